@@ -1,0 +1,10 @@
+# Settings of the build that the programs read through buildsettings.h.
+set(SORVANE_MAKER_HOST "www.tervalon.com" CACHE STRING "The maker's web server (update descriptors, forum, about box)")
+set(SORVANE_PRODUCT_HOST "www.tervalon.com/sorvane" CACHE STRING "The product's web address, without the scheme")
+set(SORVANE_UPDATE_SCHEME "https" CACHE STRING "Scheme of the default update descriptor addresses")
+set(SORVANE_UPDATE_PUBLIC_KEY "" CACHE STRING "Ed25519 public key (hex) that signs installers; empty disables downloads")
+set(SORVANE_TRANSLATOR_NAME "Tervalon" CACHE STRING "Name shown as the translator in the language list")
+set(SORVANE_VERSION "0.11.3.0")
+set(SORVANE_SETUP_VERSION "0.80.4.0")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/buildsettings.h.in ${CMAKE_BINARY_DIR}/generated/buildsettings.h @ONLY)
+include_directories(${CMAKE_BINARY_DIR}/generated)

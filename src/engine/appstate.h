@@ -1,0 +1,19 @@
+#pragma once
+// The state Sorvane keeps for the whole run. The main window owns one instance and hands it
+// to the engine's operations; tests build their own.
+#include <QString>
+
+#include "engine/rconfig.h"
+#include "engine/rgamelist.h"
+#include "engine/rupdatedata.h"
+
+struct AppState {
+  RConfig Config;
+  TGameList GameList;
+  RUpdateData UpdateData;
+  RUpdateData UpdateTemplate;
+  qint32 UpdateAvailable = 0;
+  bool Closing = false;     // shutdown has begun; never cleared
+  bool IniFile = false;     // settings live in the settings file, not the key store
+  QString IniFileName;
+};

@@ -1,0 +1,18 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+#include "common/datetime.h"
+
+// One game of the list.
+struct RGameList {
+  QString Name;
+  QString Process;     // executable file name, no folder; names the game's archives
+  QString SaveFolder;
+  TDateTime LastSave = 0.0;  // last backup made or restored on this computer; 0.0 = never
+  bool Running = false;      // memory only
+  bool Enabled = true;
+  QList<TDateTime> Backups;  // memory only: archive times found by the sweeps
+};
+
+using TGameList = QList<RGameList>;

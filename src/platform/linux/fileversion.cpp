@@ -1,0 +1,50 @@
+#include "platform/fileversion.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/versionstamp.h"
+
+namespace platform {
+
+namespace {
+// Parses "a.b.c.d" (each 0..65535) at p; false on anything else.
+bool ParseFour(const char* p, const char* end, FileVersionInfo& out) {
+  std::uint32_t f[4];
+  for (int i = 0; i < 4; ++i) {
+    auto [next, ec] = std::from_chars(p, end, f[i]);
+    if (ec != std::errc() || f[i] > 0xFFFF) return false;
+    p = next;
+    if (i < 3) {
+      if (p == end || *p != '.') return false;
+      ++p;
+    }
+  }
+  if (p != end && *p != '\0') return false;
+  out = {f[0], f[1], f[2], f[3]};
+  return true;
+}
+}  // namespace
+
+FileVersionInfo ReadFileVersion(const std::string& path) {
+  FileVersionInfo result;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return result;
+  const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  static const char marker[] = SORVANE_VERSION_STAMP_MARKER;
+  const std::size_t len = sizeof(marker) - 1;
+  auto it = data.begin();
+  while ((it = std::search(it, data.end(), marker, marker + len)) != data.end()) {
+    const char* p = &*it + len;
+    const char* end = std::min(p + 24, data.data() + data.size());
+    if (ParseFour(p, end, result)) return result;
+    ++it;
+  }
+  return FileVersionInfo{};
+}
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#include "widgets/guardedapplication.h"
+
+#include <QMessageBox>
+#include <exception>
+
+namespace {
+GuardedApplication::ErrorReporter& reporter() {
+  static GuardedApplication::ErrorReporter r;
+  return r;
+}
+}  // namespace
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    ReportError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    ReportError(QCoreApplication::translate("GuardedApplication", "Error desconocido."));
+  }
+  return false;
+}
+
+void GuardedApplication::SetErrorReporter(ErrorReporter r) { reporter() = std::move(r); }
+
+void GuardedApplication::ReportError(const QString& text) {
+  if (reporter()) {
+    reporter()(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+  box.setAccessibleName(QCoreApplication::applicationName());
+  box.setAccessibleDescription(text);
+  box.exec();
+}

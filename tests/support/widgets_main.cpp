@@ -1,0 +1,11 @@
+#include <gtest/gtest.h>
+
+#include "widgets/guardedapplication.h"
+
+int main(int argc, char** argv) {
+  // Widget tests never need a display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  GuardedApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
