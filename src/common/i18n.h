@@ -1,0 +1,27 @@
+#pragma once
+// The interface languages and the translator in effect. Every user-visible text goes through
+// QCoreApplication::translate()/tr() with the Spanish text as the source; the catalogues are the
+// PO files in "languages" beside the program.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct TLanguages {
+  QString Code;        // "" = no fixed language (automatic choice)
+  QString Language;    // the name in the language itself
+  QString Translated;  // the name in the language in effect when the table was built
+  QString Translator;  // shown as a hint; empty = none
+};
+
+// The offered languages, built once per run by InitializeI18N().
+extern QList<TLanguages> Languages;
+void InitializeI18N();
+
+// At program start, before any window: the word after "--lang", "-l" or "--LANG" in args, else
+// LANG, else the system language; no catalogue found leaves Spanish.
+void ApplyAutomaticLanguage(const QStringList& args);
+
+// Loads the catalogue of code (empty: the automatic choice of program start) and re-translates
+// every open window at once (Qt sends LanguageChange to every widget).
+void SetDefaultLang(const QString& code);
+QString GetDefaultLang();  // the code in effect ("es" when no catalogue is loaded)
