@@ -131,3 +131,17 @@ TEST_F(IniFile, AFailedWriteRaisesAndLeavesNoTemporaryFile) {
   EXPECT_EQ(QDir(env.Work()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList{"dir.ini"});
 }
+
+TEST_F(IniFile, ASectionGivenTwiceIsReadAsOneInFileOrder) {
+  const QString path = Write("[Cloud]\nFolder=/a\n\n[Other]\nx=1\n\n[CLOUD]\nFolder=/b\nSweepInterval=600\n");
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("Cloud", "Folder", ""), "/a");
+  EXPECT_EQ(ini.ReadInteger("Cloud", "SweepInterval", 30), 600);
+  EXPECT_EQ(ini.ReadSection("cloud"), (QStringList{"Folder", "SweepInterval"}));
+  EXPECT_EQ(ini.ReadSections(), (QStringList{"Cloud", "Other"}));
+  ini.WriteInteger("Cloud", "SweepInterval", 60);  // changed where it stands
+  ini.WriteString("Cloud", "New", "n");            // new keys go to the first one
+  ini.UpdateFile();
+  EXPECT_EQ(TempEnv::ReadFile(path),
+            "[Cloud]\nFolder=/a\nNew=n\n\n[Other]\nx=1\n\n[CLOUD]\nFolder=/b\nSweepInterval=60\n");
+}
