@@ -251,6 +251,18 @@ TEST_F(ConfigStore, OnlyASuccessfulSaveAppliesTheSweepInterval) {
   EXPECT_EQ(applied, QList<qint32>{600000});
 }
 
+TEST_F(ConfigStore, TheTimerGetsAStoredIntervalWithinTheDialogsRange) {
+  const std::pair<qint32, qint32> cases[] = {{30, 30000}, {10, 10000}, {3600, 3600000},
+                                             {0, 10000},  {-5, 10000}, {99999999, 3600000}};
+  for (const auto& [seconds, msec] : cases) {
+    qint32 applied = -1;
+    state.SetCloudTimerInterval = [&](qint32 m) { applied = m; };
+    state.Config.CloudFolderSweepInterval = seconds;
+    SetConfig(state);
+    EXPECT_EQ(applied, msec) << seconds;
+  }
+}
+
 class BasicConfiguration : public TempEnvTest {
  protected:
   void SetUp() override {
