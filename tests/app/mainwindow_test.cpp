@@ -142,6 +142,8 @@ class MainWindowTest : public TempEnvTest {
  protected:
   void SetUp() override {
     Shutdown::ResetForTests();
+    // The offscreen platform has no notification area; these tests play one.
+    TFormMain::TrayHostAvailable = [] { return true; };
     cloud = env.Path("cloud");
     QDir().mkpath(cloud);
   }
@@ -149,6 +151,7 @@ class MainWindowTest : public TempEnvTest {
     delete form;
     Shutdown::ResetForTests();
     GuardedApplication::SetErrorReporter({});
+    TFormMain::TrayHostAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   }
 
   QString IniPath() const { return env.Work() + "/Sorvane.ini"; }
@@ -307,6 +310,31 @@ TEST_F(MainWindowTest, DevelopmentQuestionCarriesItsThreeButtonsInOrderAndItsTex
   EXPECT_EQ(icon, QMessageBox::Warning);
   EXPECT_EQ(text.split('\n').size(), 3);
   EXPECT_TRUE(text.endsWith("que pueda ocasionar este programa."));
+}
+
+TEST_F(MainWindowTest, RunningOutsideTheInstallationFolderEndsTheProgramAfterSayingSo) {
+  TempEnv::WriteFile(
+      IniPath(),
+      QStringLiteral("[Cloud]\nFolder=%1\n[Install]\nPath=%2\n").arg(cloud, env.Path("elsewhere/")).toUtf8());
+  QString caption;
+  ModalScript script({[&](QWidget* w) {
+    caption = w->windowTitle();
+    Click("Aceptar")(w);
+  }});
+  Start({});
+  ASSERT_EQ(script.seen.size(), 1);
+  EXPECT_TRUE(script.seen[0].contains(env.Path("elsewhere/")));
+  EXPECT_TRUE(script.seen[0].endsWith(kMustClose));
+  EXPECT_EQ(caption, "Sorvane");
+  EXPECT_TRUE(Shutdown::Pending());
+  EXPECT_EQ(StatusText(), "");
+  // With the switch the same settings start normally.
+  delete form;
+  Shutdown::ResetForTests();
+  ModalScript again({});
+  Start({"/IgnoreBadExePath"});
+  EXPECT_EQ(again.seen, QStringList());
+  EXPECT_EQ(StatusText(), "A la espera");
 }
 
 TEST_F(MainWindowTest, SalirWithoutACloudFolderEndsWithNoFurtherDialogWaiting) {
@@ -480,6 +508,16 @@ TEST_F(MainWindowTest, MinimisingHidesInTheTrayAndADoubleClickBringsItBack) {
   RunEventsFor(50);
   EXPECT_TRUE(form->isVisible());
   EXPECT_FALSE(form->isMinimized());
+}
+
+TEST_F(MainWindowTest, WithoutANotificationAreaAMinimisedWindowStaysReachable) {
+  TFormMain::TrayHostAvailable = [] { return false; };
+  WriteIni(cloud, false);
+  Start({"/minimized"});
+  form->show();
+  EXPECT_TRUE(WaitFor([&] { return form->isMinimized(); }));
+  RunEventsFor(50);
+  EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(MainWindowTest, MinimizedSwitchSendsTheFirstShowingToTheTray) {
