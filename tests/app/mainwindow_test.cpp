@@ -26,6 +26,7 @@
 #include "app/unitconfig.h"
 #include "app/unitmain.h"
 #include "buildsettings.h"
+#include "common/i18n.h"
 #include "common/inifile.h"
 #include "engine/configstore.h"
 #include "support/tempenv.h"
@@ -647,6 +648,20 @@ TEST_F(MainWindowTest, AnErrorEscapingAHandlerIsShownAndTheProgramGoesOn) {
   EXPECT_TRUE(form->TimerProcesses->Enabled());
   ui().MenuItemStop->trigger();
   EXPECT_EQ(StatusText(), "Detenido");
+}
+
+TEST_F(MainWindowTest, TheStoredLanguageTranslatesTheWindowAtStart) {
+  TempEnv::WriteFile(env.Path("lang/Sorvane.en.po"),
+                     "msgid \"A la espera\"\nmsgstr \"Waiting\"\n\nmsgid \"Principal\"\nmsgstr \"Main\"\n");
+  SetCatalogueLocation(env.Path("lang"), "Sorvane");
+  TempEnv::WriteFile(IniPath(),
+                     QStringLiteral("[Cloud]\nFolder=%1\n[Misc]\nLanguage=en\n").arg(cloud).toUtf8());
+  Start();
+  const QString status = StatusText(), menu = ui().MenuItemMain->title();
+  SetDefaultLang("es");
+  EXPECT_EQ(status, "Waiting");
+  EXPECT_EQ(menu, "Main");
+  EXPECT_EQ(StatusText(), "A la espera");
 }
 
 // Answers a few Spanish texts in English, as a loaded catalogue would.
