@@ -418,6 +418,27 @@ TEST_F(MainWindowTest, CommandLineSwitches) {
   }
 }
 
+TEST_F(MainWindowTest, TheStoredSweepIntervalHoldsFromTheStart) {
+  struct Case {
+    const char* stored;
+    int expectedMs;
+  };
+  const Case cases[] = {
+      {"600", 600000}, {"10", 10000},      {"3600", 3600000}, {"0", 10000},  // never a sweep without pause
+      {"-5", 10000},   {"99999", 3600000}, {"abc", 30000},  // unreadable: the default of 30 seconds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TempEnv::WriteFile(IniPath(), QStringLiteral("[Cloud]\nFolder=%1\nSweepInterval=%2\n")
+                                      .arg(cloud, QString::fromLatin1(c.stored))
+                                      .toUtf8());
+    Start();
+    EXPECT_EQ(form->TimerCloud->Interval(), c.expectedMs);
+    EXPECT_TRUE(form->TimerCloud->Enabled());
+    delete form;
+  }
+}
+
 TEST_F(MainWindowTest, StartAndStopFollowTheStatus) {
   WriteIni(cloud, false);
   Start();
