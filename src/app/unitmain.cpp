@@ -98,6 +98,8 @@ TFormMain::TFormMain(const QStringList& Arguments, std::function<void()> SplashF
     FormCreate();
   } catch (const std::exception& e) {
     GuardedApplication::ReportError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    GuardedApplication::ReportError(QCoreApplication::translate("GuardedApplication", "Error desconocido."));
   }
   // The splash goes also when the sequence failed part-way.
   if (splashFadeOut) std::exchange(splashFadeOut, nullptr)();
