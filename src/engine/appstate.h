@@ -2,6 +2,7 @@
 // The state Sorvane keeps for the whole run. The main window owns one instance and hands it
 // to the engine's operations; tests build their own.
 #include <QString>
+#include <functional>
 
 #include "engine/rconfig.h"
 #include "engine/rgamelist.h"
@@ -13,7 +14,10 @@ struct AppState {
   RUpdateData UpdateData;
   RUpdateData UpdateTemplate;
   qint32 UpdateAvailable = 0;
-  bool Closing = false;     // shutdown has begun; never cleared
-  bool IniFile = false;     // settings live in the settings file, not the key store
+  bool Closing = false;  // shutdown has begun; never cleared
+  bool IniFile = false;  // settings live in the settings file, not the key store
   QString IniFileName;
+  // Set by the main window: SetConfig applies the sweep interval (milliseconds) to its cloud
+  // timer through it. Empty in tests that do not watch it.
+  std::function<void(qint32 msec)> SetCloudTimerInterval;
 };

@@ -3,6 +3,9 @@
 // a script. The engine never includes a widget header.
 #include <QString>
 
+// The icon of a message box.
+enum class TMsgKind { Information, Warning, Error };
+
 class UserPrompts {
  public:
   virtual ~UserPrompts() = default;
@@ -10,4 +13,9 @@ class UserPrompts {
   virtual bool AskYesNo(const QString& caption, const QString& text) = 0;
   // A message with a single OK button.
   virtual void ShowError(const QString& caption, const QString& text) = 0;
+  // A message with the icon of its kind and a single button "Aceptar".
+  virtual void ShowMessage(const QString& caption, const QString& text, TMsgKind kind) = 0;
+  // DoShutdown: the program ends at the next turn of its event loop. Returns at once; the
+  // caller's code goes on, and message boxes opened meanwhile close as cancelled.
+  virtual void RequestShutdown() = 0;
 };

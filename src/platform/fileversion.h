@@ -12,4 +12,11 @@ struct FileVersionInfo {
 // Reads the version stamp that sorvane_version_stamp() compiles into an executable.
 FileVersionInfo ReadFileVersion(const std::string& path);
 
+// The same under the names the installer's steps use: the four fields of the stamp of the file
+// at path (all 0 when it has none or cannot be read) ...
+using TFileVersionInfo = FileVersionInfo;
+FileVersionInfo GetFileVersion(const std::string& path);
+// ... and those fields joined by "." without leading zeros: "0.80.4.0"; "0.0.0.0" without a stamp.
+std::string GetFileVersionString(const std::string& path);
+
 }  // namespace platform

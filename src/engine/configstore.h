@@ -1,0 +1,51 @@
+#pragma once
+// Sorvane's settings: where they live, loading and saving them, and the start-up check.
+//
+// Two backends hold the same fields. The settings file "Sorvane.ini" is used only when it
+// already exists ("./Sorvane.ini" first, else $XDG_CONFIG_HOME/Sorvane/Sorvane.ini); otherwise
+// the key "\SOFTWARE\Tervalon\Sorvane" of the user's key store. Sorvane never creates the
+// settings file. A stored value of the wrong form or type gives that field its default.
+#include <QString>
+
+#include "engine/appstate.h"
+#include "engine/userprompts.h"
+
+// Messages of the start-up check, translated at each call.
+QString rsNotInInstalledPath();  // four lines; "%1" is the running program's folder, "%2" the expected one
+QString rsCloudFolderNotSet();
+QString rsCloudFolderDoesNotExist();
+QString rsProgramMustClose();
+
+// Defaults of the stored fields.
+inline constexpr qint32 DefaultCloudFolderSweepInterval = 30;  // seconds
+QString DefaultUpdateURL();                                    // <scheme>://<maker host>/sorvane/update.cfg
+QString DefaultUpdateTemplatesURL();                           // <scheme>://<maker host>/sorvane/gamelist.cfg
+
+// Chooses the backend: sets State.IniFile and State.IniFileName. Creates nothing.
+void LocateConfig(AppState& State);
+
+// LoadConfigI when State.IniFile, else LoadConfigR. Modified is cleared by a successful load.
+bool LoadConfig(AppState& State);
+bool LoadConfigI(AppState& State);  // always true; a missing file reads as empty
+bool LoadConfigR(AppState& State);  // false (record unchanged) when the key cannot be opened or created
+
+// SaveConfigI when State.IniFile, else SaveConfigR. A successful save clears Modified and calls
+// SetConfig. SaveConfigI raises EFileError when the file cannot be written (Modified stays set);
+// SaveConfigR returns false and writes nothing when the key cannot be opened or created.
+bool SaveConfig(AppState& State);
+bool SaveConfigI(AppState& State);
+bool SaveConfigR(AppState& State);
+
+// Applies the settings to the running program: the sweep timer's interval.
+void SetConfig(const AppState& State);
+
+// The start-up check. Returns "" when the configuration is usable, else the message to show.
+// When the program runs outside its installation folder (and IgnoreBadExePath is not set), it
+// sets Closing, shows the message with rsProgramMustClose() through Prompts, requests the
+// shutdown and returns "" at once. Otherwise it also sets DataFolder.
+QString CheckBasicConfiguration(AppState& State, UserPrompts& Prompts);
+
+// The folder of the running program with a trailing "/".
+QString ProgramFolder();
+// ExpandEnvStr("%AppData%") + "/Sorvane": the data folder of this computer.
+QString DefaultDataFolder();

@@ -1,0 +1,21 @@
+#pragma once
+// The game list file, SorvaneList.ini in the data folder:
+//   [Main]  GameCount=<n>
+//   [g0] .. [g<n-1>]  Name, Process, SaveFolder, LastSave (regional date-time text), Enabled (1/0)
+// Sections and keys the program does not read stay in the file.
+#include <QString>
+
+#include "engine/appstate.h"
+
+// DataFolder + "/SorvaneList.ini"; empty when DataFolder is not known yet.
+QString GameListFilePath(const RConfig& Config);
+
+// Replaces State.GameList with the file's entries; always true. A missing file gives an empty
+// list; a damaged one gives what can be read and defaults for the rest (a missing or unreadable
+// LastSave is 0.0, a missing Enabled is true). GameCount is taken at most as the number of
+// sections in the file, and below 0 as 0.
+bool LoadGameList(AppState& State);
+
+// Writes the whole list, creating the data folder when needed; true when it returns. Raises
+// EFileError when the file cannot be written; the old file and the list in memory stay as they were.
+bool SaveGameList(const AppState& State);
