@@ -21,7 +21,10 @@ int ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& capti
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
 
-  QMessageBox box(icon, caption, shown, QMessageBox::NoButton, parent);
+  // Over a window that is not on the screen (the main window during start-up, or in the
+  // notification area) the box would be placed by an invisible frame; centre it on the screen.
+  QMessageBox box(icon, caption, shown, QMessageBox::NoButton,
+                  parent && parent->isVisible() ? parent : nullptr);
   box.setTextFormat(Qt::PlainText);
   QList<QPushButton*> pushButtons;
   for (const QString& b : buttons) {
