@@ -8,6 +8,7 @@
 #include "common/i18n.h"
 #include "common/tools.h"
 #include "ui_unitconfig.h"
+#include "widgets/modal.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ bool DoConfigDialog(QWidget* owner, RConfig& config, bool language, const std::f
   // Owned here rather than by the owner, so it goes on every path, an error from the save included.
   std::unique_ptr<TFormConfig> form = std::make_unique<TFormConfig>(config, owner);
   if (language) form->ShowLanguagesPage();
-  form->exec();
+  ExecModal(*form);  // closes at once as cancelled while the program's end is pending
   if (config.Modified && saveConfig) saveConfig();
   return !config.CloudFolder.isEmpty();
 }
