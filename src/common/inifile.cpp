@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
+#include <algorithm>
 
 #include "common/errors.h"
 
@@ -45,14 +47,14 @@ TIniFile::TIniFile(const QString& FileName) : fileName_(FileName) {
         line.value = text.mid(eq + 1).trimmed();
       }
     }
-    if (line.kind == kSection && !sections_.contains(line.name.toCaseFolded()))
-      sections_.insert(line.name.toCaseFolded(), int(lines_.size()));
+    if (line.kind == kSection) sections_[line.name.toCaseFolded()].append(int(lines_.size()));
     lines_.append(line);
   }
 }
 
 int TIniFile::FindSection(const QString& Section) const {
-  return sections_.value(Section.toCaseFolded(), -1);
+  const auto it = sections_.constFind(Section.toCaseFolded());
+  return it == sections_.constEnd() ? -1 : it->first();
 }
 
 // Keeps the section index right; a damaged file may hold very many sections, so look-ups must
@@ -60,16 +62,20 @@ int TIniFile::FindSection(const QString& Section) const {
 void TIniFile::InsertLine(int at, const Line& line) {
   lines_.insert(at, line);
   for (auto it = sections_.begin(); it != sections_.end(); ++it)
-    if (it.value() >= at) ++it.value();
-  if (line.kind == kSection && !sections_.contains(line.name.toCaseFolded()))
-    sections_.insert(line.name.toCaseFolded(), at);
+    for (int& header : it.value())
+      if (header >= at) ++header;
+  if (line.kind == kSection) {
+    QList<int>& headers = sections_[line.name.toCaseFolded()];
+    headers.insert(std::lower_bound(headers.begin(), headers.end(), at), at);
+  }
 }
 
 int TIniFile::FindKey(const QString& Section, const QString& Ident) const {
-  const int section = FindSection(Section);
-  if (section < 0) return -1;
-  for (int i = section + 1; i < lines_.size() && lines_[i].kind != kSection; ++i)
-    if (lines_[i].kind == kKey && SameName(lines_[i].name, Ident)) return i;
+  const auto it = sections_.constFind(Section.toCaseFolded());
+  if (it == sections_.constEnd()) return -1;
+  for (int header : *it)
+    for (int i = header + 1; i < lines_.size() && lines_[i].kind != kSection; ++i)
+      if (lines_[i].kind == kKey && SameName(lines_[i].name, Ident)) return i;
   return -1;
 }
 
@@ -88,11 +94,15 @@ QStringList TIniFile::ReadSections() const {
 
 QStringList TIniFile::ReadSection(const QString& Section) const {
   QStringList keys;
-  const int section = FindSection(Section);
-  if (section < 0) return keys;
-  for (int i = section + 1; i < lines_.size() && lines_[i].kind != kSection; ++i)
-    if (lines_[i].kind == kKey && !keys.contains(lines_[i].name, Qt::CaseInsensitive))
-      keys.append(lines_[i].name);
+  QSet<QString> seen;
+  const auto it = sections_.constFind(Section.toCaseFolded());
+  if (it == sections_.constEnd()) return keys;
+  for (int header : *it)
+    for (int i = header + 1; i < lines_.size() && lines_[i].kind != kSection; ++i)
+      if (lines_[i].kind == kKey && !seen.contains(lines_[i].name.toCaseFolded())) {
+        seen.insert(lines_[i].name.toCaseFolded());
+        keys.append(lines_[i].name);
+      }
   return keys;
 }
 

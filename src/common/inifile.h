@@ -62,6 +62,7 @@ class TIniFile {
 
   QString fileName_;
   QList<Line> lines_;
-  QHash<QString, int> sections_;  // case-folded name -> its first header line
+  // Case-folded name -> its header lines; a name given twice is one section read in file order.
+  QHash<QString, QList<int>> sections_;
   bool truncated_ = false;
 };
