@@ -16,7 +16,8 @@
 
 QString rsUpdate() { return QCoreApplication::translate("unitmain", "Actualización"); }
 QString rsUpdateSameVersion() {
-  return QCoreApplication::translate("unitmain", "No hay disponible ninguna versión más nueva de la aplicación.");
+  return QCoreApplication::translate("unitmain",
+                                     "No hay disponible ninguna versión más nueva de la aplicación.");
 }
 QString rsUpdateNewVersion() {
   return QCoreApplication::translate("unitmain",
@@ -60,7 +61,8 @@ QString GetTemplateVersion() { return QStringLiteral("0.0.0.0"); }
 
 QString LocalStorage(const QString& FileName) {
   // Only the last component counts: the server names a file, never a folder to write into.
-  const qsizetype cut = std::max(FileName.lastIndexOf(QLatin1Char('/')), FileName.lastIndexOf(QLatin1Char('\\')));
+  const qsizetype cut =
+      std::max(FileName.lastIndexOf(QLatin1Char('/')), FileName.lastIndexOf(QLatin1Char('\\')));
   const QString name = FileName.mid(cut + 1);
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return {};
   for (const QChar c : name) {
@@ -187,8 +189,9 @@ bool TUpdates::Download(const QString& Local) {
   const QByteArray key = PublicKeyFromHex(Services.PublicKeyHex);
   const QByteArray signature = SignatureFromHex(State.UpdateData.Signature);
   if (key.isEmpty() || signature.isEmpty()) return false;
-  const platform::DownloadResult got = platform::DownloadFile(
-      State.UpdateData.DownloadURL.toStdString(), QFile::encodeName(Local).toStdString(), Services.DownloadTimeouts);
+  const platform::DownloadResult got =
+      platform::DownloadFile(State.UpdateData.DownloadURL.toStdString(),
+                             QFile::encodeName(Local).toStdString(), Services.DownloadTimeouts);
   if (got != platform::DownloadResult::Ok) return false;
   if (!VerifyFileSignature(Local, signature, key)) {
     // Whatever arrived is not our installer: it must not stay where a later start could find it.
@@ -208,8 +211,8 @@ void TUpdates::DoUpdate() {
     return;
   }
   // The download is stored private to the user (0600); the installer must be executable.
-  const bool runnable = QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                         QFileDevice::ExeOwner);
+  const bool runnable =
+      QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   if (!runnable || !Services.RunAsAdmin || !Services.RunAsAdmin(local, State.UpdateData.Parameters)) {
     busy.Release();
     Prompts.ShowMessage(ProgramName, rErrorRunningUpdate(), TMsgKind::Error);
