@@ -1,7 +1,8 @@
 #include "widgets/guardedapplication.h"
 
-#include <QMessageBox>
 #include <exception>
+
+#include "widgets/modal.h"
 
 namespace {
 GuardedApplication::ErrorReporter& reporter() {
@@ -30,8 +31,5 @@ void GuardedApplication::ReportError(const QString& text) {
     reporter()(text);
     return;
   }
-  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok);
-  box.setAccessibleName(QCoreApplication::applicationName());
-  box.setAccessibleDescription(text);
-  box.exec();
+  ShowMessageBox(nullptr, QMessageBox::Critical, QCoreApplication::applicationName(), text, {rsOK()}, 0);
 }
