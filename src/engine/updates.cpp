@@ -241,16 +241,3 @@ void TUpdates::UpgradeTemplates() {
   }
   CheckUpdateTemplate();
 }
-
-void TUpdates::StartupChecks() {
-  const RConfig& c = State.Config;
-  if (c.UpdateEnabled && c.AutoUpdateEnabled && c.AutoUpdate) {
-    State.UpdateAvailable = CheckUpdate();
-    if (State.UpdateAvailable == 1) AskToUpdate();
-  }
-  // Read again: the program check's anti-hammering may have cleared a switch.
-  if (c.UpdateEnabled && c.AutoUpdateEnabled && c.AutoUpdateList) {
-    State.UpdateAvailable = CheckUpdateTemplate();
-    if (State.UpdateAvailable == 1) DoUpdateTemplate();
-  }
-}

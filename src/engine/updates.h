@@ -87,10 +87,6 @@ class TUpdates {
   void SearchUpgrades();
   void UpgradeTemplates();
 
-  // The update steps of the start-up: the program check (asking on a newer version), then the
-  // template list check; each only when its switches are all set.
-  void StartupChecks();
-
  private:
   qint32 Check(const QString& URL, RUpdateData& Data, const QString& InstalledVersion);
   bool Download(const QString& Local);

@@ -162,7 +162,6 @@ TEST_F(UpdatesTest, DisabledUpdatesOnlySayItAndFetchNothing) {
   State.Config.UpdateEnabled = false;
   Updates().SearchUpgrades();
   Updates().UpgradeTemplates();
-  Updates().StartupChecks();
   const QString disabled = "info|" + ProgramName + "|" + rUpdatesDisabled();
   EXPECT_EQ(Prompts.Shown, (QStringList{disabled, disabled}));
   EXPECT_TRUE(Requests().isEmpty());
@@ -178,28 +177,6 @@ TEST_F(UpdatesTest, TheTemplateMenuCommandShowsNothingAndKeepsTheLastResult) {
   EXPECT_TRUE(Prompts.Shown.isEmpty());
   EXPECT_EQ(State.UpdateAvailable, 0);
   EXPECT_FALSE(State.Config.AutoUpdate);  // only the anti-hammering has an effect
-}
-
-TEST_F(UpdatesTest, AtStartUpEachCheckRunsOnlyWithAllItsSwitches) {
-  Serve("/sorvane/update.cfg", 200, "SERVER_VERSION=0.11.3.0");
-  Serve("/sorvane/gamelist.cfg", 200, "SERVER_VERSION=0.0.0.1");
-  const struct {
-    bool autoEnabled, autoUpdate, autoList;
-    QStringList requests;
-  } cases[] = {{true, true, true, {"/sorvane/update.cfg", "/sorvane/gamelist.cfg"}},
-               {true, false, true, {"/sorvane/gamelist.cfg"}},
-               {true, true, false, {"/sorvane/update.cfg"}},
-               {false, true, true, {}}};
-  for (const auto& c : cases) {
-    QFile::remove(serverRoot.filePath("requests.log"));
-    State.Config.AutoUpdateEnabled = c.autoEnabled;
-    State.Config.AutoUpdate = c.autoUpdate;
-    State.Config.AutoUpdateList = c.autoList;
-    Updates().StartupChecks();
-    EXPECT_EQ(Requests(), c.requests);
-  }
-  // Only a newer program is worth a question at start-up; the template result is stored last.
-  EXPECT_TRUE(Prompts.Shown.isEmpty());
 }
 
 TEST(LocalStorage, KeepsOnlyTheLastComponentOfTheName) {

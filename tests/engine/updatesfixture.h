@@ -1,7 +1,6 @@
 #pragma once
 // A local update server, scripted answers and a signing key for the update tests.
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +12,7 @@
 #include "platform/elevation.h"
 #include "support/httpserver.h"
 #include "support/tempenv.h"
+#include "support/testkeypair.h"
 
 // Readable failure messages for the Qt values these tests compare.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -40,24 +40,6 @@ class ScriptedPrompts : public UserPrompts {
     Shown << QString(k) + "|" + caption + "|" + text;
   }
   void RequestShutdown() override { Shown << "shutdown"; }
-};
-
-struct KeyPair {
-  QByteArray Public = QByteArray(crypto_sign_PUBLICKEYBYTES, 0);
-  QByteArray Secret = QByteArray(crypto_sign_SECRETKEYBYTES, 0);
-  KeyPair() {
-    if (sodium_init() < 0) throw std::runtime_error("libsodium");
-    crypto_sign_keypair(reinterpret_cast<unsigned char*>(Public.data()),
-                        reinterpret_cast<unsigned char*>(Secret.data()));
-  }
-  QString PublicHex() const { return QString::fromLatin1(Public.toHex()); }
-  QString SignHex(const QByteArray& data) const {
-    QByteArray sig(crypto_sign_BYTES, 0);
-    crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr,
-                         reinterpret_cast<const unsigned char*>(data.constData()), data.size(),
-                         reinterpret_cast<const unsigned char*>(Secret.constData()));
-    return QString::fromLatin1(sig.toHex());
-  }
 };
 
 class UpdatesTest : public TempEnvTest {
