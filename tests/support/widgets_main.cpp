@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "support/offline.h"
+
 #include "widgets/guardedapplication.h"
 
 int main(int argc, char** argv) {
+  KeepTestsOffline();
   // Widget tests never need a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   GuardedApplication app(argc, argv);
