@@ -51,8 +51,9 @@ QString DecodeName(const QByteArray& raw, quint16 flags, const QByteArray& unico
 
 class ArchiveFile {
  public:
-  explicit ArchiveFile(const QString& path) : path_(path), file_(path) {
-    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+  // buffered: for the many small reads of the headers; unbuffered: for entries' data.
+  ArchiveFile(const QString& path, bool buffered) : path_(path), file_(path) {
+    if (!file_.open(buffered ? QIODevice::ReadOnly : QIODevice::ReadOnly | QIODevice::Unbuffered))
       throw EFileError(rsCannotRead(path, file_.errorString()));
     size_ = quint64(file_.size());
   }
@@ -280,7 +281,7 @@ class Extractor {
  private:
   void Work(const std::vector<Job>& jobs) {
     try {
-      ArchiveFile file(archive_);
+      ArchiveFile file(archive_, false);
       Buffers buffers;  // reused from entry to entry: fresh memory for every file costs page faults
       for (;;) {
         size_t i = next_.fetch_add(1);
@@ -436,7 +437,7 @@ bool ZipEntry::HasUnixMode() const {
 quint32 ZipEntry::UnixMode() const { return HasUnixMode() ? externalAttributes >> 16 : 0; }
 
 QList<ZipEntry> ListArchive(const QString& archive) {
-  ArchiveFile f(archive);
+  ArchiveFile f(archive, true);
   return ReadDirectory(f);
 }
 

@@ -166,22 +166,26 @@ libdeflate_compressor* ThreadCompressor() {
   return compressor.get();
 }
 
-void OpenSource(QFile& file, const ZipSource& source) {
+// Opens a source and takes its time and mode into facts; returns its size. One look at the file
+// (a stat) serves for all three: a save folder can hold thousands of small files.
+qint64 OpenSource(QFile& file, const ZipSource& source, Packed& facts) {
+  QFileInfo info(source.path);
+  // Only regular files (also through a link): opening a fifo would wait for a writer forever.
+  if (info.exists() && !info.isFile())
+    throw EFileError(
+        rsCannotRead(source.path, QCoreApplication::translate("unitmain", "no es un archivo normal")));
   file.setFileName(source.path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
     throw EFileError(rsCannotRead(source.path, file.errorString()));
-}
-
-void ReadFacts(QFile& file, Packed& out) {
-  out.modified = file.fileTime(QFileDevice::FileModificationTime);
-  out.unixMode = UnixMode(file.permissions());
+  facts.modified = info.lastModified();
+  facts.unixMode = UnixMode(info.permissions());
+  return info.size();
 }
 
 // The whole file into memory, compressed with libdeflate; stored when deflate is not smaller. raw
 // and packed are buffers lent by the pipeline; the one that holds the result moves into out.
-void PackWhole(QFile& file, const ZipSource& source, Packed& out, platform::LargeBuffer& raw,
+void PackWhole(QFile& file, const ZipSource& source, qint64 expected, Packed& out, platform::LargeBuffer& raw,
                platform::LargeBuffer& packed) {
-  qint64 expected = file.size();
   raw.Ensure(size_t(expected) + 1);
   // Read in pieces, each put through the CRC while it is still in the processor's cache; one byte
   // more than expected is asked for, to tell a file that grew since it was measured.
@@ -352,10 +356,8 @@ CentralRecord RecordFor(const ZipSource& source, const Packed& p) {
 // header patched afterwards; rewritten as stored when deflate did not make it smaller.
 CentralRecord StreamEntry(Output& out, const ZipSource& source, bool force64) {
   QFile file;
-  OpenSource(file, source);
   Packed facts;
-  ReadFacts(file, facts);
-  quint64 expected = quint64(file.size());
+  quint64 expected = quint64(OpenSource(file, source, facts));
   facts.method = kMethodDeflate;
   CentralRecord r = RecordFor(source, facts);
   r.size = expected;
@@ -468,8 +470,7 @@ class PackPipeline {
       try {
         const ZipSource& source = sources_[i];
         QFile file;
-        OpenSource(file, source);
-        qint64 size = file.size();
+        qint64 size = OpenSource(file, source, result);
         if (size > options_.wholeFileLimit) {
           result.streamed = true;
         } else {
@@ -482,9 +483,8 @@ class PackPipeline {
           }
           result.held = reserve;
           platform::LargeBuffer raw = Borrow(size_t(size) + 1), packed = Borrow(size_t(size));
-          ReadFacts(file, result);
           try {
-            PackWhole(file, source, result, raw, packed);
+            PackWhole(file, source, size, result, raw, packed);
           } catch (...) {
             std::lock_guard lock(mutex_);
             GiveBack(std::move(raw));
