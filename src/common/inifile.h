@@ -10,6 +10,7 @@
 // atomically (a temporary file in the same folder, then a rename), so a failed write leaves the
 // old file as it was.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -57,7 +58,10 @@ class TIniFile {
   int FindSection(const QString& Section) const;                    // index of the header line or -1
   int FindKey(const QString& Section, const QString& Ident) const;  // index of the key line or -1
 
+  void InsertLine(int at, const Line& line);
+
   QString fileName_;
   QList<Line> lines_;
+  QHash<QString, int> sections_;  // case-folded name -> its first header line
   bool truncated_ = false;
 };

@@ -48,3 +48,15 @@ FileVersionInfo ReadFileVersion(const std::string& path) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+FileVersionInfo GetFileVersion(const std::string& path) { return ReadFileVersion(path); }
+
+std::string GetFileVersionString(const std::string& path) {
+  const FileVersionInfo v = GetFileVersion(path);
+  return std::to_string(v.Major) + "." + std::to_string(v.Minor) + "." + std::to_string(v.Revision) + "." +
+         std::to_string(v.Build);
+}
+
+}  // namespace platform
