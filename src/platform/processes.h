@@ -9,8 +9,9 @@ namespace platform {
 
 // One name per running process, in no particular order; several instances of one program give
 // the name several times. A process that ends or cannot be read while the list is taken is left
-// out, and so is one that has already exited and only waits to be reaped (a zombie): its game has
-// ended. An unreadable process table gives an empty list.
+// out, and so is one with an empty command line: a kernel thread, or a process that has exited
+// and only waits to be reaped (a zombie), whose game has ended. One read per process, a second
+// only when argv[0] names no file. An unreadable process table gives an empty list.
 std::vector<std::string> RunningProcessNames();
 
 // The name of one process: the last component of argv[0] (the bytes of its command line up to the

@@ -66,23 +66,24 @@ std::vector<std::string> RunningProcessNames() {
     std::memcpy(rel, e->d_name, len);
     std::memcpy(rel + len, "/cmdline", sizeof "/cmdline");
     if (!readProcFile(dirfd(proc), rel, cmdline, true)) continue;
-    if (!cmdline.empty()) {
-      std::string name = ProcessName(cmdline, {});
-      if (!name.empty()) {
-        names.push_back(std::move(name));
-        continue;
-      }
+    // An empty command line is a kernel thread or a zombie (its program has exited): neither is a
+    // game that runs, and skipping them keeps the poll at one read per process.
+    if (cmdline.empty()) continue;
+    std::string name = ProcessName(cmdline, {});
+    if (!name.empty()) {
+      names.push_back(std::move(name));
+      continue;
     }
-    // No usable argv[0]: take the short name from "stat", which also tells a zombie apart in the
-    // same read. Its form is "PID (comm) STATE ...", and comm itself may hold ")".
+    // argv[0] names no file (it ends in a separator, or is empty before other arguments): take the
+    // short name from "stat", whose form is "PID (comm) STATE ..." (comm itself may hold ")").
     std::memcpy(rel + len, "/stat", sizeof "/stat");
     if (!readProcFile(dirfd(proc), rel, stat, false)) continue;
     const size_t open = stat.find('(');
     const size_t close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open) continue;
     if (close + 2 < stat.size() && (stat[close + 2] == 'Z' || stat[close + 2] == 'X')) continue;
-    std::string name = ProcessName({}, std::string_view(stat).substr(open + 1, close - open - 1));
-    if (!name.empty()) names.push_back(std::move(name));
+    std::string shortName = ProcessName({}, std::string_view(stat).substr(open + 1, close - open - 1));
+    if (!shortName.empty()) names.push_back(std::move(shortName));
   }
   closedir(proc);
   return names;
