@@ -3,8 +3,8 @@
 #include <QDir>
 #include <stdexcept>
 
-#include "common/archivename.h"
 #include "common/datetimetext.h"
+#include "engine/cloudarchive.h"
 #include "engine/gameliststore.h"
 #include "engine/savefiles.h"
 #include "engine/zip/zipwriter.h"
@@ -16,7 +16,7 @@ void BackupGame(AppState& State, qint32 GameIndex) {
   game.Running = false;
 
   const TDateTime time = StripSeconds(Now());
-  const QString archive = QDir(State.Config.CloudFolder).filePath(BackupFileName(game.Process, time));
+  const QString archive = CloudArchivePath(State.Config, game.Process, time);
   // An unset save folder is a missing one, never the current folder that an empty path would name.
   WriteArchive(archive, game.SaveFolder.isEmpty() ? QList<ZipSource>{} : ListSaveFiles(game.SaveFolder));
 

@@ -15,7 +15,8 @@ QStringList ListCloudArchives(const QString& CloudFolder) {
   for (const std::string& raw : platform::ListPlainFiles(QFile::encodeName(CloudFolder).toStdString())) {
     // Names starting with "." are hidden, and sync clients keep their partial downloads so.
     if (raw.empty() || raw.front() == '.') continue;
-    const QString name = QFile::decodeName(QByteArray::fromStdString(raw));
+    // File names are UTF-8 here (the program makes it its code page at start).
+    const QString name = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
     if (MatchesBackupMask(name)) names.append(name);
   }
   return names;

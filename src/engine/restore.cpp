@@ -1,11 +1,10 @@
 #include "engine/restore.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <stdexcept>
 
-#include "common/archivename.h"
 #include "common/datetimetext.h"
+#include "engine/cloudarchive.h"
 #include "engine/foldercontents.h"
 #include "engine/gameliststore.h"
 
@@ -53,8 +52,7 @@ void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32
 void DoRestoreGame(AppState& State, qint32 GameIndex, qint32 BackupIndex) {
   const RGameList& game = gameAt(State, GameIndex, BackupIndex);
   const TDateTime time = game.Backups[BackupIndex];
-  ReplaceFolderContents(game.SaveFolder,
-                        QDir(State.Config.CloudFolder).filePath(BackupFileName(game.Process, time)));
+  ReplaceFolderContents(game.SaveFolder, CloudArchivePath(State.Config, game.Process, time));
   State.GameList[GameIndex].LastSave = time;
   SaveGameList(State);
 }

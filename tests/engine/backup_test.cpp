@@ -126,7 +126,11 @@ TEST_F(BackupTest, AFailedBackupLeavesNoArchiveAndIsNotRecorded) {
   const QByteArray listBefore = TempEnv::ReadFile(pc.State.Config.DataFolder + "/SorvaneList.ini");
 
   const std::function<void()> breakers[] = {
-      [&] { QDir(cloud).removeRecursively(); },
+      [&] { pc.State.Config.CloudFolder.clear(); },  // unset: never the current folder
+      [&] {
+        pc.State.Config.CloudFolder = cloud;
+        QDir(cloud).removeRecursively();
+      },
       [&] {
         QDir().mkpath(cloud);
         QFile::link("/proc/self/mem", save + "/locked.sav");
@@ -140,6 +144,7 @@ TEST_F(BackupTest, AFailedBackupLeavesNoArchiveAndIsNotRecorded) {
     EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, At(2023, 5, 1, 10, 0));
     EXPECT_EQ(TempEnv::ReadFile(pc.State.Config.DataFolder + "/SorvaneList.ini"), listBefore);
     EXPECT_TRUE(ListCloudArchives(cloud).isEmpty());
+    EXPECT_TRUE(ListCloudArchives(env.Work()).isEmpty());
     EXPECT_TRUE(QDir(cloud)
                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                     .isEmpty());
