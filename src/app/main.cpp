@@ -1,13 +1,38 @@
-#include <QMainWindow>
+// Sorvane: the splash while the main window runs the start-up sequence, then the event loop.
+#include <QPointer>
 
+#include "app/unitmain.h"
+#include "app/unitsplash.h"
 #include "common/constants.h"
+#include "common/i18n.h"
 #include "widgets/guardedapplication.h"
+#include "widgets/shutdown.h"
 
 int main(int argc, char** argv) {
+  // Texts are UTF-8 throughout: Qt 6 takes the command line, file names and the console as UTF-8
+  // on Linux, and every source text is UTF-8.
   GuardedApplication app(argc, argv);
   QCoreApplication::setApplicationName(ProgramName);
-  QMainWindow w;
-  w.setWindowTitle(ProgramName);
-  w.show();
-  return app.exec();
+  QCoreApplication::setOrganizationName(MakerName);
+  // The program ends by its Exit command or by closing the main window, never because the last
+  // visible window closed while the main window sits in the notification area.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  const QStringList args = app.arguments().mid(1);
+  ApplyAutomaticLanguage(args);
+
+  // The splash is on the screen before the long start-up; it is not the main window.
+  QPointer<TFormSplash> FormSplash = new TFormSplash();
+  FormSplash->show();
+  FormSplash->repaint();
+  QCoreApplication::processEvents();
+
+  QPointer<TFormMain> FormMain = new TFormMain(args, [FormSplash] {
+    if (FormSplash) FormSplash->FadeOut();
+  });
+  FormMain->show();
+  const int code = Shutdown::RunEventLoop();
+  delete FormMain;
+  delete FormSplash;
+  return code;
 }

@@ -14,7 +14,9 @@ std::optional<QLocale>& TestLocale() {
   return locale;
 }
 
-QLocale LocaleFromEnvironment() {
+}  // namespace
+
+QLocale RegionalSettingsFromEnvironment() {
   // The same precedence the C library gives these variables for time formats.
   for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
     const auto value = platform::GetEnv(name);
@@ -27,6 +29,7 @@ QLocale LocaleFromEnvironment() {
   return QLocale::c();
 }
 
+namespace {
 // Rewrites the pattern letters of a Qt date/time format outside quoted literals: each run of
 // the same letter goes through change(letter, count), which returns its replacement.
 template <typename Change>
@@ -58,7 +61,7 @@ TDateTime Combine(const QDate& date, const QTime& time) {
 QLocale RegionalSettings() {
   if (TestLocale()) return *TestLocale();
   // Read once: the regional settings of a run do not change under it.
-  static const QLocale fromEnvironment = LocaleFromEnvironment();
+  static const QLocale fromEnvironment = RegionalSettingsFromEnvironment();
   return fromEnvironment;
 }
 

@@ -12,6 +12,7 @@
 // The regional settings of this run: LC_ALL, else LC_TIME, else LANG ("C", "POSIX" or nothing
 // give the C locale), read from the environment at the first call. Tests may replace them.
 QLocale RegionalSettings();
+QLocale RegionalSettingsFromEnvironment();                          // read now, not cached
 void SetRegionalSettingsForTesting(std::optional<QLocale> locale);  // nullopt: back to the environment
 
 // The formats actually used for a locale (exposed so that tests can check their shape).

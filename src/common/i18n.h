@@ -13,9 +13,17 @@ struct TLanguages {
   QString Translator;  // shown as a hint; empty = none
 };
 
-// The offered languages, built once per run by InitializeI18N().
+// The offered languages, built once per run by InitializeI18N(): the names in parentheses of the
+// language list stay in the language in effect at that moment.
 extern QList<TLanguages> Languages;
 void InitializeI18N();
+
+// The resource strings of the language table, translated at call time.
+QString rsLES();
+QString rsLEN();
+QString rsLCA();
+QString rsLNone();
+QString rsTranslatedBy();
 
 // At program start, before any window: the word after "--lang", "-l" or "--LANG" in args, else
 // LANG, else the system language; no catalogue found leaves Spanish.
@@ -25,3 +33,7 @@ void ApplyAutomaticLanguage(const QStringList& args);
 // every open window at once (Qt sends LanguageChange to every widget).
 void SetDefaultLang(const QString& code);
 QString GetDefaultLang();  // the code in effect ("es" when no catalogue is loaded)
+
+// Where the catalogues are looked for: by default the folder "languages" beside the program and
+// the program file's name (Sorvane.en.po, languages/en/Sorvane.po). Tests point it elsewhere.
+void SetCatalogueLocation(const QString& folder, const QString& programName);

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
+#include <algorithm>
 
 #include "common/errors.h"
 
@@ -30,6 +32,8 @@ TIniFile::TIniFile(const QString& FileName) : fileName_(FileName) {
   if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);  // a byte-order mark is not ours to keep
   if (data.isEmpty()) return;
   if (data.endsWith('\n')) data.chop(1);  // the last line break ends a line, it does not start one
+  const qsizetype firstBreak = data.indexOf('\n');
+  crlf_ = firstBreak < 0 ? data.endsWith('\r') : firstBreak > 0 && data.at(firstBreak - 1) == '\r';
   for (const QByteArray& raw : data.split('\n')) {
     Line line;
     line.raw = raw;
@@ -45,14 +49,14 @@ TIniFile::TIniFile(const QString& FileName) : fileName_(FileName) {
         line.value = text.mid(eq + 1).trimmed();
       }
     }
-    if (line.kind == kSection && !sections_.contains(line.name.toCaseFolded()))
-      sections_.insert(line.name.toCaseFolded(), int(lines_.size()));
+    if (line.kind == kSection) sections_[line.name.toCaseFolded()].append(int(lines_.size()));
     lines_.append(line);
   }
 }
 
 int TIniFile::FindSection(const QString& Section) const {
-  return sections_.value(Section.toCaseFolded(), -1);
+  const auto it = sections_.constFind(Section.toCaseFolded());
+  return it == sections_.constEnd() ? -1 : it->first();
 }
 
 // Keeps the section index right; a damaged file may hold very many sections, so look-ups must
@@ -60,16 +64,20 @@ int TIniFile::FindSection(const QString& Section) const {
 void TIniFile::InsertLine(int at, const Line& line) {
   lines_.insert(at, line);
   for (auto it = sections_.begin(); it != sections_.end(); ++it)
-    if (it.value() >= at) ++it.value();
-  if (line.kind == kSection && !sections_.contains(line.name.toCaseFolded()))
-    sections_.insert(line.name.toCaseFolded(), at);
+    for (int& header : it.value())
+      if (header >= at) ++header;
+  if (line.kind == kSection) {
+    QList<int>& headers = sections_[line.name.toCaseFolded()];
+    headers.insert(std::lower_bound(headers.begin(), headers.end(), at), at);
+  }
 }
 
 int TIniFile::FindKey(const QString& Section, const QString& Ident) const {
-  const int section = FindSection(Section);
-  if (section < 0) return -1;
-  for (int i = section + 1; i < lines_.size() && lines_[i].kind != kSection; ++i)
-    if (lines_[i].kind == kKey && SameName(lines_[i].name, Ident)) return i;
+  const auto it = sections_.constFind(Section.toCaseFolded());
+  if (it == sections_.constEnd()) return -1;
+  for (int header : *it)
+    for (int i = header + 1; i < lines_.size() && lines_[i].kind != kSection; ++i)
+      if (lines_[i].kind == kKey && SameName(lines_[i].name, Ident)) return i;
   return -1;
 }
 
@@ -88,11 +96,15 @@ QStringList TIniFile::ReadSections() const {
 
 QStringList TIniFile::ReadSection(const QString& Section) const {
   QStringList keys;
-  const int section = FindSection(Section);
-  if (section < 0) return keys;
-  for (int i = section + 1; i < lines_.size() && lines_[i].kind != kSection; ++i)
-    if (lines_[i].kind == kKey && !keys.contains(lines_[i].name, Qt::CaseInsensitive))
-      keys.append(lines_[i].name);
+  QSet<QString> seen;
+  const auto it = sections_.constFind(Section.toCaseFolded());
+  if (it == sections_.constEnd()) return keys;
+  for (int header : *it)
+    for (int i = header + 1; i < lines_.size() && lines_[i].kind != kSection; ++i)
+      if (lines_[i].kind == kKey && !seen.contains(lines_[i].name.toCaseFolded())) {
+        seen.insert(lines_[i].name.toCaseFolded());
+        keys.append(lines_[i].name);
+      }
   return keys;
 }
 
@@ -165,6 +177,7 @@ void TIniFile::UpdateFile() {
   QByteArray data;
   for (const Line& line : lines_) {
     data += line.raw;
+    if (crlf_ && !line.raw.endsWith('\r')) data += '\r';
     data += '\n';
   }
   QSaveFile file(fileName_);

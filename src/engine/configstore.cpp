@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <algorithm>
 #include <functional>
 
 #include "buildsettings.h"
@@ -147,27 +148,26 @@ bool SaveConfigR(AppState& State) {
   platform::Registry registry(platform::RegRoot::CurrentUser);
   if (!OpenSettingsKey(registry)) return false;
   const RConfig& c = State.Config;
-  const auto str = [&](const QString& name, const QString& value) {
-    registry.WriteString(name.toStdString(), value.toStdString());
-  };
-  const auto boolean = [&](const QString& name, bool value) {
-    registry.WriteBool(name.toStdString(), value);
-  };
+  using V = platform::RegValue;
+  const auto name = [](const QString& n) { return n.toStdString(); };
   try {
-    str(RegCloudFolder, c.CloudFolder);
-    boolean(RegName(SectionUpdate, PropertyAuto), c.AutoUpdate);
-    boolean(RegName(SectionUpdate, PropertyAutoList), c.AutoUpdateList);
-    str(RegName(SectionUpdate, PropertyURL), c.UpdateURL);
-    str(RegName(SectionUpdate, PropertyURLList), c.UpdateTemplatesURL);
-    registry.WriteInteger(RegName(SectionCloud, PropertySweepInterval).toStdString(),
-                          c.CloudFolderSweepInterval);
-    str(RegInstallPath, c.InstallPath);
-    boolean(RegName(SectionMisc, PropertyDevVerWarning), c.ShowDevVersionWarning);
-    boolean(RegName(SectionUpdate, PropertyEnabled), c.UpdateEnabled);
-    boolean(RegAutoEnabled, c.AutoUpdateEnabled);
-    str(RegName(SectionMisc, PropertyLanguage), c.Language);
+    // One replacement of the store: the settings are saved whole or not at all.
+    registry.WriteValues({
+        V::String(name(RegCloudFolder), c.CloudFolder.toStdString()),
+        V::Bool(name(RegName(SectionUpdate, PropertyAuto)), c.AutoUpdate),
+        V::Bool(name(RegName(SectionUpdate, PropertyAutoList)), c.AutoUpdateList),
+        V::String(name(RegName(SectionUpdate, PropertyURL)), c.UpdateURL.toStdString()),
+        V::String(name(RegName(SectionUpdate, PropertyURLList)), c.UpdateTemplatesURL.toStdString()),
+        V::Integer(name(RegName(SectionCloud, PropertySweepInterval)), c.CloudFolderSweepInterval),
+        V::String(name(RegInstallPath), c.InstallPath.toStdString()),
+        V::Bool(name(RegName(SectionMisc, PropertyDevVerWarning)), c.ShowDevVersionWarning),
+        V::Bool(name(RegName(SectionUpdate, PropertyEnabled)), c.UpdateEnabled),
+        V::Bool(name(RegAutoEnabled), c.AutoUpdateEnabled),
+        V::String(name(RegName(SectionMisc, PropertyLanguage)), c.Language.toStdString()),
+    });
   } catch (const platform::RegistryError& e) {
-    throw ERegistryException(QString::fromStdString(e.what()));
+    throw ERegistryException(QCoreApplication::translate("unitmain", "Error al guardar la configuración: %1")
+                                 .arg(QString::fromStdString(e.what())));
   }
   State.Config.Modified = false;
   SetConfig(State);
@@ -175,7 +175,11 @@ bool SaveConfigR(AppState& State) {
 }
 
 void SetConfig(const AppState& State) {
-  if (State.SetCloudTimerInterval) State.SetCloudTimerInterval(State.Config.CloudFolderSweepInterval * 1000);
+  // A hand-edited file may hold any number: 0 would sweep without pause and a huge one would
+  // overflow the milliseconds, so the timer gets the range the settings dialog offers.
+  const qint32 seconds = std::clamp(State.Config.CloudFolderSweepInterval, MinCloudFolderSweepInterval,
+                                    MaxCloudFolderSweepInterval);
+  if (State.SetCloudTimerInterval) State.SetCloudTimerInterval(seconds * 1000);
 }
 
 QString ProgramFolder() {

@@ -18,8 +18,11 @@ QString rsProgramMustClose();
 
 // Defaults of the stored fields.
 inline constexpr qint32 DefaultCloudFolderSweepInterval = 30;  // seconds
-QString DefaultUpdateURL();                                    // <scheme>://<maker host>/sorvane/update.cfg
-QString DefaultUpdateTemplatesURL();                           // <scheme>://<maker host>/sorvane/gamelist.cfg
+// The range the settings dialog offers; SetConfig gives the timer a stored value within it.
+inline constexpr qint32 MinCloudFolderSweepInterval = 10;
+inline constexpr qint32 MaxCloudFolderSweepInterval = 3600;
+QString DefaultUpdateURL();           // <scheme>://<maker host>/sorvane/update.cfg
+QString DefaultUpdateTemplatesURL();  // <scheme>://<maker host>/sorvane/gamelist.cfg
 
 // Chooses the backend: sets State.IniFile and State.IniFileName. Creates nothing.
 void LocateConfig(AppState& State);
@@ -36,7 +39,8 @@ bool SaveConfig(AppState& State);
 bool SaveConfigI(AppState& State);
 bool SaveConfigR(AppState& State);
 
-// Applies the settings to the running program: the sweep timer's interval.
+// Applies the settings to the running program: the sweep timer's interval in milliseconds,
+// from CloudFolderSweepInterval brought into [Min..Max]CloudFolderSweepInterval.
 void SetConfig(const AppState& State);
 
 // The start-up check. Returns "" when the configuration is usable, else the message to show.

@@ -17,11 +17,15 @@
 // A line that cannot be read is dropped (the rest of the file is kept); a file larger than
 // kMaxStoreFileSize is refused with RegistryError.
 //
-// Every operation reads the file again; nothing is cached between calls.
+// Every operation reads the file again; nothing is cached between calls. Apart from OpenKey and
+// OpenKeyReadOnly (which answer false), operations raise RegistryError when the store cannot be
+// read or written. Writers hold an flock on "<store>.lock" while they read, change and replace
+// the file, so that two programs writing at once do not lose each other's changes.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -44,6 +48,29 @@ class RegistryError : public std::runtime_error {
 };
 
 inline constexpr std::size_t kMaxStoreFileSize = 16 * 1024 * 1024;
+
+// One value for Registry::WriteValues. Use the makers below.
+struct RegValue {
+  std::string name;
+  RegDataType type = RegDataType::String;
+  std::string text;                 // String, ExpandString
+  std::int32_t number = 0;          // Integer
+  std::vector<std::uint8_t> bytes;  // Binary
+
+  static RegValue String(std::string name, std::string text) {
+    return {std::move(name), RegDataType::String, std::move(text), 0, {}};
+  }
+  static RegValue ExpandString(std::string name, std::string text) {
+    return {std::move(name), RegDataType::ExpandString, std::move(text), 0, {}};
+  }
+  static RegValue Integer(std::string name, std::int32_t number) {
+    return {std::move(name), RegDataType::Integer, {}, number, {}};
+  }
+  static RegValue Bool(std::string name, bool value) { return Integer(std::move(name), value ? 1 : 0); }
+  static RegValue Binary(std::string name, std::vector<std::uint8_t> bytes) {
+    return {std::move(name), RegDataType::Binary, {}, 0, std::move(bytes)};
+  }
+};
 
 class Registry {
  public:
@@ -91,6 +118,8 @@ class Registry {
   void WriteBool(const std::string& name, bool value);  // Integer 1 or 0
   void WriteBinaryData(const std::string& name, const std::vector<std::uint8_t>& value);
   bool DeleteValue(const std::string& name);  // false when it did not exist
+  // Writes several values in one replacement of the file: all of them or, on error, none.
+  void WriteValues(const std::vector<RegValue>& values);
 
  private:
   std::string Resolve(const std::string& key) const;

@@ -1,7 +1,9 @@
 #include "widgets/guardedapplication.h"
 
-#include <QMessageBox>
 #include <exception>
+
+#include "widgets/modal.h"
+#include "widgets/shutdown.h"
 
 namespace {
 GuardedApplication::ErrorReporter& reporter() {
@@ -30,8 +32,7 @@ void GuardedApplication::ReportError(const QString& text) {
     reporter()(text);
     return;
   }
-  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok);
-  box.setAccessibleName(QCoreApplication::applicationName());
-  box.setAccessibleDescription(text);
-  box.exec();
+  // Once the program is ending no box comes up; the error still reaches the console.
+  if (Shutdown::Pending()) qWarning("%s", qUtf8Printable(text));
+  ShowMessageBox(nullptr, QMessageBox::Critical, QCoreApplication::applicationName(), text, {rsOK()}, 0);
 }

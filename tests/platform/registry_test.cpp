@@ -208,3 +208,24 @@ TEST_F(KeyStore, AReadOnlyKeyRefusesWritesAndAClosedRegistryHasNoKey) {
   EXPECT_FALSE(reader.ValueExists("A"));
   EXPECT_EQ(writer.ReadString("A"), "1");
 }
+
+TEST_F(KeyStore, WriteValuesWritesAllOrNothing) {
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKey(kKey, true));
+  reg.WriteString("Kept", "old");
+  reg.WriteValues({platform::RegValue::String("Kept", "new"), platform::RegValue::Integer("N", -2),
+                   platform::RegValue::Bool("B", true), platform::RegValue::ExpandString("E", "%Temp%"),
+                   platform::RegValue::Binary("Bin", {7})});
+  EXPECT_EQ(reg.ReadString("Kept"), "new");
+  EXPECT_EQ(reg.ReadInteger("N"), -2);
+  EXPECT_EQ(reg.ReadInteger("B"), 1);
+  EXPECT_EQ(reg.GetDataType("E"), RegDataType::ExpandString);
+  EXPECT_EQ(reg.ReadBinaryData("Bin"), std::vector<std::uint8_t>{7});
+
+  platform::RegValue broken;
+  broken.name = "Broken";
+  broken.type = RegDataType::None;
+  EXPECT_THROW(reg.WriteValues({platform::RegValue::String("Kept", "lost"), broken}), RegistryError);
+  EXPECT_EQ(reg.ReadString("Kept"), "new");
+  EXPECT_FALSE(reg.ValueExists("Broken"));
+}

@@ -551,18 +551,32 @@ std::vector<std::uint8_t> Registry::ReadBinaryData(const std::string& name) {
 }
 
 namespace {
+void PutValue(Key& k, Value value) {
+  if (Value* old = FindValue(k, value.name)) {
+    value.name = old->name;  // keeps the stored spelling
+    *old = std::move(value);
+  } else {
+    k.values.push_back(std::move(value));
+  }
+}
+
 void WriteValue(RegRoot root, const std::string& keyPath, Value value) {
-  ModifyStore(root, [&](Store& s) {
-    Key& k = EnsureKey(s, keyPath);
-    if (Value* old = FindValue(k, value.name)) {
-      value.name = old->name;
-      *old = value;
-    } else {
-      k.values.push_back(value);
+  ModifyStore(root, [&](Store& s) { PutValue(EnsureKey(s, keyPath), value); });
+}
+}  // namespace
+
+void Registry::WriteValues(const std::vector<RegValue>& values) {
+  RequireWritable();
+  ModifyStore(root_, [&](Store& s) {
+    Key& k = EnsureKey(s, current_);
+    for (const RegValue& v : values) {
+      Value value{v.name, v.type, v.text, std::uint32_t(v.number)};
+      if (v.type == RegDataType::Binary) value.data.assign(v.bytes.begin(), v.bytes.end());
+      if (v.type == RegDataType::None) throw RegistryError("the value \"" + v.name + "\" has no type");
+      PutValue(k, std::move(value));
     }
   });
 }
-}  // namespace
 
 void Registry::WriteString(const std::string& name, const std::string& value) {
   RequireWritable();

@@ -1,0 +1,36 @@
+#include "app/messageprompts.h"
+
+#include "common/texttools.h"
+#include "widgets/modal.h"
+
+MessagePrompts::MessagePrompts(QWidget* parent, std::function<void()> requestShutdown)
+    : parent(parent), requestShutdown(std::move(requestShutdown)) {}
+
+bool MessagePrompts::AskYesNo(const QString& caption, const QString& text) {
+  // Escape and the close button answer no, as does a box closed by a pending shutdown.
+  return ShowMessageBox(parent, QMessageBox::Question, caption, text, {rsYes(), rsNo()}, 1, 0) == 0;
+}
+
+void MessagePrompts::ShowError(const QString& caption, const QString& text) {
+  ShowMessageBox(parent, QMessageBox::Critical, caption, text, {rsOK()}, 0, 0);
+}
+
+void MessagePrompts::ShowMessage(const QString& caption, const QString& text, TMsgKind kind) {
+  QMessageBox::Icon icon = QMessageBox::Information;
+  switch (kind) {
+    case TMsgKind::Information:
+      icon = QMessageBox::Information;
+      break;
+    case TMsgKind::Warning:
+      icon = QMessageBox::Warning;
+      break;
+    case TMsgKind::Error:
+      icon = QMessageBox::Critical;
+      break;
+  }
+  ShowMessageBox(parent, icon, caption, text, {rsOK()}, 0, 0);
+}
+
+void MessagePrompts::RequestShutdown() {
+  if (requestShutdown) requestShutdown();
+}

@@ -1,0 +1,168 @@
+#include "app/unitconfig.h"
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QPalette>
+#include <QStyle>
+
+#include "common/i18n.h"
+#include "common/tools.h"
+#include "ui_unitconfig.h"
+#include "widgets/modal.h"
+
+namespace {
+
+TFormConfig::FolderChooser& folderChooser() {
+  static TFormConfig::FolderChooser chooser;
+  return chooser;
+}
+
+QString askForFolder(QWidget* parent, const QString& startFolder) {
+  if (folderChooser()) return folderChooser()(parent, startFolder);
+  return QFileDialog::getExistingDirectory(parent, QString(), startFolder, QFileDialog::ShowDirsOnly);
+}
+
+// Red in every state: the notice sits in a group that is disabled exactly when it is shown.
+void paintRed(QWidget* w) {
+  QPalette p = w->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    p.setColor(group, QPalette::WindowText, QColor(Qt::red));
+  w->setPalette(p);
+}
+
+QString withoutMnemonic(QString text) { return text.remove(QLatin1Char('&')); }
+
+}  // namespace
+
+TFormConfig::TFormConfig(RConfig& config, QWidget* parent)
+    : QDialog(parent), Config(config), ui(std::make_unique<Ui::TFormConfig>()) {
+  ui->setupUi(this);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setFixedSize(512, 640);
+  paintRed(ui->LabelAutoUpdatesDisabled);
+  paintRed(ui->Label4);
+  const QIcon cloudIcon = style()->standardIcon(QStyle::SP_DriveNetIcon);
+  for (QPushButton* b : {ui->BitBtnGoogleDrive, ui->BitBtnDropBox, ui->BitBtnMega}) b->setIcon(cloudIcon);
+  ui->BitBtnCloudFolderBrowse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+  ui->BitBtnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+  ui->BitBtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+
+  connect(ui->BitBtnCloudFolderBrowse, &QPushButton::clicked, this,
+          &TFormConfig::BitBtnCloudFolderBrowseClick);
+  connect(ui->BitBtnGoogleDrive, &QPushButton::clicked, this, &TFormConfig::BitBtnGoogleDriveClick);
+  connect(ui->BitBtnDropBox, &QPushButton::clicked, this, &TFormConfig::BitBtnDropBoxClick);
+  connect(ui->BitBtnMega, &QPushButton::clicked, this, &TFormConfig::BitBtnMegaClick);
+  connect(ui->LabeledEditCloudFolder, &QLineEdit::textChanged, this,
+          &TFormConfig::LabeledEditCloudFolderChange);
+  connect(ui->LabeledEditUpdateURL, &QLineEdit::textChanged, this, &TFormConfig::LabeledEditUpdateURLChange);
+  connect(ui->LabeledEditGameTemplatesUpdateURL, &QLineEdit::textChanged, this,
+          &TFormConfig::LabeledEditGameTemplatesUpdateURLChange);
+  connect(ui->CheckBoxAutoUpdate, &QCheckBox::toggled, this, &TFormConfig::CheckBoxAutoUpdateChange);
+  connect(ui->CheckBoxAutoUpdateGameList, &QCheckBox::toggled, this,
+          &TFormConfig::CheckBoxAutoUpdateGameListChange);
+  connect(ui->SpinEditCloudFolderSweepInterval, &QSpinBox::valueChanged, this,
+          &TFormConfig::SpinEditCloudFolderSweepIntervalChange);
+  connect(ui->BitBtnOk, &QPushButton::clicked, this, &TFormConfig::BitBtnOkClick);
+  connect(ui->BitBtnCancel, &QPushButton::clicked, this, &TFormConfig::BitBtnCancelClick);
+
+  Retranslate();
+  FormCreate();
+}
+
+TFormConfig::~TFormConfig() = default;
+
+void TFormConfig::SetFolderChooser(FolderChooser chooser) { folderChooser() = std::move(chooser); }
+
+void TFormConfig::ShowLanguagesPage() { ui->PageControl->setCurrentWidget(ui->TabSheetLanguages); }
+
+// Fills the dialog from the settings record.
+void TFormConfig::FormCreate() {
+  ui->PageControl->setCurrentWidget(ui->TabSheetCloudFolder);
+  ui->LabeledEditCloudFolder->setText(Config.CloudFolder);
+  ui->CheckBoxAutoUpdate->setChecked(Config.AutoUpdate);
+  ui->CheckBoxAutoUpdateGameList->setChecked(Config.AutoUpdateList);
+  ui->LabeledEditUpdateURL->setText(Config.UpdateURL);
+  ui->LabeledEditGameTemplatesUpdateURL->setText(Config.UpdateTemplatesURL);
+  // The spin box clamps a stored value outside 10..3600; that alone is not a change by the user.
+  ui->SpinEditCloudFolderSweepInterval->setValue(Config.CloudFolderSweepInterval);
+  ui->GroupBoxAutoUpdates->setEnabled(Config.AutoUpdateEnabled);
+  ui->LabelAutoUpdatesDisabled->setVisible(!Config.AutoUpdateEnabled);
+  // Filling the fields went through their change events.
+  Modified = false;
+  // No language chosen in this dialog yet; the language list sets the index of a clicked one.
+  ui->ScrollBox->setProperty("Tag", -1);
+}
+
+void TFormConfig::ApplyPreset(const QString& folderTemplate) {
+  // The folder is neither created nor checked: the sync client may not have made it yet, and the
+  // start-up check reports a missing folder.
+  ui->LabeledEditCloudFolder->setText(ExpandEnvStr(folderTemplate));
+}
+
+void TFormConfig::BitBtnGoogleDriveClick() { ApplyPreset(GoogleDriveFolderTemplate); }
+void TFormConfig::BitBtnDropBoxClick() { ApplyPreset(DropBoxFolderTemplate); }
+void TFormConfig::BitBtnMegaClick() { ApplyPreset(MegaFolderTemplate); }
+
+void TFormConfig::BitBtnCloudFolderBrowseClick() {
+  const QString folder = askForFolder(this, ui->LabeledEditCloudFolder->text());
+  if (!folder.isEmpty()) ui->LabeledEditCloudFolder->setText(folder);
+}
+
+void TFormConfig::LabeledEditCloudFolderChange() { Modified = true; }
+void TFormConfig::LabeledEditUpdateURLChange() { Modified = true; }
+void TFormConfig::LabeledEditGameTemplatesUpdateURLChange() { Modified = true; }
+void TFormConfig::CheckBoxAutoUpdateChange() { Modified = true; }
+void TFormConfig::CheckBoxAutoUpdateGameListChange() { Modified = true; }
+// A new sweep interval is a change like any other: the user expects OK to keep it.
+void TFormConfig::SpinEditCloudFolderSweepIntervalChange() { Modified = true; }
+
+void TFormConfig::BitBtnOkClick() {
+  const int languageIndex = ui->ScrollBox->property("Tag").toInt();
+  if (Modified || languageIndex != -1) {
+    Config.CloudFolder = ui->LabeledEditCloudFolder->text();
+    Config.AutoUpdate = ui->CheckBoxAutoUpdate->isChecked();
+    Config.AutoUpdateList = ui->CheckBoxAutoUpdateGameList->isChecked();
+    Config.UpdateURL = ui->LabeledEditUpdateURL->text();
+    Config.UpdateTemplatesURL = ui->LabeledEditGameTemplatesUpdateURL->text();
+    Config.CloudFolderSweepInterval = ui->SpinEditCloudFolderSweepInterval->value();
+    if (languageIndex >= 0 && languageIndex < Languages.size())
+      Config.Language = Languages[languageIndex].Code;
+    Config.Modified = true;
+  }
+  accept();
+}
+
+void TFormConfig::BitBtnCancelClick() { reject(); }
+
+void TFormConfig::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) {
+    ui->retranslateUi(this);
+    Retranslate();
+  }
+  QDialog::changeEvent(event);
+}
+
+// Texts that the layout file does not carry: names for screen readers.
+void TFormConfig::Retranslate() {
+  ui->LabeledEditCloudFolder->setAccessibleName(withoutMnemonic(ui->LabeledEditCloudFolderLabel->text()));
+  ui->BitBtnCloudFolderBrowse->setAccessibleName(tr("Examinar carpetas"));
+  ui->BitBtnCloudFolderBrowse->setToolTip(tr("Examinar carpetas"));
+  ui->SpinEditCloudFolderSweepInterval->setAccessibleName(
+      withoutMnemonic(ui->LabelCloudFolderSweepInterval->text()));
+  ui->SpinEditCloudFolderSweepInterval->setAccessibleDescription(ui->LabelSeconds->text());
+  ui->LabeledEditUpdateURL->setAccessibleName(
+      withoutMnemonic(ui->GroupBox3->title() + ": " + ui->LabeledEditUpdateURLLabel->text()));
+  ui->LabeledEditGameTemplatesUpdateURL->setAccessibleName(
+      withoutMnemonic(ui->GroupBox3->title() + ": " + ui->LabeledEditGameTemplatesUpdateURLLabel->text()));
+  ui->ScrollBox->setAccessibleName(withoutMnemonic(ui->GroupBox4->title()));
+  ui->PageControl->setAccessibleName(windowTitle());
+}
+
+bool DoConfigDialog(QWidget* owner, RConfig& config, bool language, const std::function<bool()>& saveConfig) {
+  // Owned here rather than by the owner, so it goes on every path, an error from the save included.
+  std::unique_ptr<TFormConfig> form = std::make_unique<TFormConfig>(config, owner);
+  if (language) form->ShowLanguagesPage();
+  ExecModal(*form);  // closes at once as cancelled while the program's end is pending
+  if (config.Modified && saveConfig) saveConfig();
+  return !config.CloudFolder.isEmpty();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The settings dialog: cloud folder (typed, browsed for or taken from a sync client's usual folder),
+// sweep interval, update switches and addresses, interface language. It edits the settings record
+// only when confirmed, so the timers that read the settings while it is open see the old values.
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "engine/rconfig.h"
+
+namespace Ui {
+class TFormConfig;
+}
+
+// The folders that the sync clients use on Linux, as templates for ExpandEnvStr.
+inline const QString GoogleDriveFolderTemplate = QStringLiteral("%HOMEPATH%/Google Drive/Sorvane");
+inline const QString DropBoxFolderTemplate = QStringLiteral("%HOMEPATH%/Dropbox/Sorvane");
+inline const QString MegaFolderTemplate = QStringLiteral("%HOMEPATH%/MEGA/Sorvane");
+
+class TFormConfig : public QDialog {
+  Q_OBJECT
+
+ public:
+  TFormConfig(RConfig& config, QWidget* parent = nullptr);
+  ~TFormConfig() override;
+
+  // True when a watched field has changed since the dialog was filled.
+  bool Modified = false;
+
+  Ui::TFormConfig* form() const { return ui.get(); }
+  void ShowLanguagesPage();
+
+  // Asks the user for a folder, starting at startFolder; the empty text means cancelled. Tests
+  // replace it to answer the folder dialog; an empty function restores the real dialog.
+  using FolderChooser = std::function<QString(QWidget* parent, const QString& startFolder)>;
+  static void SetFolderChooser(FolderChooser chooser);
+
+ public slots:
+  void FormCreate();
+  void BitBtnCloudFolderBrowseClick();
+  void BitBtnGoogleDriveClick();
+  void BitBtnDropBoxClick();
+  void BitBtnMegaClick();
+  void LabeledEditCloudFolderChange();
+  void LabeledEditUpdateURLChange();
+  void LabeledEditGameTemplatesUpdateURLChange();
+  void CheckBoxAutoUpdateChange();
+  void CheckBoxAutoUpdateGameListChange();
+  void SpinEditCloudFolderSweepIntervalChange();
+  void BitBtnOkClick();
+  void BitBtnCancelClick();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void ApplyPreset(const QString& folderTemplate);
+  void Retranslate();
+
+  RConfig& Config;
+  std::unique_ptr<Ui::TFormConfig> ui;
+};
+
+// The settings dialog from start to end: created over owner, opened on the language page when
+// language is set, shown modally; when it changed the settings, saveConfig writes them. Returns
+// whether a cloud folder is set afterwards, whichever button closed the dialog. The dialog is
+// destroyed on every path, errors included.
+bool DoConfigDialog(QWidget* owner, RConfig& config, bool language, const std::function<bool()>& saveConfig);

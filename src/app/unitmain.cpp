@@ -1,0 +1,279 @@
+#include "app/unitmain.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QLayout>
+#include <QMenu>
+#include <QPalette>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "app/messageprompts.h"
+#include "app/pictures.h"
+#include "app/unitabout.h"
+#include "app/unitconfig.h"
+#include "buildsettings.h"
+#include "common/constants.h"
+#include "common/i18n.h"
+#include "engine/configstore.h"
+#include "engine/gameliststore.h"
+#include "ui_unitmain.h"
+#include "widgets/guardedapplication.h"
+#include "widgets/modal.h"
+#include "widgets/shutdown.h"
+#include "widgets/statetimer.h"
+
+namespace {
+QString tr_(const char* text) { return QCoreApplication::translate("unitmain", text); }
+
+// Command-line switches match whole and without regard to ASCII letter case only, so that no
+// other alphabet's case rules make a different word match.
+bool SameTextASCII(const QString& a, const QString& b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    const char16_t x = a[i].unicode(), y = b[i].unicode();
+    const auto lower = [](char16_t c) -> char16_t { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    if (lower(x) != lower(y)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+QString rsDevVersionWarning() {
+  return tr_("La versión del programa que estás ejecutando está en desarrollo y puede tener errores o "
+             "estar incompleta.") +
+         "\n" +
+         tr_("No te fies de esta versión como la única forma de hacer copias de seguridad de tus partidas "
+             "guardadas.") +
+         "\n" +
+         tr_("Ni Tervalon ni el programador se hacen responsables de los daños o pérdida de datos que pueda "
+             "ocasionar este programa.");
+}
+QString rsExit() { return tr_("Salir"); }
+QString rsDoNotShowAgain() { return tr_("No volver a mostrar"); }
+QString rsEnteringConfiguration() { return tr_("La ventana de configuración se mostrará a continuación."); }
+QString rsNone() { return tr_("Ninguno"); }
+
+QString ForumURL() {
+  return QStringLiteral("http://") + SORVANE_MAKER_HOST + QStringLiteral("/sorvane/forum");
+}
+
+TFormMain::TFormMain(const QStringList& Arguments, std::function<void()> SplashFadeOut, QWidget* parent)
+    : QMainWindow(parent),
+      arguments(Arguments),
+      splashFadeOut(std::move(SplashFadeOut)),
+      ui(std::make_unique<Ui::TFormMain>()),
+      prompts(std::make_unique<MessagePrompts>(this, [this] { DoShutdown(); })) {
+  EnsurePictures();
+  ui->setupUi(this);
+  // Fixed single border with system menu and minimise, no maximise.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  for (QLineEdit* edit : {ui->LabeledEditStatus, ui->LabeledEditGameRunning}) {
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Button));
+    edit->setPalette(p);
+  }
+  // Separators carry names too, so that every menu entry can be found by name.
+  ui->MenuItemMain->actions().at(2)->setObjectName("MenuItemSeparator1");
+  ui->MenuItemHelp->actions().at(1)->setObjectName("MenuItemSeparator2");
+  setWindowIcon(QIcon(PictureIcon));
+
+  ImageList = {QPixmap(PictureStatusStopped), QPixmap(PictureStatusIdle), QPixmap(PictureStatusChecking),
+               QPixmap(PictureStatusBackingUp), QPixmap(PictureStatusRestoring)};
+  CreateTimers();
+  CreateTray();
+  ConnectMenu();
+
+  // The start-up sequence is the window's creation handler: an error escaping it is shown like
+  // one escaping any other handler, and the program goes on with the window.
+  try {
+    FormCreate();
+  } catch (const std::exception& e) {
+    GuardedApplication::ReportError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    GuardedApplication::ReportError(QCoreApplication::translate("GuardedApplication", "Error desconocido."));
+  }
+  // The splash goes also when the sequence failed part-way.
+  if (splashFadeOut) std::exchange(splashFadeOut, nullptr)();
+}
+
+TFormMain::~TFormMain() {
+  // Stop notifications during destruction must reach no control.
+  State.Closing = true;
+  State.SetCloudTimerInterval = nullptr;
+}
+
+void TFormMain::CreateTimers() {
+  TimerProcesses = new StateTimer(this);
+  TimerProcesses->setObjectName("TimerProcesses");
+  TimerProcesses->SetInterval(5000);
+  connect(TimerProcesses, &StateTimer::timeout, this, &TFormMain::TimerProcessesTimer);
+  connect(TimerProcesses, &StateTimer::started, this, &TFormMain::TimerProcessesStartTimer);
+  connect(TimerProcesses, &StateTimer::stopped, this, &TFormMain::TimerProcessesStopTimer);
+
+  TimerCloud = new StateTimer(this);
+  TimerCloud->setObjectName("TimerCloud");
+  TimerCloud->SetInterval(30000);
+  connect(TimerCloud, &StateTimer::timeout, this, &TFormMain::TimerCloudTimer);
+  // A hand-edited interval outside what the settings dialog offers (10 s to an hour) would sweep
+  // without pause or practically never.
+  State.SetCloudTimerInterval = [this](qint32 msec) {
+    TimerCloud->SetInterval(std::clamp(msec, 10000, 3600000));
+  };
+}
+
+void TFormMain::ConnectMenu() {
+  connect(ui->MenuItemStart, &QAction::triggered, this, &TFormMain::MenuItemStartClick);
+  connect(ui->MenuItemStop, &QAction::triggered, this, &TFormMain::MenuItemStopClick);
+  connect(ui->MenuItemConfig, &QAction::triggered, this, &TFormMain::MenuItemConfigClick);
+  connect(ui->MenuItemExit, &QAction::triggered, this, &TFormMain::MenuItemExitClick);
+  connect(ui->MenuItemAddGame, &QAction::triggered, this, &TFormMain::MenuItemAddGameClick);
+  connect(ui->MenuItemManageGames, &QAction::triggered, this, &TFormMain::MenuItemManageGamesClick);
+  connect(ui->MenuItemTemplates, &QAction::triggered, this, &TFormMain::MenuItemTemplatesClick);
+  connect(ui->MenuItemSearchUpgrades, &QAction::triggered, this, &TFormMain::MenuItemSearchUpgradesClick);
+  connect(ui->MenuItemUpgradeTemplates, &QAction::triggered, this, &TFormMain::MenuItemUpgradeTemplatesClick);
+  connect(ui->MenuItemForum, &QAction::triggered, this, &TFormMain::MenuItemForumClick);
+  connect(ui->MenuItemAbout, &QAction::triggered, this, &TFormMain::MenuItemAboutClick);
+  connect(ui->MenuItemLanguage, &QAction::triggered, this, &TFormMain::MenuItemLanguageClick);
+}
+
+void TFormMain::FormCreate() {
+  InitializeI18N();
+  Creating = true;
+  ui->LabelDebug->setText(QString());
+
+  LocateConfig(State);
+  LoadConfig(State);  // a failed load leaves the settings as they were
+  // The stored sweep interval holds from the start, not only after the settings are next saved.
+  SetConfig(State);
+  LoadParameters();
+  if (!State.Config.Language.isEmpty()) SetDefaultLang(State.Config.Language);
+  if (State.Config.IgnoreBadExePath) ui->LabelDebug->setText(QStringLiteral("IgnoreBadExePath"));
+
+  if (State.Config.ShowDevVersionWarning) AskDevVersionWarning();
+  CheckConfiguration();
+
+  const RConfig& C = State.Config;
+  if (C.UpdateEnabled && C.AutoUpdateEnabled && C.AutoUpdate) {
+    State.UpdateAvailable = CheckUpdate();
+    if (State.UpdateAvailable == 1) AskToUpdate();
+  }
+  if (C.UpdateEnabled && C.AutoUpdateEnabled && C.AutoUpdateList) {
+    State.UpdateAvailable = CheckUpdateTemplate();
+    if (State.UpdateAvailable == 1) DoUpdateTemplate();
+  }
+
+  LoadGameList(State);  // a damaged list loads what can be read
+  CheckCloudFolder();
+  StartProcessMonitor();
+  // Taken before the call, so that a failing fade is not tried a second time.
+  if (splashFadeOut) std::exchange(splashFadeOut, nullptr)();
+}
+
+void TFormMain::AskDevVersionWarning() {
+  enum { Accept = 0, Exit = 1, DoNotShowAgain = 2 };
+  // Escape or the close button go on, as "Aceptar" does.
+  const int answer = ShowMessageBox(this, QMessageBox::Warning, ProgramName, rsDevVersionWarning(),
+                                    {rsOK(), rsExit(), rsDoNotShowAgain()}, Accept, Accept);
+  if (answer == DoNotShowAgain) {
+    State.Config.ShowDevVersionWarning = false;
+    SaveConfig(State);
+  } else if (answer == Exit) {
+    // The sequence goes on; every later dialog closes at once while the end is pending.
+    DoShutdown();
+  }
+}
+
+void TFormMain::CheckConfiguration() {
+  QString Message = CheckBasicConfiguration(State, Prompts());
+  if (Message.isEmpty()) return;
+  ShowMessageBox(this, QMessageBox::Warning, ProgramName, Message + "\n" + rsEnteringConfiguration(),
+                 {rsOK()}, 0);
+  DoConfig(false);
+  Message = CheckBasicConfiguration(State, Prompts());
+  if (Message.isEmpty()) return;
+  ShowMessageBox(this, QMessageBox::Critical, ProgramName, Message + "\n" + rsProgramMustClose(), {rsOK()},
+                 0);
+  DoShutdown();
+}
+
+void TFormMain::LoadParameters() {
+  State.Config.IgnoreBadExePath = false;
+  State.Config.StartMinimized = false;
+  for (const QString& arg : arguments) {
+    if (SameTextASCII(arg, QStringLiteral("/minimized"))) State.Config.StartMinimized = true;
+    if (SameTextASCII(arg, QStringLiteral("/IgnoreBadExePath"))) State.Config.IgnoreBadExePath = true;
+  }
+}
+
+void TFormMain::DoShutdown() {
+  State.Closing = true;
+  Shutdown::Request();
+}
+
+void TFormMain::DoConfig(bool Language) {
+  DoConfigDialog(this, State.Config, Language, [this] { return SaveConfig(State); });
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  FormShow();
+}
+
+void TFormMain::FormShow() {
+  if (!Creating) return;
+  // Minimised from the next turn of the loop, once the window is really on the screen.
+  if (State.Config.StartMinimized) QTimer::singleShot(0, this, [this] { showMinimized(); });
+  Creating = false;
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+}
+
+void TFormMain::FormClose() {
+  // Closing the window (not minimising it) ends the program.
+  State.Closing = true;
+  setAttribute(Qt::WA_DeleteOnClose);
+  Shutdown::Request();
+}
+
+void TFormMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) Retranslate();
+  if (event->type() == QEvent::WindowStateChange) FormWindowStateChange();
+}
+
+void TFormMain::Retranslate() {
+  ui->retranslateUi(this);
+  if (shownStatus) {
+    // The status is shown again in the new language; after shutdown has begun nothing changes.
+    const TStatus s = *shownStatus;
+    ChangeStatus(s);
+  }
+  if (!ui->LabeledEditGameRunning->text().isEmpty()) ShowRunningGames();
+}
+
+void TFormMain::MenuItemStartClick() { StartProcessMonitor(); }
+void TFormMain::MenuItemStopClick() { StopProcessMonitor(); }
+void TFormMain::MenuItemConfigClick() { DoConfig(false); }
+void TFormMain::MenuItemExitClick() { DoShutdown(); }
+void TFormMain::MenuItemAddGameClick() { AddGame(); }
+void TFormMain::MenuItemManageGamesClick() { ManageGames(); }
+void TFormMain::MenuItemTemplatesClick() { DoTemplates(); }
+void TFormMain::MenuItemForumClick() { QDesktopServices::openUrl(QUrl(ForumURL())); }
+void TFormMain::MenuItemLanguageClick() { DoConfig(true); }
+
+void TFormMain::MenuItemAboutClick() {
+  TFormAbout about(this);  // destroyed when it closes, also when showing it fails
+  ExecModal(about);
+}

@@ -1,0 +1,147 @@
+#pragma once
+// Sorvane's main window. Creating it runs the whole start-up sequence (FormCreate); it owns the
+// engine's two timers, the menu through which every command is reached, the status display and
+// the tray icon, and the program's state for the whole run.
+//
+// The methods are spread over files by job: unitmain.cpp (start-up, command line, shutdown, menu),
+// unitmain_status.cpp (status, tray, window state), unitmain_engine.cpp (process monitor, sweep,
+// backup, restore), unitmain_updates.cpp (update checks), unitmain_games.cpp (game management).
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "engine/appstate.h"
+#include "engine/tstatus.h"
+
+class QMenu;
+class QSystemTrayIcon;
+class StateTimer;
+class UserPrompts;
+
+namespace Ui {
+class TFormMain;
+}
+
+// Texts of the status display, translated at each call.
+QString rsStatusStopped();
+QString rsStatusIdle();
+QString rsStatusChecking();
+QString rsStatusBackingUp();
+QString rsStatusRestoring();
+// Texts of the start-up sequence.
+QString rsDevVersionWarning();
+QString rsExit();
+QString rsDoNotShowAgain();
+QString rsEnteringConfiguration();
+QString rsNone();
+
+// The support forum: "http://" + the maker's web server + "/sorvane/forum".
+QString ForumURL();
+
+class TFormMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Arguments: the command line without the program's own path. SplashFadeOut, when given, is
+  // called as the last step of the start-up sequence. Errors escaping the start-up sequence are
+  // shown like those of any other handler, and the window stays.
+  explicit TFormMain(const QStringList& Arguments, std::function<void()> SplashFadeOut = {},
+                     QWidget* parent = nullptr);
+  ~TFormMain() override;
+
+  Ui::TFormMain* form() const { return ui.get(); }
+  StateTimer* TimerProcesses = nullptr;  // 5000 ms, the process poll
+  StateTimer* TimerCloud = nullptr;      // the cloud-folder sweep; interval from the settings
+  QSystemTrayIcon* TrayIcon = nullptr;
+  QMenu* PopupMenuTrayIcon = nullptr;  // deliberately empty
+  QList<QPixmap> ImageList;            // one status picture per TStatus ordinal
+
+  // The settings, game list, update descriptors and the Closing flag, for the whole run.
+  AppState State;
+  // True from the start of FormCreate to the end of the first FormShow.
+  bool Creating = false;
+  // Whether a notification area is there to hide in. Without one a minimised window stays on
+  // the task bar, so that it can still be reached. Tests replace it.
+  static std::function<bool()> TrayHostAvailable;
+
+  // How the engine's operations ask the user: message boxes over this window.
+  UserPrompts& Prompts() { return *prompts; }
+
+  // Start-up and shutdown (unitmain.cpp).
+  void FormCreate();
+  void LoadParameters();
+  void DoShutdown();
+  void DoConfig(bool Language);
+
+  // Status and tray (unitmain_status.cpp).
+  void ChangeStatus(TStatus Status);
+  void FormWindowStateChange();
+  void TrayIconDblClick();
+
+  // Process monitor, sweep, backup and restore (unitmain_engine.cpp).
+  void StartProcessMonitor();
+  void StopProcessMonitor();
+  void CheckRunning();
+  void ShowRunningGames();
+  void CheckCloudFolder();
+  void BackupGame(qint32 GameIndex);
+  void RestoreGame(qint32 GameIndex, qint32 BackupIndex);
+  void DoRestoreGame(qint32 GameIndex, qint32 BackupIndex);
+
+  // Update checks (unitmain_updates.cpp).
+  qint32 CheckUpdate();
+  qint32 CheckUpdateTemplate();
+  void AskToUpdate();
+  void DoUpdate();
+  void DoUpdateTemplate();
+
+  // Game management (unitmain_games.cpp).
+  void AddGame();
+  void ManageGames();
+  void DoTemplates();
+
+ public slots:
+  void MenuItemStartClick();
+  void MenuItemStopClick();
+  void MenuItemConfigClick();
+  void MenuItemExitClick();
+  void MenuItemAddGameClick();
+  void MenuItemManageGamesClick();
+  void MenuItemTemplatesClick();
+  void MenuItemSearchUpgradesClick();
+  void MenuItemUpgradeTemplatesClick();
+  void MenuItemForumClick();
+  void MenuItemAboutClick();
+  void MenuItemLanguageClick();
+
+  void TimerProcessesTimer();
+  void TimerProcessesStartTimer();
+  void TimerProcessesStopTimer();
+  void TimerCloudTimer();
+
+ protected:
+  void showEvent(QShowEvent* event) override;    // FormShow
+  void closeEvent(QCloseEvent* event) override;  // FormClose
+  void changeEvent(QEvent* event) override;      // window state and language changes
+
+ private:
+  void FormShow();
+  void FormClose();
+  void AskDevVersionWarning();
+  void CheckConfiguration();
+  void CreateTray();
+  void CreateTimers();
+  void ConnectMenu();
+  void Retranslate();
+
+  QStringList arguments;
+  std::function<void()> splashFadeOut;
+  std::unique_ptr<Ui::TFormMain> ui;
+  std::unique_ptr<UserPrompts> prompts;
+  // The status shown, kept only so that a language change can re-translate its text.
+  std::optional<TStatus> shownStatus;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The plural rule of a gettext catalogue ("Plural-Forms: nplurals=2; plural=(n != 1);"): a C
+// expression of n that picks which msgstr[i] translates a count.
+#include <QString>
+#include <optional>
+
+class PluralForms {
+ public:
+  // The rule written in a catalogue's header; nullopt when it is missing or malformed, so the
+  // caller can fall back to DefaultRule().
+  static std::optional<PluralForms> Parse(const QString& headerValue);
+  // One form for 1 and another for every other count: the rule of Spanish, English and Catalan.
+  static PluralForms DefaultRule();
+
+  int Count() const { return nplurals_; }
+  // The index of the form for n; -1 when the expression fails (division by zero) or gives an
+  // index the catalogue does not have.
+  int IndexFor(unsigned long long n) const;
+
+ private:
+  PluralForms(int nplurals, QString expression) : nplurals_(nplurals), expression_(std::move(expression)) {}
+  int nplurals_;
+  QString expression_;
+};

@@ -1,0 +1,91 @@
+#include "widgets/languagelist.h"
+
+#include <algorithm>
+
+#include "common/i18n.h"
+#include "widgets/tag.h"
+
+QList<QPointer<QRadioButton>> LangRadioButtons;
+QPointer<QScrollArea> LanguagesScrollBox;
+
+namespace {
+
+constexpr int kLeft = 16;
+constexpr int kTop = 16;
+constexpr int kStep = 28;
+
+// The buttons live in the scroll box's content widget; a button destroyed with an earlier dialog
+// leaves a null pointer, which also means "not built for this box".
+bool ButtonsBelongTo(QScrollArea* box) {
+  if (LangRadioButtons.size() != Languages.size() || !box->widget()) return false;
+  for (const auto& b : LangRadioButtons)
+    if (!b || b->parentWidget() != box->widget()) return false;
+  return true;
+}
+
+void BuildButtons(QScrollArea* box) {
+  QWidget* content = box->widget();
+  if (!content) {
+    content = new QWidget;
+    box->setWidget(content);
+  }
+  LangRadioButtons.clear();
+  const QString current = GetDefaultLang();
+  for (int i = 0; i < Languages.size(); ++i) {
+    auto* b = new QRadioButton(content);
+    b->setObjectName(QStringLiteral("RadioButtonLanguage%1").arg(i));
+    b->move(kLeft, kTop + kStep * i);
+    SetTag(b, i);
+    b->setChecked(Languages[i].Code == current);
+    b->show();
+    LangRadioButtons.append(b);
+  }
+  // Only now is the handler attached, so that checking the current language above applies nothing.
+  for (const auto& b : LangRadioButtons) {
+    QRadioButton* button = b.data();
+    QObject::connect(button, &QRadioButton::toggled, button,
+                     [button](bool) { TFormDummy::RadioButtonLanguageChange(button); });
+  }
+}
+
+void Relabel() {
+  int width = 0;
+  for (int i = 0; i < Languages.size(); ++i) {
+    const TLanguages& l = Languages[i];
+    QRadioButton* b = LangRadioButtons[i];
+    b->setText(l.Language == l.Translated ? l.Language
+                                          : l.Language + QStringLiteral(" (") + l.Translated + u')');
+    b->setAccessibleName(b->text());
+    const QString hint =
+        l.Translator.isEmpty() ? QString() : rsTranslatedBy() + QStringLiteral(": ") + l.Translator;
+    b->setToolTip(hint);
+    b->setAccessibleDescription(hint);
+    b->adjustSize();
+    width = std::max(width, b->x() + b->width());
+  }
+  // Without a layout the content widget must be told how far the buttons reach, or the scroll
+  // box would not scroll to the last of them.
+  if (QWidget* content = LanguagesScrollBox ? LanguagesScrollBox->widget() : nullptr)
+    content->setMinimumSize(width + kLeft, kTop + kStep * static_cast<int>(Languages.size()));
+}
+
+}  // namespace
+
+void ListLanguages(QScrollArea* ScrollBox) {
+  if (!ScrollBox) return;
+  LanguagesScrollBox = ScrollBox;
+  SetTag(ScrollBox, -1);
+  if (!ButtonsBelongTo(ScrollBox)) BuildButtons(ScrollBox);
+  Relabel();
+}
+
+void TFormDummy::RadioButtonLanguageChange(QRadioButton* Sender) {
+  // Checking one button also unchecks the previous one; only the newly checked one acts.
+  if (!Sender || !Sender->isChecked()) return;
+  const int index = GetTag(Sender);
+  if (index < 0 || index >= Languages.size()) return;
+  SetDefaultLang(Languages[index].Code);
+  if (!LanguagesScrollBox) return;
+  ListLanguages(LanguagesScrollBox);
+  SetTag(LanguagesScrollBox, index);
+}

@@ -1,0 +1,157 @@
+#include "engine/gameliststore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "common/datetimetext.h"
+#include "common/errors.h"
+#include "support/tempenv.h"
+
+namespace {
+TDateTime At(int y, int mo, int d, int h = 0, int mi = 0) { return EncodeDateTime({y, mo, d, h, mi, 0, 0}); }
+
+RGameList Game(const QString& name, TDateTime lastSave, bool enabled = true) {
+  RGameList g;
+  g.Name = name;
+  g.Process = name.toLower() + ".exe";
+  g.SaveFolder = "/home/ana/saves/" + name;
+  g.LastSave = lastSave;
+  g.Enabled = enabled;
+  return g;
+}
+
+auto Stored(const RGameList& g) {
+  return std::make_tuple(g.Name, g.Process, g.SaveFolder, g.LastSave, g.Enabled);
+}
+}  // namespace
+
+class GameListStore : public TempEnvTest {
+ protected:
+  void SetUp() override {
+    SetRegionalSettingsForTesting(QLocale("es_ES"));
+    state.Config.DataFolder = env.ConfigHome() + "/Sorvane";
+  }
+  void TearDown() override { SetRegionalSettingsForTesting(std::nullopt); }
+  QString File() const { return state.Config.DataFolder + "/SorvaneList.ini"; }
+  TGameList Reloaded() {
+    AppState s;
+    s.Config.DataFolder = state.Config.DataFolder;
+    EXPECT_TRUE(LoadGameList(s));
+    return s.GameList;
+  }
+  AppState state;
+};
+
+TEST_F(GameListStore, NoFileGivesAnEmptyListAndTheFirstSaveCreatesFolderAndFile) {
+  state.GameList.append(Game("Stale", 1.0));
+  EXPECT_TRUE(LoadGameList(state));
+  EXPECT_TRUE(state.GameList.isEmpty());
+  EXPECT_FALSE(QDir(state.Config.DataFolder).exists());  // a load creates nothing
+  EXPECT_TRUE(SaveGameList(state));
+  EXPECT_EQ(TempEnv::ReadFile(File()), "[Main]\nGameCount=0\n");
+}
+
+TEST_F(GameListStore, TheFileHasOneSectionPerGameInRegionalText) {
+  state.GameList = {Game("Doom", At(2024, 1, 15, 10, 59)), Game("Quake", 0.0, false)};
+  ASSERT_TRUE(SaveGameList(state));
+  EXPECT_EQ(
+      TempEnv::ReadFile(File()),
+      "[Main]\nGameCount=2\n\n"
+      "[g0]\nName=Doom\nProcess=doom.exe\nSaveFolder=/home/ana/saves/Doom\nLastSave=15/1/2024 10:59:00\n"
+      "Enabled=1\n\n"
+      "[g1]\nName=Quake\nProcess=quake.exe\nSaveFolder=/home/ana/saves/Quake\nLastSave=30/12/1899\n"
+      "Enabled=0\n");
+}
+
+TEST_F(GameListStore, ARoundTripKeepsEveryStoredFieldAndResetsTheMemoryOnes) {
+  state.GameList = {Game("Doom", At(2024, 1, 15, 10, 59)), Game("Ñu & \"Co\" = 1", 0.0, false),
+                    Game("Midnight", At(2024, 2, 29))};
+  state.GameList[0].Running = true;
+  state.GameList[0].Backups = {At(2024, 1, 16, 8, 0)};
+  ASSERT_TRUE(SaveGameList(state));
+  const TGameList loaded = Reloaded();
+  ASSERT_EQ(loaded.size(), state.GameList.size());
+  for (qsizetype i = 0; i < loaded.size(); ++i) {
+    EXPECT_EQ(Stored(loaded[i]), Stored(state.GameList[i])) << i;
+    EXPECT_FALSE(loaded[i].Running);
+    EXPECT_TRUE(loaded[i].Backups.isEmpty());
+  }
+}
+
+TEST_F(GameListStore, RemovingAGameLowersTheCountAndLeavesTheOldLastSectionUnread) {
+  state.GameList = {Game("A", 1.0), Game("B", 2.0), Game("C", 3.0)};
+  ASSERT_TRUE(SaveGameList(state));
+  state.GameList.removeAt(1);
+  ASSERT_TRUE(SaveGameList(state));
+  const TGameList loaded = Reloaded();
+  ASSERT_EQ(loaded.size(), 2);
+  EXPECT_EQ(loaded[0].Name, "A");
+  EXPECT_EQ(loaded[1].Name, "C");
+  const QByteArray file = TempEnv::ReadFile(File());
+  EXPECT_TRUE(file.contains("GameCount=2\n"));
+  EXPECT_TRUE(file.contains("[g2]\nName=C\n"));  // left in place, never read
+}
+
+TEST_F(GameListStore, ADamagedFileLoadsWhatCanBeReadAndDefaultsTheRest) {
+  struct Case {
+    QByteArray content;
+    qsizetype count;
+  };
+  QByteArray junk;
+  for (int i = 0; i < 2048; ++i) junk += char((i * 131) % 256);
+  const Case cases[] = {
+      {"[Main]\nGameCount=-3\n[g0]\nName=A\n", 0},
+      {"[Main]\nGameCount=abc\n[g0]\nName=A\n", 0},
+      {"[Main]\nGameCount=2000000000\n[g0]\nName=A\n[g1]\nName=B\n", 3},  // bounded by the sections
+      {"[g0]\nName=A\n", 0},
+      {junk, 0},
+      {junk + "\n[Main]\nGameCount=1\n[g0]\nName=A\n", 1},
+  };
+  for (const Case& c : cases) {
+    TempEnv::WriteFile(File(), c.content);
+    EXPECT_EQ(Reloaded().size(), c.count) << c.content.left(40).toStdString();
+  }
+
+  TempEnv::WriteFile(File(),
+                     "[Main]\nGameCount=3\n"
+                     "[g0]\nName=Sin claves\n"
+                     "[g1]\nName=Fecha mala\nLastSave=ayer\nEnabled=no\n"
+                     "[g2]\nName=Otra región\nLastSave=1/15/2024 10:59:00 AM\nEnabled=\n");
+  const TGameList loaded = Reloaded();
+  ASSERT_EQ(loaded.size(), 3);
+  EXPECT_EQ(Stored(loaded[0]), std::make_tuple(QString("Sin claves"), QString(), QString(), 0.0, true));
+  EXPECT_EQ(loaded[1].LastSave, 0.0);
+  EXPECT_FALSE(loaded[1].Enabled);
+  EXPECT_EQ(loaded[2].LastSave, 0.0);  // written under other regional settings
+  EXPECT_TRUE(loaded[2].Enabled);
+}
+
+TEST_F(GameListStore, AFailedSaveRaisesAndChangesNeitherTheFileNorTheList) {
+  state.GameList = {Game("A", 1.0)};
+  ASSERT_TRUE(SaveGameList(state));
+  const QByteArray before = TempEnv::ReadFile(File());
+  QFile::remove(File());
+  QDir().mkpath(File());  // a folder takes the file's name
+  state.GameList.append(Game("B", 2.0));
+  EXPECT_THROW(SaveGameList(state), EFileError);
+  EXPECT_EQ(state.GameList.size(), 2);
+  QDir(File()).removeRecursively();
+
+  TempEnv::WriteFile(File(), before);
+  AppState blocked = state;
+  blocked.Config.DataFolder = File() + "/Sorvane";  // below a file: cannot be created
+  EXPECT_THROW(SaveGameList(blocked), EFileError);
+  EXPECT_EQ(TempEnv::ReadFile(File()), before);
+}
+
+TEST_F(GameListStore, WithoutADataFolderNothingIsReadOrWrittenAnywhere) {
+  AppState s;
+  s.GameList = {Game("A", 1.0)};
+  EXPECT_TRUE(LoadGameList(s));
+  EXPECT_TRUE(s.GameList.isEmpty());
+  s.GameList = {Game("A", 1.0)};
+  EXPECT_THROW(SaveGameList(s), EFileError);
+  EXPECT_FALSE(QFile::exists("/SorvaneList.ini"));
+}
