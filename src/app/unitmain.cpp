@@ -58,7 +58,6 @@ QString rsDevVersionWarning() {
 QString rsExit() { return tr_("Salir"); }
 QString rsDoNotShowAgain() { return tr_("No volver a mostrar"); }
 QString rsEnteringConfiguration() { return tr_("La ventana de configuración se mostrará a continuación."); }
-QString rsNone() { return tr_("Ninguno"); }
 
 QString ForumURL() {
   return QStringLiteral("http://") + SORVANE_MAKER_HOST + QStringLiteral("/sorvane/forum");

@@ -5,54 +5,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QThread>
-#include <algorithm>
-
-#include "platform/processes.h"
 
 bool ScriptedPrompts::AskYesNo(const QString& caption, const QString& text) {
   asked.append({caption, text});
   return answer ? answer(caption, text) : false;
-}
-
-namespace {
-bool processListed(const QString& name) {
-  const auto names = platform::RunningProcessNames();
-  return std::find(names.begin(), names.end(), name.toStdString()) != names.end();
-}
-}  // namespace
-
-QString FakeGame::UniqueExeName(const QString& stem) {
-  return stem + u'-' + QString::number(QRandomGenerator::global()->bounded(100000, 999999)) + ".exe";
-}
-
-FakeGame::FakeGame(const QString& folder, const QString& exeName, const QString& argv0) {
-  QDir().mkpath(folder);
-  const QString exe = folder + u'/' + exeName;
-  QFile::remove(exe);
-  if (!QFile::copy("/bin/sleep", exe)) throw std::runtime_error("cannot copy sleep");
-  process_ = std::make_unique<QProcess>();
-  if (argv0.isEmpty()) {
-    process_->start(exe, {"600"});
-    name_ = exeName;
-  } else {
-    // bash replaces itself with the game under the given argv[0]; the pid stays the same.
-    process_->start("bash", {"-c", "exec -a \"$0\" \"$1\" 600", argv0, exe});
-    name_ = argv0.mid(std::max(argv0.lastIndexOf(u'/'), argv0.lastIndexOf(u'\\')) + 1);
-  }
-  if (!process_->waitForStarted(10000)) throw std::runtime_error("cannot start the fake game");
-  for (int i = 0; i < 500 && !processListed(name_); ++i) QThread::msleep(10);
-  if (!processListed(name_)) throw std::runtime_error("the fake game never showed up in /proc");
-}
-
-FakeGame::~FakeGame() { Stop(); }
-
-void FakeGame::Stop() {
-  if (!process_ || process_->state() == QProcess::NotRunning) return;
-  process_->kill();
-  process_->waitForFinished(10000);
-  for (int i = 0; i < 500 && processListed(name_); ++i) QThread::msleep(10);
 }
 
 QMap<QString, QByteArray> SnapshotFolder(const QString& folder) {

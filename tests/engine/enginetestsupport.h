@@ -11,6 +11,7 @@
 
 #include "engine/appstate.h"
 #include "engine/userprompts.h"
+#include "support/fakegame.h"
 #include "support/tempenv.h"
 
 // Answers questions from a function (default: no) and keeps every question asked.
@@ -26,22 +27,6 @@ class ScriptedPrompts : public UserPrompts {
   void ShowError(const QString&, const QString&) override {}
   void ShowMessage(const QString&, const QString&, TMsgKind) override {}
   void RequestShutdown() override {}
-};
-
-// A harmless program (a copy of sleep) running under a game's executable name. Names are unique
-// per test so that games of tests running side by side never meet.
-class FakeGame {
- public:
-  // Copies sleep into folder as exeName and starts it; with argv0 set, the process is started under
-  // that argv[0] (as Wine shows a Windows game: "C:\Games\Foo\game.exe").
-  FakeGame(const QString& folder, const QString& exeName, const QString& argv0 = {});
-  ~FakeGame();
-  void Stop();                                        // kills the process and waits until it has been reaped
-  static QString UniqueExeName(const QString& stem);  // stem + "-" + random + ".exe"
-
- private:
-  std::unique_ptr<QProcess> process_;
-  QString name_;
 };
 
 // Every entry below folder: folders, files with their bytes, modification time and mode, links
