@@ -20,6 +20,7 @@
 #include "support/modalanswer.h"
 #include "support/tempenv.h"
 #include "ui_unitmain.h"
+#include "widgets/guardedapplication.h"
 #include "widgets/shutdown.h"
 #include "widgets/statetimer.h"
 
@@ -36,10 +37,12 @@ class EngineWindowTest : public TempEnvTest {
   void SetUp() override {
     Shutdown::ResetForTests();
     TFormMain::TrayHostAvailable = [] { return true; };
+    GuardedApplication::SetErrorReporter([this](const QString& text) { errors << text; });
     QDir().mkpath(cloud);
   }
   void TearDown() override {
     delete form;
+    GuardedApplication::SetErrorReporter({});
     Shutdown::ResetForTests();
     TFormMain::TrayHostAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   }
@@ -62,6 +65,7 @@ class EngineWindowTest : public TempEnvTest {
   QString cloud = env.Path("cloud");
   QString exe = FakeGame::UniqueExeName("fakegame");
   QPointer<TFormMain> form;
+  QStringList errors;
 };
 }  // namespace
 
@@ -117,4 +121,45 @@ TEST_F(EngineWindowTest, AnEndedGameIsPackedWithinOnePollAndASecondInstanceOffer
   WaitFor([&] { return askedAgain; }, 500);
   EXPECT_FALSE(askedAgain);
   delete watch;
+}
+
+TEST_F(EngineWindowTest, AGameThatEndsWhileStoppedIsBackedUpAtTheFirstPollAfterTheRestart) {
+  SetUpComputer(env.Work(), env.ConfigHome(), env.Path("saves"));
+  TempEnv::WriteFile(env.Path("saves/slot1.sav"), "x");
+  FakeGame game(env.Path("bin"), exe);
+  form = new TFormMain({"/IgnoreBadExePath"});
+  form->TimerProcesses->SetInterval(100);
+  ASSERT_TRUE(WaitFor([&] { return RunningText() == "\"Fake Game\""; }));
+
+  form->MenuItemStopClick();
+  EXPECT_EQ(form->form()->LabeledEditStatus->text(), "Detenido");
+  game.Stop();
+  WaitFor([] { return false; }, 400);  // four poll intervals with the monitor stopped
+  EXPECT_TRUE(ListCloudArchives(cloud).isEmpty());
+  EXPECT_EQ(RunningText(), "\"Fake Game\"");  // the marks and the display stay
+
+  form->MenuItemStartClick();
+  EXPECT_EQ(form->form()->LabeledEditStatus->text(), "A la espera");
+  EXPECT_TRUE(WaitFor([&] { return ListCloudArchives(cloud).size() == 1; }, 1000));
+  EXPECT_EQ(RunningText(), "Ninguno");
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+TEST_F(EngineWindowTest, AFailedBackupReachesTheErrorBoxAndThePollGoesOn) {
+  SetUpComputer(env.Work(), env.ConfigHome(), env.Path("saves"));
+  FakeGame game(env.Path("bin"), exe);
+  form = new TFormMain({"/IgnoreBadExePath"});
+  form->TimerProcesses->SetInterval(100);
+  ASSERT_TRUE(WaitFor([&] { return RunningText() == "\"Fake Game\""; }));
+
+  QDir(cloud).removeRecursively();  // the sync client's folder went away
+  game.Stop();
+  ASSERT_TRUE(WaitFor([&] { return !errors.isEmpty(); }, 1000));
+  EXPECT_DOUBLE_EQ(form->State.GameList[0].LastSave, 0.0);
+  EXPECT_TRUE(form->TimerProcesses->Enabled());
+  EXPECT_EQ(form->form()->LabeledEditStatus->text(), "A la espera");
+  EXPECT_EQ(errors.size(), 1);  // not retried at every poll
+  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(errors.size(), 1);
+  EXPECT_EQ(RunningText(), "Ninguno");  // the next poll refreshed the display
 }
