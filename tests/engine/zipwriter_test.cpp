@@ -156,11 +156,12 @@ TEST_F(ZipWriterTest, Zip64AndStreamedEntriesAreReadByEveryone) {
   }
 }
 
-// More than 65535 entries need the ZIP64 end records without anything forcing them.
-TEST_F(ZipWriterTest, EntryCountAboveSixteenBitsUsesZip64) {
+// 65535 entries no longer fit the 16-bit count (0xffff means "see the ZIP64 record"), so the
+// ZIP64 end records appear without anything forcing them.
+TEST_F(ZipWriterTest, EntryCountThatFillsSixteenBitsUsesZip64) {
   TempEnv::WriteFile(env.Path("tiny.sav"), "tiny save\n");
   QList<ZipSource> sources;
-  for (int i = 0; i < 70000; ++i) sources.append({QString("f/%1.sav").arg(i), env.Path("tiny.sav")});
+  for (int i = 0; i < 65535; ++i) sources.append({QString("f/%1.sav").arg(i), env.Path("tiny.sav")});
   QString archive = env.Path("many.zip");
   WriteArchive(archive, sources);
   EXPECT_TRUE(TempEnv::ReadFile(archive).contains(QByteArray("PK\x06\x06", 4)));
@@ -168,12 +169,12 @@ TEST_F(ZipWriterTest, EntryCountAboveSixteenBitsUsesZip64) {
   EXPECT_EQ(unzip.exitCode, 0) << unzip.output.toStdString();
   ToolRun py = RunPython(
       "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nprint(len(z.namelist()), "
-      "z.read('f/69999.sav').decode().strip())",
+      "z.read('f/65534.sav').decode().strip())",
       {archive});
-  EXPECT_EQ(py.output.trimmed(), "70000 tiny save");
+  EXPECT_EQ(py.output.trimmed(), "65535 tiny save");
   QList<ZipEntry> listed = ListArchive(archive);
-  ASSERT_EQ(listed.size(), 70000);
-  EXPECT_EQ(listed.last().name, "f/69999.sav");
+  ASSERT_EQ(listed.size(), 65535);
+  EXPECT_EQ(listed.last().name, "f/65534.sav");
 }
 
 TEST_F(ZipWriterTest, SecondWriteReplacesTheArchive) {

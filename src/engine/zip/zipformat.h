@@ -75,6 +75,14 @@ DosTime ToDosTime(const QDateTime& moment);
 QDateTime FromDosTime(quint16 time, quint16 date);  // local time; invalid fields give 1980-01-01
 
 // Texts of the errors, translated at the time they are raised.
+inline QString rsNotAFolder() { return QCoreApplication::translate("unitmain", "no es una carpeta"); }
+inline QString rsCannotMakeFolder() {
+  return QCoreApplication::translate("unitmain", "no se puede crear la carpeta");
+}
+inline QString rsNotARegularFile() {
+  return QCoreApplication::translate("unitmain", "no es un archivo normal");
+}
+inline QString rsOutOfMemory() { return QCoreApplication::translate("unitmain", "memoria insuficiente"); }
 inline QString rsCannotRead(const QString& file, const QString& reason) {
   return QCoreApplication::translate("unitmain", "No se puede leer el archivo \"%1\": %2").arg(file, reason);
 }
@@ -86,9 +94,13 @@ inline QString rsFileChanged(const QString& file) {
   return QCoreApplication::translate("unitmain", "El archivo \"%1\" ha cambiado mientras se copiaba.")
       .arg(file);
 }
-inline QString rsDamagedArchive(const QString& archive, const QString& detail) {
-  return QCoreApplication::translate("unitmain", "El archivo \"%1\" no es un ZIP válido o está dañado (%2).")
-      .arg(archive, detail);
+inline QString rsDamagedArchive(const QString& archive) {
+  return QCoreApplication::translate("unitmain", "El archivo \"%1\" no es un ZIP válido o está dañado.")
+      .arg(archive);
+}
+inline QString rsDamagedEntry(const QString& archive, const QString& entry) {
+  return QCoreApplication::translate("unitmain", "La entrada \"%2\" del archivo \"%1\" está dañada.")
+      .arg(archive, entry);
 }
 inline QString rsEncryptedEntry(const QString& archive, const QString& entry) {
   return QCoreApplication::translate("unitmain", "El archivo \"%1\" contiene una entrada cifrada: \"%2\".")

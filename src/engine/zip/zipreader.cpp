@@ -60,17 +60,18 @@ class ArchiveFile {
   quint64 Size() const { return size_; }
   const QString& Path() const { return path_; }
 
-  [[noreturn]] void Damaged(const QString& detail) const {
-    throw EFileError(rsDamagedArchive(path_, detail));
+  // The archive as a whole (entry empty) or one of its entries is damaged.
+  [[noreturn]] void Damaged(const QString& entry = QString()) const {
+    throw EFileError(entry.isEmpty() ? rsDamagedArchive(path_) : rsDamagedEntry(path_, entry));
   }
 
   void ReadAt(quint64 at, char* into, qint64 size) {
-    if (at > size_ || quint64(size) > size_ - at) Damaged(QStringLiteral("truncated"));
+    if (at > size_ || quint64(size) > size_ - at) Damaged();
     if (!file_.seek(qint64(at))) throw EFileError(rsCannotRead(path_, file_.errorString()));
     while (size > 0) {
       qint64 n = file_.read(into, size);
       if (n < 0) throw EFileError(rsCannotRead(path_, file_.errorString()));
-      if (n == 0) Damaged(QStringLiteral("truncated"));
+      if (n == 0) Damaged();
       into += n;
       size -= n;
     }
@@ -114,7 +115,7 @@ struct EndInfo {
 
 EndInfo FindEnd(ArchiveFile& f) {
   quint64 tailSize = std::min<quint64>(f.Size(), kTailSearch);
-  if (tailSize < quint64(kEndSize)) f.Damaged(QStringLiteral("no end of central directory"));
+  if (tailSize < quint64(kEndSize)) f.Damaged();
   quint64 tailStart = f.Size() - tailSize;
   QByteArray tail = f.ReadAt(tailStart, qint64(tailSize));
   qsizetype pos = -1;
@@ -124,40 +125,37 @@ EndInfo FindEnd(ArchiveFile& f) {
       break;
     }
   }
-  if (pos < 0) f.Damaged(QStringLiteral("no end of central directory"));
+  if (pos < 0) f.Damaged();
   const uchar* e = U(tail, pos);
-  if (Get16(e + 4) != 0 || Get16(e + 6) != 0) f.Damaged(QStringLiteral("multi-volume archive"));
+  if (Get16(e + 4) != 0 || Get16(e + 6) != 0) f.Damaged();
   EndInfo info{Get16(e + 10), Get32(e + 12), Get32(e + 16), tailStart + quint64(pos)};
   bool needs64 = Get16(e + 10) == kMax16 || Get32(e + 12) == kMax32 || Get32(e + 16) == kMax32;
   if (info.cdLimit >= quint64(kZip64LocatorSize)) {
     QByteArray loc = f.ReadAt(info.cdLimit - kZip64LocatorSize, kZip64LocatorSize);
     if (Get32(U(loc)) == kZip64LocatorSig) {
       quint64 at = Get64(U(loc, 8));
-      if (at > info.cdLimit - kZip64LocatorSize) f.Damaged(QStringLiteral("ZIP64 end record"));
+      if (at > info.cdLimit - kZip64LocatorSize) f.Damaged();
       QByteArray z = f.ReadAt(at, kZip64EndSize);
-      if (Get32(U(z)) != kZip64EndSig || Get32(U(z, 16)) != 0 || Get32(U(z, 20)) != 0)
-        f.Damaged(QStringLiteral("ZIP64 end record"));
+      if (Get32(U(z)) != kZip64EndSig || Get32(U(z, 16)) != 0 || Get32(U(z, 20)) != 0) f.Damaged();
       info = {Get64(U(z, 32)), Get64(U(z, 40)), Get64(U(z, 48)), at};
       needs64 = false;
     }
   }
-  if (needs64) f.Damaged(QStringLiteral("ZIP64 end record missing"));
-  if (info.cdOffset > info.cdLimit || info.cdSize != info.cdLimit - info.cdOffset)
-    f.Damaged(QStringLiteral("central directory"));
+  if (needs64) f.Damaged();
+  if (info.cdOffset > info.cdLimit || info.cdSize != info.cdLimit - info.cdOffset) f.Damaged();
   return info;
 }
 
 QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
   EndInfo end = FindEnd(f);
   // Every header takes at least 46 bytes, so an absurd count is caught before memory is reserved.
-  if (end.count > end.cdSize / kCentralHeaderSize) f.Damaged(QStringLiteral("entry count"));
+  if (end.count > end.cdSize / kCentralHeaderSize) f.Damaged();
   QByteArray cd = f.ReadAt(end.cdOffset, qint64(end.cdSize));
   QList<ZipEntry> entries;
   entries.reserve(qsizetype(end.count));
   qsizetype at = 0;
   for (quint64 i = 0; i < end.count; ++i) {
-    if (at + kCentralHeaderSize > cd.size() || Get32(U(cd, at)) != kCentralHeaderSig)
-      f.Damaged(QStringLiteral("central directory"));
+    if (at + kCentralHeaderSize > cd.size() || Get32(U(cd, at)) != kCentralHeaderSig) f.Damaged();
     const uchar* h = U(cd, at);
     ZipEntry e;
     e.versionMadeBy = Get16(h + 4);
@@ -172,7 +170,7 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
     e.externalAttributes = Get32(h + 38);
     e.localHeaderOffset = Get32(h + 42);
     qsizetype next = at + kCentralHeaderSize + nameLen + extraLen + commentLen;
-    if (next > cd.size()) f.Damaged(QStringLiteral("central directory"));
+    if (next > cd.size()) f.Damaged();
     QByteArray rawName = cd.mid(at + kCentralHeaderSize, nameLen);
     QByteArray extra = cd.mid(at + kCentralHeaderSize + nameLen, extraLen);
     QByteArray unicodeName;
@@ -185,7 +183,7 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
         qsizetype p = 0;
         auto take = [&](quint64& field) {
           if (field != kMax32) return;
-          if (p + 8 > data.size()) f.Damaged(QStringLiteral("ZIP64 field"));
+          if (p + 8 > data.size()) f.Damaged();
           field = Get64(U(data, p));
           p += 8;
         };
@@ -212,7 +210,7 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
       }
     });
     Q_UNUSED(big);
-    if (disk != 0) f.Damaged(QStringLiteral("multi-volume archive"));
+    if (disk != 0) f.Damaged();
     e.name = DecodeName(rawName, e.flags, unicodeName);
     if (ntfs.isValid())
       e.modified = ntfs;
@@ -225,23 +223,21 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
       throw EFileError(rsEncryptedEntry(f.Path(), e.name));
     if (e.method != kMethodStored && e.method != kMethodDeflate)
       throw EFileError(rsUnsupportedMethod(f.Path(), e.name, e.method));
-    if (e.method == kMethodStored && e.compressedSize != e.uncompressedSize)
-      f.Damaged(QStringLiteral("stored size of \"%1\"").arg(e.name));
+    if (e.method == kMethodStored && e.compressedSize != e.uncompressedSize) f.Damaged(e.name);
     entries.append(e);
     at = next;
   }
-  if (at != cd.size()) f.Damaged(QStringLiteral("central directory size"));
+  if (at != cd.size()) f.Damaged();
 
   // The local headers: where each entry's data starts, and that it lies before the directory.
   for (ZipEntry& e : entries) {
-    if (e.localHeaderOffset > end.cdOffset) f.Damaged(QStringLiteral("offset of \"%1\"").arg(e.name));
+    if (e.localHeaderOffset > end.cdOffset) f.Damaged(e.name);
     QByteArray h = f.ReadAt(e.localHeaderOffset, kLocalHeaderSize);
-    if (Get32(U(h)) != kLocalHeaderSig) f.Damaged(QStringLiteral("local header of \"%1\"").arg(e.name));
+    if (Get32(U(h)) != kLocalHeaderSig) f.Damaged(e.name);
     if (Get16(U(h, 6)) & (kFlagEncrypted | kFlagStrongEncryption))
       throw EFileError(rsEncryptedEntry(f.Path(), e.name));
     e.dataOffset = e.localHeaderOffset + kLocalHeaderSize + Get16(U(h, 26)) + Get16(U(h, 28));
-    if (e.dataOffset > end.cdOffset || e.compressedSize > end.cdOffset - e.dataOffset)
-      f.Damaged(QStringLiteral("data of \"%1\"").arg(e.name));
+    if (e.dataOffset > end.cdOffset || e.compressedSize > end.cdOffset - e.dataOffset) f.Damaged(e.name);
   }
   return entries;
 }
@@ -319,8 +315,7 @@ class Extractor {
       auto rc =
           libdeflate_deflate_decompress(ThreadDecompressor(), buffers.packed.Data(), size_t(e.compressedSize),
                                         buffers.plain.Data(), size_t(e.uncompressedSize), &got);
-      if (rc != LIBDEFLATE_SUCCESS || got != e.uncompressedSize)
-        file.Damaged(QStringLiteral("data of \"%1\"").arg(e.name));
+      if (rc != LIBDEFLATE_SUCCESS || got != e.uncompressedSize) file.Damaged(e.name);
       for (qint64 at = 0, size = qint64(got); at < size; at += kChunk) {
         qint64 n = std::min(kChunk, size - at);
         const char* piece = buffers.plain.Data() + at;
@@ -363,7 +358,7 @@ class Extractor {
     auto put = [&](const char* data, qint64 n) {
       crc = quint32(libdeflate_crc32(crc, data, size_t(n)));
       produced += quint64(n);
-      if (produced > e.uncompressedSize) file.Damaged(QStringLiteral("size of \"%1\"").arg(e.name));
+      if (produced > e.uncompressedSize) file.Damaged(e.name);
       if (out.write(data, n) != n) throw EFileError(rsCannotWrite(out.fileName(), out.errorString()));
     };
     if (e.method == kMethodStored) {
@@ -380,7 +375,7 @@ class Extractor {
       int rc = Z_OK;
       while (rc != Z_STREAM_END) {
         if (z.avail_in == 0) {
-          if (done >= e.compressedSize) file.Damaged(QStringLiteral("data of \"%1\"").arg(e.name));
+          if (done >= e.compressedSize) file.Damaged(e.name);
           qint64 n = qint64(std::min<quint64>(quint64(kChunk), e.compressedSize - done));
           file.ReadAt(e.dataOffset + done, in, n);
           done += quint64(n);
@@ -390,11 +385,11 @@ class Extractor {
         z.next_out = reinterpret_cast<Bytef*>(plain);
         z.avail_out = uInt(kChunk);
         rc = inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) file.Damaged(QStringLiteral("data of \"%1\"").arg(e.name));
+        if (rc != Z_OK && rc != Z_STREAM_END) file.Damaged(e.name);
         put(plain, kChunk - qint64(z.avail_out));
       }
     }
-    if (produced != e.uncompressedSize) file.Damaged(QStringLiteral("size of \"%1\"").arg(e.name));
+    if (produced != e.uncompressedSize) file.Damaged(e.name);
     return crc;
   }
 
@@ -415,8 +410,8 @@ void EnsureFolder(const QString& root, const QString& relative, QSet<QString>& m
   QString path = root + QLatin1Char('/') + relative;
   QFileInfo info(path);
   if (info.isSymLink() || (info.exists() && !info.isDir()))
-    throw EFileError(rsCannotWrite(path, QStringLiteral("not a folder")));
-  if (!info.exists() && !QDir().mkdir(path)) throw EFileError(rsCannotWrite(path, QStringLiteral("mkdir")));
+    throw EFileError(rsCannotWrite(path, rsNotAFolder()));
+  if (!info.exists() && !QDir().mkdir(path)) throw EFileError(rsCannotWrite(path, rsCannotMakeFolder()));
   made.insert(relative);
 }
 
@@ -459,7 +454,7 @@ void ExtractAll(const QString& archive, const QString& targetFolder, const ZipEx
   try {
     QList<ZipEntry> entries = ListArchive(archive);
     QString root = QDir::cleanPath(QFileInfo(targetFolder).absoluteFilePath());
-    if (!QDir().mkpath(root)) throw EFileError(rsCannotWrite(root, QStringLiteral("mkdir")));
+    if (!QDir().mkpath(root)) throw EFileError(rsCannotWrite(root, rsCannotMakeFolder()));
 
     // Later entries of the same name replace earlier ones, as when extracted one after another.
     QHash<QString, qsizetype> fileIndex;
@@ -489,6 +484,6 @@ void ExtractAll(const QString& archive, const QString& targetFolder, const ZipEx
     }
     Extractor(archive, options).Run(jobs);
   } catch (const std::bad_alloc&) {
-    throw EFileError(rsCannotRead(archive, QStringLiteral("out of memory")));
+    throw EFileError(rsCannotRead(archive, rsOutOfMemory()));
   }
 }

@@ -171,9 +171,7 @@ libdeflate_compressor* ThreadCompressor() {
 qint64 OpenSource(QFile& file, const ZipSource& source, Packed& facts) {
   QFileInfo info(source.path);
   // Only regular files (also through a link): opening a fifo would wait for a writer forever.
-  if (info.exists() && !info.isFile())
-    throw EFileError(
-        rsCannotRead(source.path, QCoreApplication::translate("unitmain", "no es un archivo normal")));
+  if (info.exists() && !info.isFile()) throw EFileError(rsCannotRead(source.path, rsNotARegularFile()));
   file.setFileName(source.path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
     throw EFileError(rsCannotRead(source.path, file.errorString()));
@@ -591,6 +589,6 @@ void WriteArchive(const QString& destination, const QList<ZipSource>& sources,
     out.Write(EndRecords(records.size(), cdOffset, cdSize, options.forceZip64));
     out.Commit();
   } catch (const std::bad_alloc&) {
-    throw EFileError(rsCannotWrite(destination, QStringLiteral("out of memory")));
+    throw EFileError(rsCannotWrite(destination, rsOutOfMemory()));
   }
 }
