@@ -6,9 +6,12 @@
 #include <QStyle>
 
 #include "common/i18n.h"
+#include "common/languagecode.h"
 #include "common/tools.h"
 #include "ui_unitconfig.h"
+#include "widgets/languagelist.h"
 #include "widgets/modal.h"
+#include "widgets/tag.h"
 
 namespace {
 
@@ -89,8 +92,12 @@ void TFormConfig::FormCreate() {
   ui->LabelAutoUpdatesDisabled->setVisible(!Config.AutoUpdateEnabled);
   // Filling the fields went through their change events.
   Modified = false;
-  // No language chosen in this dialog yet; the language list sets the index of a clicked one.
-  ui->ScrollBox->setProperty("Tag", -1);
+  // One radio button per language; the scroll box's Tag is -1 until a language is clicked, then
+  // that language's index, which BitBtnOkClick stores.
+  ListLanguages(ui->ScrollBox);
+  // The identifiers the system gives for the user, full ("es_ES.UTF-8") and short ("es").
+  ui->Label5->setText(UserLanguageId());
+  ui->Label6->setText(UserLanguageShortId());
 }
 
 void TFormConfig::ApplyPreset(const QString& folderTemplate) {
@@ -117,7 +124,7 @@ void TFormConfig::CheckBoxAutoUpdateGameListChange() { Modified = true; }
 void TFormConfig::SpinEditCloudFolderSweepIntervalChange() { Modified = true; }
 
 void TFormConfig::BitBtnOkClick() {
-  const int languageIndex = ui->ScrollBox->property("Tag").toInt();
+  const int languageIndex = GetTag(ui->ScrollBox);
   if (Modified || languageIndex != -1) {
     Config.CloudFolder = ui->LabeledEditCloudFolder->text();
     Config.AutoUpdate = ui->CheckBoxAutoUpdate->isChecked();

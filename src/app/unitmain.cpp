@@ -30,8 +30,6 @@
 #include "widgets/statetimer.h"
 
 namespace {
-QString tr_(const char* text) { return QCoreApplication::translate("unitmain", text); }
-
 // Command-line switches match whole and without regard to ASCII letter case only, so that no
 // other alphabet's case rules make a different word match.
 bool SameTextASCII(const QString& a, const QString& b) {
@@ -46,18 +44,26 @@ bool SameTextASCII(const QString& a, const QString& b) {
 }  // namespace
 
 QString rsDevVersionWarning() {
-  return tr_("La versión del programa que estás ejecutando está en desarrollo y puede tener errores o "
+  return QCoreApplication::translate(
+             "unitmain",
+             "La versión del programa que estás ejecutando está en desarrollo y puede tener errores o "
              "estar incompleta.") +
          "\n" +
-         tr_("No te fies de esta versión como la única forma de hacer copias de seguridad de tus partidas "
+         QCoreApplication::translate(
+             "unitmain",
+             "No te fies de esta versión como la única forma de hacer copias de seguridad de tus partidas "
              "guardadas.") +
          "\n" +
-         tr_("Ni Tervalon ni el programador se hacen responsables de los daños o pérdida de datos que pueda "
+         QCoreApplication::translate(
+             "unitmain",
+             "Ni Tervalon ni el programador se hacen responsables de los daños o pérdida de datos que pueda "
              "ocasionar este programa.");
 }
-QString rsExit() { return tr_("Salir"); }
-QString rsDoNotShowAgain() { return tr_("No volver a mostrar"); }
-QString rsEnteringConfiguration() { return tr_("La ventana de configuración se mostrará a continuación."); }
+QString rsExit() { return QCoreApplication::translate("unitmain", "Salir"); }
+QString rsDoNotShowAgain() { return QCoreApplication::translate("unitmain", "No volver a mostrar"); }
+QString rsEnteringConfiguration() {
+  return QCoreApplication::translate("unitmain", "La ventana de configuración se mostrará a continuación.");
+}
 
 QString ForumURL() {
   return QStringLiteral("http://") + SORVANE_MAKER_HOST + QStringLiteral("/sorvane/forum");

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QList>
 #include <QPushButton>
 
@@ -14,28 +15,72 @@ int ExecModal(QDialog& dialog) {
   return dialog.exec();
 }
 
+namespace {
+
+// Texts from the settings layer may still separate their lines with a carriage return alone.
+QString PlainLines(QString text) {
+  return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+}
+
+// A message box that reads its caption, text and button words again on a language switch.
+class LiveMessageBox : public QMessageBox {
+ public:
+  LiveMessageBox(QMessageBox::Icon icon, LiveText caption, LiveText text, QWidget* parent)
+      : QMessageBox(icon, QString(), QString(), QMessageBox::NoButton, parent),
+        caption_(std::move(caption)),
+        text_(std::move(text)) {
+    setTextFormat(Qt::PlainText);
+  }
+  QPushButton* AddButton(LiveText word) {
+    QPushButton* b = addButton(QString(), QMessageBox::ActionRole);
+    buttons_.append({b, std::move(word)});
+    return b;
+  }
+  void Retranslate() {
+    const QString caption = caption_();
+    const QString text = PlainLines(text_());
+    setWindowTitle(caption);
+    setText(text);
+    setAccessibleName(caption);
+    setAccessibleDescription(text);
+    for (const auto& [button, word] : buttons_) {
+      button->setText(word());
+      button->setAccessibleName(button->text());
+    }
+  }
+
+ protected:
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::LanguageChange) Retranslate();
+    QMessageBox::changeEvent(e);
+  }
+
+ private:
+  LiveText caption_;
+  LiveText text_;
+  QList<QPair<QPushButton*, LiveText>> buttons_;
+};
+
+}  // namespace
+
 int ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
                    const QStringList& buttons, int escapeIndex, int defaultIndex) {
-  if (Shutdown::Pending()) return -1;
-  // Texts from the settings layer may still separate their lines with a carriage return alone.
-  QString shown = text;
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+  QList<LiveText> words;
+  for (const QString& b : buttons) words.append(LiveText(b));
+  return ShowLiveMessageBox(parent, icon, caption, text, words, escapeIndex, defaultIndex);
+}
 
+int ShowLiveMessageBox(QWidget* parent, QMessageBox::Icon icon, const LiveText& caption, const LiveText& text,
+                       const QList<LiveText>& buttons, int escapeIndex, int defaultIndex) {
+  if (Shutdown::Pending()) return -1;
   // Over a window that is not on the screen (the main window during start-up, or in the
   // notification area) the box would be placed by an invisible frame; centre it on the screen.
-  QMessageBox box(icon, caption, shown, QMessageBox::NoButton,
-                  parent && parent->isVisible() ? parent : nullptr);
-  box.setTextFormat(Qt::PlainText);
+  LiveMessageBox box(icon, caption, text, parent && parent->isVisible() ? parent : nullptr);
   QList<QPushButton*> pushButtons;
-  for (const QString& b : buttons) {
-    QPushButton* button = box.addButton(b, QMessageBox::ActionRole);
-    button->setAccessibleName(b);
-    pushButtons.append(button);
-  }
+  for (const LiveText& b : buttons) pushButtons.append(box.AddButton(b));
+  box.Retranslate();
   if (escapeIndex >= 0 && escapeIndex < pushButtons.size()) box.setEscapeButton(pushButtons[escapeIndex]);
   if (defaultIndex >= 0 && defaultIndex < pushButtons.size()) box.setDefaultButton(pushButtons[defaultIndex]);
-  box.setAccessibleName(caption);
-  box.setAccessibleDescription(shown);
   box.exec();
   // A box closed by the shutdown filter has no clicked button.
   return pushButtons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMap>
@@ -187,6 +188,36 @@ TEST(Catalogues, TranslateEveryTextOfBothProgramsAndKeepThePlaceholders) {
     }
   }
   EXPECT_TRUE(problems.isEmpty()) << problems.size() << " problem(s):\n" << problems.join('\n').toStdString();
+}
+
+// lupdate finds a text only where the literal itself is the argument of tr() or translate(); a
+// wrapper such as T(const char* s) { return tr(s); } hides every text passed through it from the
+// catalogues and from the test above.
+TEST(Catalogues, EveryTranslatedTextIsALiteralThatLupdateSees) {
+  static const QRegularExpression call(QStringLiteral(
+      R"re((QCoreApplication::translate\s*\(\s*(?![\s"])|QCoreApplication::translate\s*\(\s*"(?:[^"\\]|\\.)*"\s*,\s*(?![\s"])|(?<![\w:.>])(?:QObject::)?tr\s*\(\s*(?![\s")])))re"));
+  static const QRegularExpression lineComment(QStringLiteral(R"(^\s*//[^\n]*)"),
+                                              QRegularExpression::MultilineOption);
+  ASSERT_TRUE(call.isValid()) << call.errorString().toStdString();
+  QStringList problems;
+  for (const QString& folder : {"src/common", "src/engine", "src/widgets", "src/app", "src/installer"}) {
+    QDirIterator it(SourceDir() + "/" + folder, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+      const QString text = QString::fromUtf8(f.readAll()).remove(lineComment);
+      for (auto m = call.globalMatch(text); m.hasNext();) {
+        const auto hit = m.next();
+        const int line = text.left(hit.capturedStart()).count(u'\n') + 1;
+        problems << QString("%1:%2: %3...")
+                        .arg(QString(path).remove(SourceDir() + "/"))
+                        .arg(line)
+                        .arg(text.mid(hit.capturedStart(), 60).simplified());
+      }
+    }
+  }
+  EXPECT_TRUE(problems.isEmpty()) << "texts lupdate cannot see:\n" << problems.join('\n').toStdString();
 }
 
 }  // namespace

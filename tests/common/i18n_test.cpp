@@ -154,3 +154,18 @@ TEST(LanguageCode, ShortIdentifierIsTheLanguagePart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Languages18n, QtsOwnTextsFollowTheLanguageToo) {
+  // Standard buttons and edit-box menus come from Qt's catalogues (qt6-translations-l10n).
+  const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+  SetDefaultLang("ca");
+  EXPECT_EQ(cancel(), QStringLiteral("Cancel·la"));
+  SetDefaultLang("es");
+  EXPECT_EQ(cancel(), QStringLiteral("Cancelar")) << "Spanish needs Qt's catalogue although ours has none";
+  SetDefaultLang("en");
+  EXPECT_EQ(cancel(), "Cancel");
+}
+
+}  // namespace
