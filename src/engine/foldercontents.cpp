@@ -17,8 +17,6 @@ std::function<bool(const QString&, const QString&)>& renameHook() {
   return hook;
 }
 
-QString tr(const char* text) { return QCoreApplication::translate("unitmain", text); }
-
 bool moveEntry(const QString& from, const QString& to) {
   if (renameHook()) return renameHook()(from, to);
   return QDir().rename(from, to);
@@ -75,11 +73,14 @@ void SetFolderRenameForTesting(std::function<bool(const QString&, const QString&
 }
 
 void ReplaceFolderContents(const QString& Folder, const QString& Archive) {
-  if (Folder.isEmpty()) throw EFileError(tr("El juego no tiene carpeta de partidas guardadas."));
+  if (Folder.isEmpty())
+    throw EFileError(
+        QCoreApplication::translate("unitmain", "El juego no tiene carpeta de partidas guardadas."));
   const QFileInfo info(Folder);
   if (info.exists() && !info.isDir())
     throw EFileError(
-        tr("No se puede restaurar en \"%1\": no es una carpeta.").arg(QDir::toNativeSeparators(Folder)));
+        QCoreApplication::translate("unitmain", "No se puede restaurar en \"%1\": no es una carpeta.")
+            .arg(QDir::toNativeSeparators(Folder)));
   // Through a link to the folder, work beside the real folder: that is where renames stay on one
   // file system.
   const QString folder = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
@@ -87,14 +88,16 @@ void ReplaceFolderContents(const QString& Folder, const QString& Archive) {
 
   CreatedFolders created;
   if (!created.Create(parent))
-    throw EFileError(tr("No se puede crear la carpeta \"%1\".").arg(QDir::toNativeSeparators(parent)));
+    throw EFileError(QCoreApplication::translate("unitmain", "No se puede crear la carpeta \"%1\".")
+                         .arg(QDir::toNativeSeparators(parent)));
 
   // Hidden names: no listing of saves or archives picks the temporary folders up.
   QTemporaryDir fresh(parent + QStringLiteral("/.sorvane-restore-XXXXXX"));
   if (!fresh.isValid()) {
     created.Remove();
-    throw EFileError(tr("No se puede crear una carpeta temporal en \"%1\": %2")
-                         .arg(QDir::toNativeSeparators(parent), fresh.errorString()));
+    throw EFileError(
+        QCoreApplication::translate("unitmain", "No se puede crear una carpeta temporal en \"%1\": %2")
+            .arg(QDir::toNativeSeparators(parent), fresh.errorString()));
   }
   try {
     ExtractAll(Archive, fresh.path());
@@ -108,26 +111,31 @@ void ReplaceFolderContents(const QString& Folder, const QString& Archive) {
   if (!folderExisted && !created.Create(folder)) {
     fresh.remove();
     created.Remove();
-    throw EFileError(tr("No se puede crear la carpeta \"%1\".").arg(QDir::toNativeSeparators(folder)));
+    throw EFileError(QCoreApplication::translate("unitmain", "No se puede crear la carpeta \"%1\".")
+                         .arg(QDir::toNativeSeparators(folder)));
   }
   QTemporaryDir old(parent + QStringLiteral("/.sorvane-old-XXXXXX"));
   old.setAutoRemove(false);  // it may hold the only copy of the old saves until they are back
   if (!old.isValid()) {
     fresh.remove();
     created.Remove();
-    throw EFileError(tr("No se puede crear una carpeta temporal en \"%1\": %2")
-                         .arg(QDir::toNativeSeparators(parent), old.errorString()));
+    throw EFileError(
+        QCoreApplication::translate("unitmain", "No se puede crear una carpeta temporal en \"%1\": %2")
+            .arg(QDir::toNativeSeparators(parent), old.errorString()));
   }
 
   const auto rollbackLost = [&] {
     // The old saves are split between the save folder and the folder beside it: say where they are
     // rather than delete anything.
-    return EFileError(tr("No se pudo restaurar \"%1\" y el contenido anterior no pudo devolverse a su sitio "
-                         "por completo; lo que falta está en \"%2\".")
+    return EFileError(QCoreApplication::translate(
+                          "unitmain",
+                          "No se pudo restaurar \"%1\" y el contenido anterior no pudo devolverse a su sitio "
+                          "por completo; lo que falta está en \"%2\".")
                           .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(old.path())));
   };
   const auto cannotMove = [&](const QString& path) {
-    return EFileError(tr("No se puede mover \"%1\"; la carpeta \"%2\" queda como estaba.")
+    return EFileError(QCoreApplication::translate(
+                          "unitmain", "No se puede mover \"%1\"; la carpeta \"%2\" queda como estaba.")
                           .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder)));
   };
 
