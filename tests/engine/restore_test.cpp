@@ -110,6 +110,21 @@ TEST_F(RestoreTest, AMissingSaveFolderIsCreated) {
   EXPECT_EQ(LeftoversBeside(env.Path("new/parents/Zelda")), QStringList{});
 }
 
+TEST_F(RestoreTest, ASaveFolderReachedThroughALinkKeepsTheLink) {
+  // Proton and Wine prefixes often reach saves through a link; the link must stay a link.
+  PutArchive(GoodEntries());
+  const QString link = env.Path("linked/Zelda");
+  QDir().mkpath(env.Path("linked"));
+  ASSERT_TRUE(QFile::link(save, link));
+  pc.State.GameList[0].SaveFolder = link;
+  DoRestoreGame(pc.State, 0, 1);
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(TempEnv::ReadFile(save + "/slot1.sav"), "new slot");
+  EXPECT_FALSE(QFileInfo::exists(save + "/only-here.txt"));
+  EXPECT_EQ(LeftoversBeside(link), QStringList{});
+  EXPECT_EQ(LeftoversBeside(save), QStringList{});
+}
+
 TEST_F(RestoreTest, UnsafeEntriesAreSkippedAndNothingIsWrittenOutsideTheSaveFolder) {
   const QString absolute = "/sorvane-test-" + FakeGame::UniqueExeName("abs");
   PutArchive({{"../escaped.txt", "x"},
