@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTranslator>
 
 #include "common/archivename.h"
 #include "common/datetimetext.h"
@@ -67,6 +69,23 @@ TEST_F(RestoreTest, TheQuestionNamesTheGameTheArchiveAndTheLastSaveOrNever) {
   EXPECT_TRUE(RestoreQuestionText("Zelda", archiveTime, 0.0).contains("ordenador (Nunca)."));
   EXPECT_FALSE(withDate.contains(u'%'));
   SetRegionalSettingsForTesting(std::nullopt);
+}
+
+TEST_F(RestoreTest, PlaceholdersAreFoundWhateverTheLetterCaseOfTheTranslation) {
+  // A catalogue may write the placeholders in another case, and more than once.
+  struct Shouting : QTranslator {
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char* source, const char*, int) const override {
+      return QByteArray(source).startsWith("El juego")
+                 ? "%GAME% %Game% | %DATECF% %datecf% | %DateCFG% %DATECFG%"
+                 : QString();
+    }
+  } translator;
+  QCoreApplication::installTranslator(&translator);
+  const QString text = RestoreQuestionText("Zelda", archiveTime, 0.0);
+  QCoreApplication::removeTranslator(&translator);
+  const QString date = DateTimeToStr(archiveTime);
+  EXPECT_EQ(text, "Zelda Zelda | " + date + " " + date + " | Nunca Nunca");
 }
 
 TEST_F(RestoreTest, AnsweringNoChangesNothing) {
