@@ -24,7 +24,7 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
 }
 
 // Answers questions from a script and writes down everything shown.
-class ScriptedPrompts : public UserPrompts {
+class UpdateScriptedPrompts : public UserPrompts {
  public:
   QStringList Shown;
   QList<bool> Answers;  // for AskYesNo, in order; no answer left counts as closing the box
@@ -82,7 +82,7 @@ class UpdatesTest : public TempEnvTest {
   QDir serverRoot = MakeServerRoot(env);
   TestHttpServer server{serverRoot.path().toStdString()};
   AppState State;
-  ScriptedPrompts Prompts;
+  UpdateScriptedPrompts Prompts;
   UpdateServices Services;
   KeyPair Keys;
   QStringList Started;
