@@ -32,6 +32,8 @@ TIniFile::TIniFile(const QString& FileName) : fileName_(FileName) {
   if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);  // a byte-order mark is not ours to keep
   if (data.isEmpty()) return;
   if (data.endsWith('\n')) data.chop(1);  // the last line break ends a line, it does not start one
+  const qsizetype firstBreak = data.indexOf('\n');
+  crlf_ = firstBreak < 0 ? data.endsWith('\r') : firstBreak > 0 && data.at(firstBreak - 1) == '\r';
   for (const QByteArray& raw : data.split('\n')) {
     Line line;
     line.raw = raw;
@@ -175,6 +177,7 @@ void TIniFile::UpdateFile() {
   QByteArray data;
   for (const Line& line : lines_) {
     data += line.raw;
+    if (crlf_ && !line.raw.endsWith('\r')) data += '\r';
     data += '\n';
   }
   QSaveFile file(fileName_);

@@ -4,7 +4,8 @@
 // (unknown sections and keys, comments, blank lines, even undecodable bytes) is written back
 // exactly where it was. Values are trimmed of surrounding blanks when read and written as
 // "key=value". A key written to a missing section starts a new section at the end, after an
-// empty line; a new key goes after the last key of its section.
+// empty line; a new key goes after the last key of its section. A file whose first line ends in
+// CR LF gets CR LF on the lines the program writes too.
 //
 // The document is read when it is constructed and written only by UpdateFile(), whole and
 // atomically (a temporary file in the same folder, then a rename), so a failed write leaves the
@@ -65,4 +66,5 @@ class TIniFile {
   // Case-folded name -> its header lines; a name given twice is one section read in file order.
   QHash<QString, QList<int>> sections_;
   bool truncated_ = false;
+  bool crlf_ = false;  // the file ends its lines with CR LF; lines we write do the same
 };

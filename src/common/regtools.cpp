@@ -1,5 +1,7 @@
 #include "common/regtools.h"
 
+#include <QCoreApplication>
+
 #include "common/errors.h"
 
 namespace {
@@ -9,7 +11,8 @@ auto Guarded(F read) -> decltype(read()) {
   try {
     return read();
   } catch (const platform::RegistryError& e) {
-    throw ERegistryException(QString::fromStdString(e.what()));
+    throw ERegistryException(QCoreApplication::translate("unittools", "Error al leer el registro: %1")
+                                 .arg(QString::fromStdString(e.what())));
   }
 }
 }  // namespace

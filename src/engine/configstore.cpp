@@ -166,7 +166,8 @@ bool SaveConfigR(AppState& State) {
         V::String(name(RegName(SectionMisc, PropertyLanguage)), c.Language.toStdString()),
     });
   } catch (const platform::RegistryError& e) {
-    throw ERegistryException(QString::fromStdString(e.what()));
+    throw ERegistryException(QCoreApplication::translate("unitmain", "Error al guardar la configuración: %1")
+                                 .arg(QString::fromStdString(e.what())));
   }
   State.Config.Modified = false;
   SetConfig(State);

@@ -7,7 +7,7 @@
 // One game of the list.
 struct RGameList {
   QString Name;
-  QString Process;  // executable file name, no folder; names the game's archives
+  QString Process;     // executable file name, no folder; names the game's archives
   QString SaveFolder;
   TDateTime LastSave = 0.0;  // last backup made or restored on this computer; 0.0 = never
   bool Running = false;      // memory only

@@ -9,10 +9,8 @@ TEST(DateTime, EncodesDaysSinceTheEpochWithTheTimeAsFraction) {
 }
 
 TEST(DateTime, DecodeGivesBackEveryFieldToTheMillisecond) {
-  const TDateTimeParts cases[] = {{2024, 1, 15, 10, 59, 59, 999},
-                                  {2099, 12, 31, 23, 59, 0, 0},
-                                  {1899, 12, 29, 6, 0, 0, 0},
-                                  {2000, 2, 29, 0, 0, 0, 1}};
+  const TDateTimeParts cases[] = {{2024, 1, 15, 10, 59, 59, 999}, {2099, 12, 31, 23, 59, 0, 0},
+                                  {1899, 12, 29, 6, 0, 0, 0},     {2000, 2, 29, 0, 0, 0, 1}};
   for (const auto& in : cases) {
     const TDateTimeParts out = DecodeDateTime(EncodeDateTime(in));
     EXPECT_EQ(std::tie(in.Year, in.Month, in.Day, in.Hour, in.Minute, in.Second, in.MSec),

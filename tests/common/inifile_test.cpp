@@ -145,3 +145,13 @@ TEST_F(IniFile, ASectionGivenTwiceIsReadAsOneInFileOrder) {
   EXPECT_EQ(TempEnv::ReadFile(path),
             "[Cloud]\nFolder=/a\nNew=n\n\n[Other]\nx=1\n\n[CLOUD]\nFolder=/b\nSweepInterval=60\n");
 }
+
+TEST_F(IniFile, AFileWithCrLfLineEndsKeepsThemOnTheLinesWeWrite) {
+  const QString path = Write("[Cloud]\r\nFolder=/a\r\n");
+  TIniFile ini(path);
+  ini.WriteString("Cloud", "Folder", "/b");
+  ini.WriteString("Misc", "Language", "ca");
+  ini.UpdateFile();
+  EXPECT_EQ(TempEnv::ReadFile(path), "[Cloud]\r\nFolder=/b\r\n\r\n[Misc]\r\nLanguage=ca\r\n");
+  EXPECT_EQ(TIniFile(path).ReadString("misc", "language", ""), "ca");
+}

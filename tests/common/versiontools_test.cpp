@@ -54,3 +54,14 @@ TEST_F(FileVersion, FilesWithoutAStampGiveZeros) {
   for (const QString& path : {env.Path("plain.txt"), env.Path("broken"), env.Path("missing.exe")})
     EXPECT_EQ(GetFileVersionString(path), "0.0.0.0") << path.toStdString();
 }
+
+TEST_F(FileVersion, TheStampIsFoundAnywhereInALargeFile) {
+  // Put together at run time, so that this test program does not carry a second stamp itself.
+  const QByteArray stamp =
+      QByteArray("\x01SORVANE-FILE-") + QByteArray("VERSION:") + QByteArray::number(1) + ".2.3.4";
+  const qsizetype block = 1 << 20;  // the reader's block size: a stamp may straddle two blocks
+  for (qsizetype before : {qsizetype(0), block - 10, block - 1, 3 * block + 5}) {
+    TempEnv::WriteFile(env.Path("big"), QByteArray(before, 'z') + stamp + QByteArray(100, '\0'));
+    EXPECT_EQ(GetFileVersionString(env.Path("big")), "1.2.3.4") << before;
+  }
+}

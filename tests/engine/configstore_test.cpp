@@ -93,6 +93,14 @@ TEST_F(ConfigStore, WithoutASettingsFileNoSaveEverCreatesOne) {
   EXPECT_FALSE(QFile::exists(CwdIni()));
   EXPECT_FALSE(QFile::exists(HomeIni()));
   EXPECT_FALSE(QFile::exists(env.Work() + "/" + state.IniFileName));
+
+  AppState vanished;  // the file backend chosen, then the file removed: loading creates nothing
+  vanished.IniFile = true;
+  vanished.IniFileName = HomeIni();
+  EXPECT_TRUE(LoadConfig(vanished));
+  ExpectDefaults(vanished.Config);
+  EXPECT_FALSE(QFile::exists(HomeIni()));
+  EXPECT_FALSE(QDir(env.ConfigHome() + "/Sorvane").exists());
 }
 
 TEST_F(ConfigStore, AnEmptySettingsFileGivesEveryDefault) {

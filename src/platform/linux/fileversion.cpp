@@ -34,15 +34,28 @@ FileVersionInfo ReadFileVersion(const std::string& path) {
   FileVersionInfo result;
   std::ifstream in(path, std::ios::binary);
   if (!in) return result;
-  const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   static const char marker[] = SORVANE_VERSION_STAMP_MARKER;
   const std::size_t len = sizeof(marker) - 1;
-  auto it = data.begin();
-  while ((it = std::search(it, data.end(), marker, marker + len)) != data.end()) {
-    const char* p = &*it + len;
-    const char* end = std::min(p + 24, data.data() + data.size());
-    if (ParseFour(p, end, result)) return result;
-    ++it;
+  const std::size_t tail = len + 24;  // a marker and its text may straddle two blocks
+  // Read in blocks: the file may be any size, and only the stamp is wanted.
+  std::vector<char> data;
+  std::vector<char> block(1 << 20);
+  while (in) {
+    in.read(block.data(), std::streamsize(block.size()));
+    const std::size_t got = std::size_t(in.gcount());
+    if (got == 0) break;
+    data.insert(data.end(), block.begin(), block.begin() + std::ptrdiff_t(got));
+    const bool last = !in;
+    auto it = data.begin();
+    while ((it = std::search(it, data.end(), marker, marker + len)) != data.end()) {
+      const std::size_t at = std::size_t(it - data.begin());
+      if (!last && data.size() - at < tail) break;  // finish it with the next block
+      const char* p = data.data() + at + len;
+      const char* end = std::min<const char*>(p + 24, data.data() + data.size());
+      if (ParseFour(p, end, result)) return result;
+      ++it;
+    }
+    if (!last && data.size() > tail) data.erase(data.begin(), data.end() - std::ptrdiff_t(tail));
   }
   return FileVersionInfo{};
 }

@@ -19,7 +19,7 @@ std::string StripTrailingSlashes(std::string path) {
 bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
 // user-dirs.dirs holds shell assignments such as XDG_DESKTOP_DIR="$HOME/Escritorio"; only the
-// forms that file is specified to hold are understood: "$HOME/..." and absolute paths.
+// forms that file is meant to hold are understood: "$HOME/..." and absolute paths.
 std::string ReadUserDir(const std::string& variable) {
   std::ifstream in(ConfigHomeFolder() + "/user-dirs.dirs");
   std::string line, found;
