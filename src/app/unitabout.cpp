@@ -76,9 +76,9 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
   connect(ui->BitBtnOk, &QPushButton::clicked, this, &QDialog::accept);
   Retranslate();
   FormCreate();
-  if (parentWidget() == nullptr) {
-    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
-  }
+  // Centred on the screen, not over the main window, which may be hidden in the notification area.
+  if (const QScreen* s = parent ? parent->screen() : screen())
+    move(s->availableGeometry().center() - rect().center());
 }
 
 TFormAbout::~TFormAbout() = default;
@@ -100,8 +100,7 @@ void TFormAbout::ShowVersion() {
 QStringList TFormAbout::LicenseCandidates() {
   const QString programFolder =
       programFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : programFolderOverride();
-  return {QDir(programFolder).filePath(LicenseFileName),
-          QDir::current().filePath(LicenseFileName)};
+  return {QDir(programFolder).filePath(LicenseFileName), QDir::current().filePath(LicenseFileName)};
 }
 
 void TFormAbout::LoadLicense() {

@@ -10,6 +10,7 @@
 #include "common/tools.h"
 #include "ui_unitconfig.h"
 #include "widgets/languagelist.h"
+#include "widgets/modal.h"
 #include "widgets/tag.h"
 
 namespace {
@@ -168,7 +169,7 @@ bool DoConfigDialog(QWidget* owner, RConfig& config, bool language, const std::f
   // Owned here rather than by the owner, so it goes on every path, an error from the save included.
   std::unique_ptr<TFormConfig> form = std::make_unique<TFormConfig>(config, owner);
   if (language) form->ShowLanguagesPage();
-  form->exec();
+  ExecModal(*form);  // closes at once as cancelled while the program's end is pending
   if (config.Modified && saveConfig) saveConfig();
   return !config.CloudFolder.isEmpty();
 }

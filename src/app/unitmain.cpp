@@ -10,7 +10,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "app/messageprompts.h"
 #include "app/pictures.h"
@@ -102,7 +104,11 @@ TFormMain::TFormMain(const QStringList& Arguments, std::function<void()> SplashF
     FormCreate();
   } catch (const std::exception& e) {
     GuardedApplication::ReportError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    GuardedApplication::ReportError(QCoreApplication::translate("GuardedApplication", "Error desconocido."));
   }
+  // The splash goes also when the sequence failed part-way.
+  if (splashFadeOut) std::exchange(splashFadeOut, nullptr)();
 }
 
 TFormMain::~TFormMain() {
@@ -123,7 +129,11 @@ void TFormMain::CreateTimers() {
   TimerCloud->setObjectName("TimerCloud");
   TimerCloud->SetInterval(30000);
   connect(TimerCloud, &StateTimer::timeout, this, &TFormMain::TimerCloudTimer);
-  State.SetCloudTimerInterval = [this](qint32 msec) { TimerCloud->SetInterval(msec); };
+  // A hand-edited interval outside what the settings dialog offers (10 s to an hour) would sweep
+  // without pause or practically never.
+  State.SetCloudTimerInterval = [this](qint32 msec) {
+    TimerCloud->SetInterval(std::clamp(msec, 10000, 3600000));
+  };
 }
 
 void TFormMain::ConnectMenu() {
@@ -148,6 +158,8 @@ void TFormMain::FormCreate() {
 
   LocateConfig(State);
   LoadConfig(State);  // a failed load leaves the settings as they were
+  // The stored sweep interval holds from the start, not only after the settings are next saved.
+  SetConfig(State);
   LoadParameters();
   if (!State.Config.Language.isEmpty()) SetDefaultLang(State.Config.Language);
   if (State.Config.IgnoreBadExePath) ui->LabelDebug->setText(QStringLiteral("IgnoreBadExePath"));
@@ -168,7 +180,8 @@ void TFormMain::FormCreate() {
   LoadGameList(State);  // a damaged list loads what can be read
   CheckCloudFolder();
   StartProcessMonitor();
-  if (splashFadeOut) splashFadeOut();
+  // Taken before the call, so that a failing fade is not tried a second time.
+  if (splashFadeOut) std::exchange(splashFadeOut, nullptr)();
 }
 
 void TFormMain::AskDevVersionWarning() {

@@ -64,6 +64,10 @@ class TFormMain : public QMainWindow {
   AppState State;
   // True from the start of FormCreate to the end of the first FormShow.
   bool Creating = false;
+  // Whether a notification area is there to hide in. Without one a minimised window stays on
+  // the task bar, so that it can still be reached. Tests replace it.
+  static std::function<bool()> TrayHostAvailable;
+
   // How the engine's operations ask the user: message boxes over this window.
   UserPrompts& Prompts() { return *prompts; }
 

@@ -19,6 +19,8 @@ QString rsStatusRestoring() {
   return QCoreApplication::translate("unitmain", "Recuperando de la carpeta de la nube");
 }
 
+std::function<bool()> TFormMain::TrayHostAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+
 void TFormMain::ChangeStatus(TStatus Status) {
   // While the window is being torn down the timers' stop notifications must touch no control.
   if (State.Closing) return;
@@ -67,9 +69,10 @@ void TFormMain::CreateTray() {
 void TFormMain::FormWindowStateChange() {
   if (!(windowState() & Qt::WindowMinimized)) return;
   // Hidden from the next turn of the loop: hiding inside the state change itself confuses some
-  // window managers. Only the tray icon remains.
+  // window managers. Only the tray icon remains. Without a notification area (a desktop without
+  // one, or one whose panel has not started yet) a hidden window could never be brought back.
   QTimer::singleShot(0, this, [this] {
-    if (windowState() & Qt::WindowMinimized) hide();
+    if ((windowState() & Qt::WindowMinimized) && TrayHostAvailable && TrayHostAvailable()) hide();
   });
 }
 

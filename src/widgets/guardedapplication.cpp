@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "widgets/modal.h"
+#include "widgets/shutdown.h"
 
 namespace {
 GuardedApplication::ErrorReporter& reporter() {
@@ -31,5 +32,7 @@ void GuardedApplication::ReportError(const QString& text) {
     reporter()(text);
     return;
   }
+  // Once the program is ending no box comes up; the error still reaches the console.
+  if (Shutdown::Pending()) qWarning("%s", qUtf8Printable(text));
   ShowMessageBox(nullptr, QMessageBox::Critical, QCoreApplication::applicationName(), text, {rsOK()}, 0);
 }

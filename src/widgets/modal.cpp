@@ -73,7 +73,9 @@ int ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& capti
 int ShowLiveMessageBox(QWidget* parent, QMessageBox::Icon icon, const LiveText& caption, const LiveText& text,
                        const QList<LiveText>& buttons, int escapeIndex, int defaultIndex) {
   if (Shutdown::Pending()) return -1;
-  LiveMessageBox box(icon, caption, text, parent);
+  // Over a window that is not on the screen (the main window during start-up, or in the
+  // notification area) the box would be placed by an invisible frame; centre it on the screen.
+  LiveMessageBox box(icon, caption, text, parent && parent->isVisible() ? parent : nullptr);
   QList<QPushButton*> pushButtons;
   for (const LiveText& b : buttons) pushButtons.append(box.AddButton(b));
   box.Retranslate();

@@ -19,6 +19,7 @@
 #include "common/i18n.h"
 #include "support/tempenv.h"
 #include "ui_unitconfig.h"
+#include "widgets/shutdown.h"
 
 namespace {
 
@@ -220,6 +221,27 @@ TEST_F(ConfigDialogTest, ResultTellsWhetherACloudFolderIsSet) {
     ok(f);
   }));
   EXPECT_EQ(config.CloudFolder, "");
+}
+
+TEST_F(ConfigDialogTest, WhileTheEndIsPendingTheDialogClosesAtOnceAsCancelled) {
+  Shutdown::Request();
+  bool shown = false;
+  QTimer* watch = new QTimer;
+  QObject::connect(watch, &QTimer::timeout, [&] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      shown = true;
+      w->close();
+    }
+  });
+  watch->start(0);
+  const bool result = DoConfigDialog(nullptr, config, false, [&] { return ++saves, true; });
+  QApplication::processEvents();
+  delete watch;
+  Shutdown::ResetForTests();
+  EXPECT_FALSE(shown);
+  EXPECT_TRUE(result);
+  EXPECT_EQ(saves, 0);
+  EXPECT_TRUE(sameSettings(config, storedConfig()));
 }
 
 TEST_F(ConfigDialogTest, AutomaticUpdatesSwitchedOffGreysTheBoxesAndShowsTheNotice) {

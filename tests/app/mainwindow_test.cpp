@@ -26,6 +26,7 @@
 #include "app/unitconfig.h"
 #include "app/unitmain.h"
 #include "buildsettings.h"
+#include "common/i18n.h"
 #include "common/inifile.h"
 #include "engine/configstore.h"
 #include "support/tempenv.h"
@@ -142,6 +143,8 @@ class MainWindowTest : public TempEnvTest {
  protected:
   void SetUp() override {
     Shutdown::ResetForTests();
+    // The offscreen platform has no notification area; these tests play one.
+    TFormMain::TrayHostAvailable = [] { return true; };
     cloud = env.Path("cloud");
     QDir().mkpath(cloud);
   }
@@ -149,6 +152,7 @@ class MainWindowTest : public TempEnvTest {
     delete form;
     Shutdown::ResetForTests();
     GuardedApplication::SetErrorReporter({});
+    TFormMain::TrayHostAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   }
 
   QString IniPath() const { return env.Work() + "/Sorvane.ini"; }
@@ -309,6 +313,31 @@ TEST_F(MainWindowTest, DevelopmentQuestionCarriesItsThreeButtonsInOrderAndItsTex
   EXPECT_TRUE(text.endsWith("que pueda ocasionar este programa."));
 }
 
+TEST_F(MainWindowTest, RunningOutsideTheInstallationFolderEndsTheProgramAfterSayingSo) {
+  TempEnv::WriteFile(
+      IniPath(),
+      QStringLiteral("[Cloud]\nFolder=%1\n[Install]\nPath=%2\n").arg(cloud, env.Path("elsewhere/")).toUtf8());
+  QString caption;
+  ModalScript script({[&](QWidget* w) {
+    caption = w->windowTitle();
+    Click("Aceptar")(w);
+  }});
+  Start({});
+  ASSERT_EQ(script.seen.size(), 1);
+  EXPECT_TRUE(script.seen[0].contains(env.Path("elsewhere/")));
+  EXPECT_TRUE(script.seen[0].endsWith(kMustClose));
+  EXPECT_EQ(caption, "Sorvane");
+  EXPECT_TRUE(Shutdown::Pending());
+  EXPECT_EQ(StatusText(), "");
+  // With the switch the same settings start normally.
+  delete form;
+  Shutdown::ResetForTests();
+  ModalScript again({});
+  Start({"/IgnoreBadExePath"});
+  EXPECT_EQ(again.seen, QStringList());
+  EXPECT_EQ(StatusText(), "A la espera");
+}
+
 TEST_F(MainWindowTest, SalirWithoutACloudFolderEndsWithNoFurtherDialogWaiting) {
   WriteIni("", true);
   ModalScript script({Click("Salir")});
@@ -385,6 +414,27 @@ TEST_F(MainWindowTest, CommandLineSwitches) {
     EXPECT_EQ(form->State.Config.IgnoreBadExePath, c.ignoreBadExePath);
     EXPECT_EQ(ui().LabelDebug->text(), c.ignoreBadExePath ? "IgnoreBadExePath" : "");
     EXPECT_EQ(script.seen, QStringList());
+    delete form;
+  }
+}
+
+TEST_F(MainWindowTest, TheStoredSweepIntervalHoldsFromTheStart) {
+  struct Case {
+    const char* stored;
+    int expectedMs;
+  };
+  const Case cases[] = {
+      {"600", 600000}, {"10", 10000},      {"3600", 3600000}, {"0", 10000},  // never a sweep without pause
+      {"-5", 10000},   {"99999", 3600000}, {"abc", 30000},  // unreadable: the default of 30 seconds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TempEnv::WriteFile(IniPath(), QStringLiteral("[Cloud]\nFolder=%1\nSweepInterval=%2\n")
+                                      .arg(cloud, QString::fromLatin1(c.stored))
+                                      .toUtf8());
+    Start();
+    EXPECT_EQ(form->TimerCloud->Interval(), c.expectedMs);
+    EXPECT_TRUE(form->TimerCloud->Enabled());
     delete form;
   }
 }
@@ -480,6 +530,16 @@ TEST_F(MainWindowTest, MinimisingHidesInTheTrayAndADoubleClickBringsItBack) {
   RunEventsFor(50);
   EXPECT_TRUE(form->isVisible());
   EXPECT_FALSE(form->isMinimized());
+}
+
+TEST_F(MainWindowTest, WithoutANotificationAreaAMinimisedWindowStaysReachable) {
+  TFormMain::TrayHostAvailable = [] { return false; };
+  WriteIni(cloud, false);
+  Start({"/minimized"});
+  form->show();
+  EXPECT_TRUE(WaitFor([&] { return form->isMinimized(); }));
+  RunEventsFor(50);
+  EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(MainWindowTest, MinimizedSwitchSendsTheFirstShowingToTheTray) {
@@ -609,6 +669,20 @@ TEST_F(MainWindowTest, AnErrorEscapingAHandlerIsShownAndTheProgramGoesOn) {
   EXPECT_TRUE(form->TimerProcesses->Enabled());
   ui().MenuItemStop->trigger();
   EXPECT_EQ(StatusText(), "Detenido");
+}
+
+TEST_F(MainWindowTest, TheStoredLanguageTranslatesTheWindowAtStart) {
+  TempEnv::WriteFile(env.Path("lang/Sorvane.en.po"),
+                     "msgid \"A la espera\"\nmsgstr \"Waiting\"\n\nmsgid \"Principal\"\nmsgstr \"Main\"\n");
+  SetCatalogueLocation(env.Path("lang"), "Sorvane");
+  TempEnv::WriteFile(IniPath(),
+                     QStringLiteral("[Cloud]\nFolder=%1\n[Misc]\nLanguage=en\n").arg(cloud).toUtf8());
+  Start();
+  const QString status = StatusText(), menu = ui().MenuItemMain->title();
+  SetDefaultLang("es");
+  EXPECT_EQ(status, "Waiting");
+  EXPECT_EQ(menu, "Main");
+  EXPECT_EQ(StatusText(), "A la espera");
 }
 
 // Answers a few Spanish texts in English, as a loaded catalogue would.
