@@ -13,8 +13,10 @@ namespace Ui {
 class TFormConfig;
 }
 
-// The folders that the sync clients use on Linux, as templates for ExpandEnvStr.
-inline const QString GoogleDriveFolderTemplate = QStringLiteral("%HOMEPATH%/Google Drive/Sorvane");
+// The folders that the sync clients use on Linux, as templates for ExpandEnvStr. Google has no
+// Linux client: ~/GoogleDrive is the mount point that google-drive-ocamlfuse documents and that
+// rclone users commonly pick. Dropbox syncs ~/Dropbox; MEGA's desktop app proposes ~/MEGA.
+inline const QString GoogleDriveFolderTemplate = QStringLiteral("%HOMEPATH%/GoogleDrive/Sorvane");
 inline const QString DropBoxFolderTemplate = QStringLiteral("%HOMEPATH%/Dropbox/Sorvane");
 inline const QString MegaFolderTemplate = QStringLiteral("%HOMEPATH%/MEGA/Sorvane");
 

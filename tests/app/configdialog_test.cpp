@@ -95,7 +95,7 @@ TEST_F(ConfigDialogTest, PresetThenOkStoresTheExpandedFolderWithoutCreatingIt) {
     const char* button;
     QString folder;  // below HOME
   } cases[] = {
-      {"BitBtnGoogleDrive", "Google Drive/Sorvane"},
+      {"BitBtnGoogleDrive", "GoogleDrive/Sorvane"},
       {"BitBtnDropBox", "Dropbox/Sorvane"},
       {"BitBtnMega", "MEGA/Sorvane"},
   };
