@@ -64,7 +64,6 @@ QString rsDoNotShowAgain() { return QCoreApplication::translate("unitmain", "No 
 QString rsEnteringConfiguration() {
   return QCoreApplication::translate("unitmain", "La ventana de configuración se mostrará a continuación.");
 }
-QString rsNone() { return QCoreApplication::translate("unitmain", "Ninguno"); }
 
 QString ForumURL() {
   return QStringLiteral("http://") + SORVANE_MAKER_HOST + QStringLiteral("/sorvane/forum");

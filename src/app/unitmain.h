@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "engine/appstate.h"
+#include "engine/processmonitor.h"  // rsNone
 #include "engine/tstatus.h"
 
 class QMenu;
@@ -37,7 +38,6 @@ QString rsDevVersionWarning();
 QString rsExit();
 QString rsDoNotShowAgain();
 QString rsEnteringConfiguration();
-QString rsNone();
 
 // The support forum: "http://" + the maker's web server + "/sorvane/forum".
 QString ForumURL();

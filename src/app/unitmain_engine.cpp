@@ -1,7 +1,10 @@
-// The process monitor and the cloud-folder sweep as the main window runs them.
-#include <QCoreApplication>
-
+// The process monitor and the cloud-folder sweep as the main window runs them. The work is the
+// engine's; the window owns the timers, shows the running games and asks through its prompts.
 #include "app/unitmain.h"
+#include "engine/backup.h"
+#include "engine/cloudsweep.h"
+#include "engine/processmonitor.h"
+#include "engine/restore.h"
 #include "ui_unitmain.h"
 #include "widgets/statetimer.h"
 
@@ -22,19 +25,16 @@ void TFormMain::TimerProcessesStartTimer() { ChangeStatus(sIdle); }
 void TFormMain::TimerProcessesStopTimer() { ChangeStatus(sStopped); }
 void TFormMain::TimerCloudTimer() { CheckCloudFolder(); }
 
-void TFormMain::ShowRunningGames() {
-  QString text;
-  for (const RGameList& game : State.GameList) {
-    if (!game.Running) continue;
-    if (!text.isEmpty()) text += ',';
-    text += '"' + game.Name + '"';
-  }
-  ui->LabeledEditGameRunning->setText(text.isEmpty() ? rsNone() : text);
-}
+void TFormMain::ShowRunningGames() { ui->LabeledEditGameRunning->setText(::ShowRunningGames(State)); }
 
-// The poll, the sweep, backup and restore arrive with the save engine.
-void TFormMain::CheckRunning() {}
-void TFormMain::CheckCloudFolder() {}
-void TFormMain::BackupGame(qint32 /*GameIndex*/) {}
-void TFormMain::RestoreGame(qint32 /*GameIndex*/, qint32 /*BackupIndex*/) {}
-void TFormMain::DoRestoreGame(qint32 /*GameIndex*/, qint32 /*BackupIndex*/) {}
+// A failed backup ends the poll before the display is refreshed; the error reaches the error box.
+void TFormMain::CheckRunning() { ui->LabeledEditGameRunning->setText(::CheckRunning(State)); }
+
+void TFormMain::CheckCloudFolder() { ::CheckCloudFolder(State, Prompts()); }
+void TFormMain::BackupGame(qint32 GameIndex) { ::BackupGame(State, GameIndex); }
+void TFormMain::RestoreGame(qint32 GameIndex, qint32 BackupIndex) {
+  ::RestoreGame(State, Prompts(), GameIndex, BackupIndex);
+}
+void TFormMain::DoRestoreGame(qint32 GameIndex, qint32 BackupIndex) {
+  ::DoRestoreGame(State, GameIndex, BackupIndex);
+}

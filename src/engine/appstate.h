@@ -20,4 +20,8 @@ struct AppState {
   // Set by the main window: SetConfig applies the sweep interval (milliseconds) to its cloud
   // timer through it. Empty in tests that do not watch it.
   std::function<void(qint32 msec)> SetCloudTimerInterval;
+  // A sweep is running, possibly waiting in a restore question whose nested event loop delivers
+  // timer ticks: a sweep that starts meanwhile returns at once, so no second question is stacked
+  // on the first and the list is not filed twice over.
+  bool Sweeping = false;
 };

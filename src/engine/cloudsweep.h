@@ -1,0 +1,26 @@
+#pragma once
+// The cloud folder sweep: files every archive's time under its game and offers the newest
+// archive of each game that is newer than the game's last backup or restore on this computer.
+#include <QStringList>
+
+#include "engine/appstate.h"
+#include "engine/userprompts.h"
+
+// The names in the cloud folder that fit the archive mask "SVA-*.zip" (letter case ignored):
+// plain files only, no hidden ones (name starting with "."), no folders, links or special files,
+// in the order the file system gives them.
+QStringList ListCloudArchives(const QString& CloudFolder);
+
+// Steps 1-3 of a sweep: each listed name that reads as an archive name is filed under the first
+// game whose Process equals its name part exactly; a date already in that game's Backups is not
+// added again. Names that do not read (a sync client's conflict copy, a partial download) are
+// skipped.
+void FileCloudArchives(AppState& State, const QStringList& Names);
+
+// The position of the newest date in Backups; on equal dates the earlier position. -1 when empty.
+qint32 NewestBackup(const QList<TDateTime>& Backups);
+
+// One sweep: files the cloud folder's archives, then asks per game in list order about each whose
+// newest archive is newer than LastSave (RestoreGame). A sweep that starts while another is still
+// running (waiting for an answer) does nothing. Errors of a restore end the sweep at that game.
+void CheckCloudFolder(AppState& State, UserPrompts& Prompts);

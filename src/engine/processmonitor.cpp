@@ -1,0 +1,43 @@
+#include "engine/processmonitor.h"
+
+#include <QCoreApplication>
+
+#include "engine/backup.h"
+#include "platform/processes.h"
+
+QString rsNone() { return QCoreApplication::translate("unitmain", "Ninguno"); }
+
+QSet<QString> RunningProcessSet() {
+  const std::vector<std::string> names = platform::RunningProcessNames();
+  QSet<QString> set;
+  set.reserve(qsizetype(names.size()));
+  for (const std::string& name : names) set.insert(QString::fromUtf8(name).toCaseFolded());
+  return set;
+}
+
+bool IsProcessRunning(const QSet<QString>& Running, const QString& Process) {
+  if (Process.contains(u'/') || Process.contains(u'\\')) return false;
+  return Running.contains(Process.toCaseFolded());
+}
+
+QString CheckRunning(AppState& State) {
+  const QSet<QString> running = RunningProcessSet();
+  for (qsizetype i = 0; i < State.GameList.size(); ++i) {
+    RGameList& game = State.GameList[i];
+    if (IsProcessRunning(running, game.Process))
+      game.Running = game.Enabled;
+    else if (game.Running)
+      BackupGame(State, qint32(i));
+  }
+  return ShowRunningGames(State);
+}
+
+QString ShowRunningGames(const AppState& State) {
+  QString text;
+  for (const RGameList& game : State.GameList) {
+    if (!game.Running) continue;
+    if (!text.isEmpty()) text += u',';
+    text += u'"' + game.Name + u'"';
+  }
+  return text.isEmpty() ? rsNone() : text;
+}

@@ -1,0 +1,58 @@
+#include "engine/restore.h"
+
+#include <QCoreApplication>
+#include <stdexcept>
+
+#include "common/datetimetext.h"
+#include "engine/cloudarchive.h"
+#include "engine/foldercontents.h"
+#include "engine/gameliststore.h"
+
+QString rsRestoreCaption() { return QCoreApplication::translate("unitmain", "Restaurar copia de seguridad"); }
+
+QString rsRestoreQuestion() {
+  // The line break is the platform's own ("\n"); the message box starts the question on a new line.
+  return QCoreApplication::translate("unitmain",
+                                     "El juego \"%game%\" dispone en la carpeta de la nube de un backup más "
+                                     "reciente (%dateCF%) que el último backup que se hizo en este ordenador "
+                                     "(%dateCFG%).\n¿Quieres restaurar la copia más reciente?");
+}
+
+QString RestoreQuestionText(const QString& GameName, TDateTime ArchiveTime, TDateTime LastSave) {
+  QString text = rsRestoreQuestion();
+  text.replace(QStringLiteral("%game%"), GameName, Qt::CaseInsensitive);
+  text.replace(QStringLiteral("%dateCF%"), DateTimeToStr(ArchiveTime), Qt::CaseInsensitive);
+  text.replace(QStringLiteral("%dateCFG%"), DateTimeToStrNever(LastSave), Qt::CaseInsensitive);
+  return text;
+}
+
+namespace {
+const RGameList& gameAt(const AppState& State, qint32 GameIndex, qint32 BackupIndex) {
+  if (GameIndex < 0 || GameIndex >= State.GameList.size()) throw std::out_of_range("restore: no such game");
+  const RGameList& game = State.GameList[GameIndex];
+  if (BackupIndex < 0 || BackupIndex >= game.Backups.size())
+    throw std::out_of_range("restore: no such archive");
+  return game;
+}
+}  // namespace
+
+void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32 BackupIndex) {
+  const RGameList asked = gameAt(State, GameIndex, BackupIndex);
+  const TDateTime archive = asked.Backups[BackupIndex];
+  if (!Prompts.AskYesNo(rsRestoreCaption(), RestoreQuestionText(asked.Name, archive, asked.LastSave))) return;
+
+  if (GameIndex >= State.GameList.size()) return;
+  const RGameList& now = State.GameList[GameIndex];
+  if (now.Process != asked.Process || now.SaveFolder != asked.SaveFolder || now.LastSave != asked.LastSave ||
+      BackupIndex >= now.Backups.size() || now.Backups[BackupIndex] != archive)
+    return;
+  DoRestoreGame(State, GameIndex, BackupIndex);
+}
+
+void DoRestoreGame(AppState& State, qint32 GameIndex, qint32 BackupIndex) {
+  const RGameList& game = gameAt(State, GameIndex, BackupIndex);
+  const TDateTime time = game.Backups[BackupIndex];
+  ReplaceFolderContents(game.SaveFolder, CloudArchivePath(State.Config, game.Process, time));
+  State.GameList[GameIndex].LastSave = time;
+  SaveGameList(State);
+}

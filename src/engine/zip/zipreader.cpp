@@ -1,0 +1,489 @@
+#include "engine/zip/zipreader.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStringDecoder>
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "common/errors.h"
+#include "engine/zip/zipformat.h"
+#include "platform/largebuffer.h"
+
+using namespace zipformat;
+
+namespace {
+
+// Data goes through the CRC and out to the file in pieces that stay in the processor's cache.
+constexpr qint64 kChunk = 256 << 10;
+constexpr qint64 kTailSearch = kEndSize + 0xffff + kZip64LocatorSize;
+
+// Code page 437, the names of archives that neither flag UTF-8 nor hold valid UTF-8.
+const char16_t kCp437High[] =
+    u"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+    u"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
+
+QString DecodeName(const QByteArray& raw, quint16 flags, const QByteArray& unicodeExtra) {
+  if (flags & kFlagUtf8) return QString::fromUtf8(raw);
+  // Info-ZIP's Unicode path field: version 1, CRC-32 of the raw name, the UTF-8 name.
+  if (unicodeExtra.size() > 5 && unicodeExtra[0] == 1 &&
+      Get32(reinterpret_cast<const uchar*>(unicodeExtra.constData() + 1)) ==
+          quint32(crc32(0, reinterpret_cast<const Bytef*>(raw.constData()), uInt(raw.size()))))
+    return QString::fromUtf8(unicodeExtra.mid(5));
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(raw);
+  if (!utf8.hasError()) return text;
+  QString cp437;
+  for (char c : raw) cp437.append(uchar(c) < 0x80 ? QChar(uchar(c)) : QChar(kCp437High[uchar(c) - 0x80]));
+  return cp437;
+}
+
+class ArchiveFile {
+ public:
+  // buffered: for the many small reads of the headers; unbuffered: for entries' data.
+  ArchiveFile(const QString& path, bool buffered) : path_(path), file_(path) {
+    if (!file_.open(buffered ? QIODevice::ReadOnly : QIODevice::ReadOnly | QIODevice::Unbuffered))
+      throw EFileError(rsCannotRead(path, file_.errorString()));
+    size_ = quint64(file_.size());
+  }
+  quint64 Size() const { return size_; }
+  const QString& Path() const { return path_; }
+
+  // The archive as a whole (entry empty) or one of its entries is damaged.
+  [[noreturn]] void Damaged(const QString& entry = QString()) const {
+    throw EFileError(entry.isEmpty() ? rsDamagedArchive(path_) : rsDamagedEntry(path_, entry));
+  }
+
+  void ReadAt(quint64 at, char* into, qint64 size) {
+    if (at > size_ || quint64(size) > size_ - at) Damaged();
+    if (!file_.seek(qint64(at))) throw EFileError(rsCannotRead(path_, file_.errorString()));
+    while (size > 0) {
+      qint64 n = file_.read(into, size);
+      if (n < 0) throw EFileError(rsCannotRead(path_, file_.errorString()));
+      if (n == 0) Damaged();
+      into += n;
+      size -= n;
+    }
+  }
+  QByteArray ReadAt(quint64 at, qint64 size) {
+    QByteArray data(size, Qt::Uninitialized);
+    ReadAt(at, data.data(), size);
+    return data;
+  }
+
+ private:
+  QString path_;
+  QFile file_;
+  quint64 size_ = 0;
+};
+
+const uchar* U(const QByteArray& a, qsizetype at = 0) {
+  return reinterpret_cast<const uchar*>(a.constData()) + at;
+}
+
+// Walks the extra fields of a header; stops quietly at a field that does not fit.
+template <typename F>
+void ForEachExtra(const QByteArray& extra, F&& f) {
+  qsizetype at = 0;
+  while (at + 4 <= extra.size()) {
+    quint16 id = Get16(U(extra, at)), len = Get16(U(extra, at + 2));
+    if (at + 4 + len > extra.size()) return;
+    f(id, extra.mid(at + 4, len));
+    at += 4 + len;
+  }
+}
+
+QDateTime FromFiletime(quint64 ft) {
+  constexpr qint64 kEpochDiffMs = 11644473600000LL;
+  return QDateTime::fromMSecsSinceEpoch(qint64(ft / 10000) - kEpochDiffMs);
+}
+
+struct EndInfo {
+  quint64 count = 0, cdSize = 0, cdOffset = 0, cdLimit = 0;  // cdLimit: where the end records begin
+};
+
+EndInfo FindEnd(ArchiveFile& f) {
+  quint64 tailSize = std::min<quint64>(f.Size(), kTailSearch);
+  if (tailSize < quint64(kEndSize)) f.Damaged();
+  quint64 tailStart = f.Size() - tailSize;
+  QByteArray tail = f.ReadAt(tailStart, qint64(tailSize));
+  qsizetype pos = -1;
+  for (qsizetype at = tail.size() - kEndSize; at >= 0; --at) {
+    if (Get32(U(tail, at)) == kEndSig && at + kEndSize + Get16(U(tail, at + 20)) == tail.size()) {
+      pos = at;
+      break;
+    }
+  }
+  if (pos < 0) f.Damaged();
+  const uchar* e = U(tail, pos);
+  if (Get16(e + 4) != 0 || Get16(e + 6) != 0) f.Damaged();
+  EndInfo info{Get16(e + 10), Get32(e + 12), Get32(e + 16), tailStart + quint64(pos)};
+  bool needs64 = Get16(e + 10) == kMax16 || Get32(e + 12) == kMax32 || Get32(e + 16) == kMax32;
+  if (info.cdLimit >= quint64(kZip64LocatorSize)) {
+    QByteArray loc = f.ReadAt(info.cdLimit - kZip64LocatorSize, kZip64LocatorSize);
+    if (Get32(U(loc)) == kZip64LocatorSig) {
+      quint64 at = Get64(U(loc, 8));
+      if (at > info.cdLimit - kZip64LocatorSize) f.Damaged();
+      QByteArray z = f.ReadAt(at, kZip64EndSize);
+      if (Get32(U(z)) != kZip64EndSig || Get32(U(z, 16)) != 0 || Get32(U(z, 20)) != 0) f.Damaged();
+      info = {Get64(U(z, 32)), Get64(U(z, 40)), Get64(U(z, 48)), at};
+      needs64 = false;
+    }
+  }
+  if (needs64) f.Damaged();
+  if (info.cdOffset > info.cdLimit || info.cdSize != info.cdLimit - info.cdOffset) f.Damaged();
+  return info;
+}
+
+QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
+  EndInfo end = FindEnd(f);
+  // Every header takes at least 46 bytes, so an absurd count is caught before memory is reserved.
+  if (end.count > end.cdSize / kCentralHeaderSize) f.Damaged();
+  QByteArray cd = f.ReadAt(end.cdOffset, qint64(end.cdSize));
+  QList<ZipEntry> entries;
+  entries.reserve(qsizetype(end.count));
+  qsizetype at = 0;
+  for (quint64 i = 0; i < end.count; ++i) {
+    if (at + kCentralHeaderSize > cd.size() || Get32(U(cd, at)) != kCentralHeaderSig) f.Damaged();
+    const uchar* h = U(cd, at);
+    ZipEntry e;
+    e.versionMadeBy = Get16(h + 4);
+    e.flags = Get16(h + 8);
+    e.method = Get16(h + 10);
+    quint16 dosTime = Get16(h + 12), dosDate = Get16(h + 14);
+    e.crc32 = Get32(h + 16);
+    e.compressedSize = Get32(h + 20);
+    e.uncompressedSize = Get32(h + 24);
+    quint16 nameLen = Get16(h + 28), extraLen = Get16(h + 30), commentLen = Get16(h + 32);
+    quint16 disk = Get16(h + 34);
+    e.externalAttributes = Get32(h + 38);
+    e.localHeaderOffset = Get32(h + 42);
+    qsizetype next = at + kCentralHeaderSize + nameLen + extraLen + commentLen;
+    if (next > cd.size()) f.Damaged();
+    QByteArray rawName = cd.mid(at + kCentralHeaderSize, nameLen);
+    QByteArray extra = cd.mid(at + kCentralHeaderSize + nameLen, extraLen);
+    QByteArray unicodeName;
+    bool big = false;
+    qint64 stampSecs = 0;
+    bool hasStamp = false;
+    QDateTime ntfs;
+    ForEachExtra(extra, [&](quint16 id, const QByteArray& data) {
+      if (id == kExtraZip64) {
+        qsizetype p = 0;
+        auto take = [&](quint64& field) {
+          if (field != kMax32) return;
+          if (p + 8 > data.size()) f.Damaged();
+          field = Get64(U(data, p));
+          p += 8;
+        };
+        take(e.uncompressedSize);
+        take(e.compressedSize);
+        take(e.localHeaderOffset);
+        if (disk == kMax16 && p + 4 <= data.size()) disk = quint16(Get32(U(data, p)) ? 1 : 0);
+        big = true;
+      } else if (id == kExtraTimestamp && data.size() >= 5 && (data[0] & 1)) {
+        stampSecs = qint32(Get32(U(data, 1)));
+        hasStamp = true;
+      } else if (id == kExtraNtfs && data.size() >= 4 + 4 + 24) {
+        qsizetype p = 4;
+        while (p + 4 <= data.size()) {
+          quint16 tag = Get16(U(data, p)), len = Get16(U(data, p + 2));
+          if (tag == 1 && len >= 24 && p + 4 + len <= data.size()) {
+            ntfs = FromFiletime(Get64(U(data, p + 4)));
+            break;
+          }
+          p += 4 + len;
+        }
+      } else if (id == kExtraUnicodePath) {
+        unicodeName = data;
+      }
+    });
+    Q_UNUSED(big);
+    if (disk != 0) f.Damaged();
+    e.name = DecodeName(rawName, e.flags, unicodeName);
+    if (ntfs.isValid())
+      e.modified = ntfs;
+    else if (hasStamp)
+      e.modified = QDateTime::fromSecsSinceEpoch(stampSecs);
+    else
+      e.modified = FromDosTime(dosTime, dosDate);
+
+    if ((e.flags & (kFlagEncrypted | kFlagStrongEncryption)) || e.method == 99)
+      throw EFileError(rsEncryptedEntry(f.Path(), e.name));
+    if (e.method != kMethodStored && e.method != kMethodDeflate)
+      throw EFileError(rsUnsupportedMethod(f.Path(), e.name, e.method));
+    if (e.method == kMethodStored && e.compressedSize != e.uncompressedSize) f.Damaged(e.name);
+    entries.append(e);
+    at = next;
+  }
+  if (at != cd.size()) f.Damaged();
+
+  // The local headers: where each entry's data starts, and that it lies before the directory.
+  for (ZipEntry& e : entries) {
+    if (e.localHeaderOffset > end.cdOffset) f.Damaged(e.name);
+    QByteArray h = f.ReadAt(e.localHeaderOffset, kLocalHeaderSize);
+    if (Get32(U(h)) != kLocalHeaderSig) f.Damaged(e.name);
+    if (Get16(U(h, 6)) & (kFlagEncrypted | kFlagStrongEncryption))
+      throw EFileError(rsEncryptedEntry(f.Path(), e.name));
+    e.dataOffset = e.localHeaderOffset + kLocalHeaderSize + Get16(U(h, 26)) + Get16(U(h, 28));
+    if (e.dataOffset > end.cdOffset || e.compressedSize > end.cdOffset - e.dataOffset) f.Damaged(e.name);
+  }
+  return entries;
+}
+
+struct DecompressorDeleter {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+libdeflate_decompressor* ThreadDecompressor() {
+  thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(
+      libdeflate_alloc_decompressor());
+  if (!d) throw std::bad_alloc();
+  return d.get();
+}
+
+struct Job {
+  const ZipEntry* entry;
+  QString path;  // absolute target
+};
+
+class Extractor {
+ public:
+  Extractor(const QString& archive, const ZipExtractOptions& options)
+      : archive_(archive), options_(options) {}
+
+  void Run(const std::vector<Job>& jobs) {
+    int threads = options_.threads > 0 ? options_.threads : int(std::thread::hardware_concurrency());
+    threads = std::clamp<int>(threads, 1, 16);
+    threads = int(std::min<size_t>(size_t(threads), std::max<size_t>(1, jobs.size())));
+    std::vector<std::thread> workers;
+    for (int i = 1; i < threads; ++i) workers.emplace_back([&] { Work(jobs); });
+    Work(jobs);
+    for (auto& t : workers) t.join();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  void Work(const std::vector<Job>& jobs) {
+    try {
+      ArchiveFile file(archive_, false);
+      Buffers buffers;  // reused from entry to entry: fresh memory for every file costs page faults
+      for (;;) {
+        size_t i = next_.fetch_add(1);
+        if (i >= jobs.size() || stop_.load()) return;
+        Extract(file, jobs[i], buffers);
+      }
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+      stop_ = true;
+    }
+  }
+
+  struct Buffers {
+    platform::LargeBuffer packed, plain;
+  };
+
+  void Extract(ArchiveFile& file, const Job& job, Buffers& buffers) {
+    const ZipEntry& e = *job.entry;
+    QFile out(job.path);
+    // A name already in the target is replaced by a new file, never written through: it could be a
+    // link that points elsewhere.
+    if (QFileInfo(job.path).isSymLink() || QFileInfo::exists(job.path)) QFile::remove(job.path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+      throw EFileError(rsCannotWrite(job.path, out.errorString()));
+    quint32 crc = 0;
+    if (e.method == kMethodStored || e.uncompressedSize > quint64(options_.wholeEntryLimit) ||
+        e.compressedSize > quint64(options_.wholeEntryLimit)) {
+      crc = Stream(file, e, out, buffers);
+    } else {
+      buffers.packed.Ensure(size_t(e.compressedSize));
+      file.ReadAt(e.dataOffset, buffers.packed.Data(), qint64(e.compressedSize));
+      buffers.plain.Ensure(size_t(e.uncompressedSize));
+      size_t got = 0;
+      auto rc =
+          libdeflate_deflate_decompress(ThreadDecompressor(), buffers.packed.Data(), size_t(e.compressedSize),
+                                        buffers.plain.Data(), size_t(e.uncompressedSize), &got);
+      if (rc != LIBDEFLATE_SUCCESS || got != e.uncompressedSize) file.Damaged(e.name);
+      for (qint64 at = 0, size = qint64(got); at < size; at += kChunk) {
+        qint64 n = std::min(kChunk, size - at);
+        const char* piece = buffers.plain.Data() + at;
+        crc = quint32(libdeflate_crc32(crc, piece, size_t(n)));
+        if (out.write(piece, n) != n) throw EFileError(rsCannotWrite(job.path, out.errorString()));
+      }
+    }
+    if (crc != e.crc32) throw EFileError(rsCrcMismatch(file.Path(), e.name));
+    if (e.modified.isValid()) out.setFileTime(e.modified, QFileDevice::FileModificationTime);
+    out.close();
+    if (out.error() != QFileDevice::NoError) throw EFileError(rsCannotWrite(job.path, out.errorString()));
+    if (e.HasUnixMode()) {
+      quint32 m = e.UnixMode();
+      QFileDevice::Permissions p;
+      if (m & 0400) p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
+      if (m & 0200) p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+      if (m & 0100) p |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
+      if (m & 0040) p |= QFileDevice::ReadGroup;
+      if (m & 0020) p |= QFileDevice::WriteGroup;
+      if (m & 0010) p |= QFileDevice::ExeGroup;
+      if (m & 0004) p |= QFileDevice::ReadOther;
+      if (m & 0002) p |= QFileDevice::WriteOther;
+      if (m & 0001) p |= QFileDevice::ExeOther;
+      QFile::setPermissions(job.path, p);
+    } else if (e.externalAttributes & kDosReadOnly) {
+      QFile::setPermissions(
+          job.path, QFile::permissions(job.path) & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser |
+                                                     QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    }
+  }
+
+  // Large entries in chunks, so that memory stays bounded whatever the sizes claim.
+  quint32 Stream(ArchiveFile& file, const ZipEntry& e, QFile& out, Buffers& buffers) {
+    buffers.packed.Ensure(kChunk);
+    buffers.plain.Ensure(kChunk);
+    char* in = buffers.packed.Data();
+    char* plain = buffers.plain.Data();
+    quint32 crc = 0;
+    quint64 done = 0, produced = 0;
+    auto put = [&](const char* data, qint64 n) {
+      crc = quint32(libdeflate_crc32(crc, data, size_t(n)));
+      produced += quint64(n);
+      if (produced > e.uncompressedSize) file.Damaged(e.name);
+      if (out.write(data, n) != n) throw EFileError(rsCannotWrite(out.fileName(), out.errorString()));
+    };
+    if (e.method == kMethodStored) {
+      while (done < e.compressedSize) {
+        qint64 n = qint64(std::min<quint64>(quint64(kChunk), e.compressedSize - done));
+        file.ReadAt(e.dataOffset + done, in, n);
+        done += quint64(n);
+        put(in, n);
+      }
+    } else {
+      z_stream z{};
+      if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+      std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
+      int rc = Z_OK;
+      while (rc != Z_STREAM_END) {
+        if (z.avail_in == 0) {
+          if (done >= e.compressedSize) file.Damaged(e.name);
+          qint64 n = qint64(std::min<quint64>(quint64(kChunk), e.compressedSize - done));
+          file.ReadAt(e.dataOffset + done, in, n);
+          done += quint64(n);
+          z.next_in = reinterpret_cast<Bytef*>(in);
+          z.avail_in = uInt(n);
+        }
+        z.next_out = reinterpret_cast<Bytef*>(plain);
+        z.avail_out = uInt(kChunk);
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) file.Damaged(e.name);
+        put(plain, kChunk - qint64(z.avail_out));
+      }
+    }
+    if (produced != e.uncompressedSize) file.Damaged(e.name);
+    return crc;
+  }
+
+  QString archive_;
+  const ZipExtractOptions& options_;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::exception_ptr failure_;
+};
+
+// Creates relative (already made safe) below root, one folder at a time, refusing to pass through
+// anything that is not a real folder (a link placed there could lead outside root).
+void EnsureFolder(const QString& root, const QString& relative, QSet<QString>& made) {
+  if (relative.isEmpty() || made.contains(relative)) return;
+  qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+  if (slash > 0) EnsureFolder(root, relative.left(slash), made);
+  QString path = root + QLatin1Char('/') + relative;
+  QFileInfo info(path);
+  if (info.isSymLink() || (info.exists() && !info.isDir()))
+    throw EFileError(rsCannotWrite(path, rsNotAFolder()));
+  if (!info.exists() && !QDir().mkdir(path)) throw EFileError(rsCannotWrite(path, rsCannotMakeFolder()));
+  made.insert(relative);
+}
+
+}  // namespace
+
+bool ZipEntry::IsFolder() const {
+  if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'))) return true;
+  if (HasUnixMode()) return (UnixMode() & kUnixTypeMask) == kUnixFolder;
+  return (versionMadeBy >> 8) != kHostUnix && (externalAttributes & kDosFolder);
+}
+
+bool ZipEntry::IsSymlink() const { return HasUnixMode() && (UnixMode() & kUnixTypeMask) == kUnixSymlink; }
+
+bool ZipEntry::HasUnixMode() const {
+  return (versionMadeBy >> 8) == kHostUnix && (externalAttributes >> 16) != 0;
+}
+
+quint32 ZipEntry::UnixMode() const { return HasUnixMode() ? externalAttributes >> 16 : 0; }
+
+QList<ZipEntry> ListArchive(const QString& archive) {
+  ArchiveFile f(archive, true);
+  return ReadDirectory(f);
+}
+
+QString SafeEntryPath(const QString& entryName) {
+  QString name = entryName;
+  name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QChar(0))) return {};
+  if (name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter()) return {};  // drive
+  QStringList kept;
+  for (const QString& part : name.split(QLatin1Char('/'))) {
+    if (part.isEmpty() || part == QLatin1String(".")) continue;
+    if (part == QLatin1String("..")) return {};
+    kept.append(part);
+  }
+  return kept.join(QLatin1Char('/'));
+}
+
+void ExtractAll(const QString& archive, const QString& targetFolder, const ZipExtractOptions& options) {
+  try {
+    QList<ZipEntry> entries = ListArchive(archive);
+    QString root = QDir::cleanPath(QFileInfo(targetFolder).absoluteFilePath());
+    if (!QDir().mkpath(root)) throw EFileError(rsCannotWrite(root, rsCannotMakeFolder()));
+
+    // Later entries of the same name replace earlier ones, as when extracted one after another.
+    QHash<QString, qsizetype> fileIndex;
+    std::vector<Job> jobs;
+    QSet<QString> made;
+    for (const ZipEntry& e : std::as_const(entries)) {
+      if (e.IsSymlink()) continue;
+      QString rel = SafeEntryPath(e.name);
+      if (rel.isEmpty()) continue;
+      if (e.IsFolder()) {
+        EnsureFolder(root, rel, made);
+        continue;
+      }
+      if (e.HasUnixMode() && (e.UnixMode() & kUnixTypeMask) != 0 &&
+          (e.UnixMode() & kUnixTypeMask) != kUnixRegular)
+        continue;  // devices, fifos, sockets
+      qsizetype slash = rel.lastIndexOf(QLatin1Char('/'));
+      if (slash > 0) EnsureFolder(root, rel.left(slash), made);
+      Job job{&e, root + QLatin1Char('/') + rel};
+      auto known = fileIndex.constFind(rel);
+      if (known != fileIndex.constEnd()) {
+        jobs[size_t(*known)] = job;
+      } else {
+        fileIndex.insert(rel, qsizetype(jobs.size()));
+        jobs.push_back(job);
+      }
+    }
+    Extractor(archive, options).Run(jobs);
+  } catch (const std::bad_alloc&) {
+    throw EFileError(rsCannotRead(archive, rsOutOfMemory()));
+  }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Writes the ZIP archives of backups: one entry per file, names relative with "/", deflate at the
+// default level or stored when deflate does not make the entry smaller, modification time (DOS
+// time plus the extended timestamp for exact seconds) and unix mode, no folder entries, no
+// comment, ZIP64 only where sizes, offsets or the entry count need it. Names are UTF-8 (flag 11).
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+struct ZipSource {
+  QString name;  // entry name: relative, "/" between folder names
+  QString path;  // the file on disk
+};
+
+struct ZipWriteOptions {
+  // Entries are compressed in parallel on this many threads (0: one per core) and written in order.
+  int threads = 0;
+  // Files up to this size are compressed as one buffer (fast); larger ones are streamed in
+  // bounded chunks so that memory stays bounded whatever the file size.
+  qint64 wholeFileLimit = 256LL * 1024 * 1024;
+  // Writes the ZIP64 fields and end records even when nothing needs them (tests use it to check
+  // the ZIP64 form without writing 4 GiB).
+  bool forceZip64 = false;
+};
+
+// Builds the archive under a temporary name in destination's folder that starts with "." and does
+// not end in ".zip" (so no scan for archives picks it up), flushes it to the disk and renames it
+// onto destination only when it is complete, replacing any file there. An empty list gives a valid
+// archive with no entries. On any failure (a source that cannot be read or vanished, a folder that
+// is missing or not writable, a full disk) the temporary file is removed, an existing destination
+// is left untouched, and EFileError is thrown with a text that names the file.
+void WriteArchive(const QString& destination, const QList<ZipSource>& sources,
+                  const ZipWriteOptions& options = {});

@@ -1,0 +1,13 @@
+#pragma once
+// Putting a finished file in place so that nobody ever sees half of it.
+#include <string>
+
+namespace platform {
+
+// Flushes the data of the completely written file tempPath to the disk, then renames it onto
+// finalPath in one step (any file there is replaced; a reader sees the old file or the new one,
+// never a mix) and flushes the folder entry. Both paths must be in the same folder. On failure
+// returns false with the reason in error, and tempPath is left where it was for the caller to remove.
+bool CommitFile(const std::string& tempPath, const std::string& finalPath, std::string& error);
+
+}  // namespace platform

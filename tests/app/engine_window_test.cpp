@@ -1,0 +1,165 @@
+// The main window runs the save engine with its real timers: a game that runs as a real process is
+// packed into the cloud folder within one poll of its exit, and a second instance that shares the
+// cloud folder offers the restore at start-up.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <functional>
+
+#include "app/unitmain.h"
+#include "common/archivename.h"
+#include "engine/cloudsweep.h"
+#include "support/fakegame.h"
+#include "support/modalanswer.h"
+#include "support/tempenv.h"
+#include "ui_unitmain.h"
+#include "widgets/guardedapplication.h"
+#include "widgets/shutdown.h"
+#include "widgets/statetimer.h"
+
+namespace {
+bool WaitFor(const std::function<bool()>& condition, int ms = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return condition();
+}
+
+class EngineWindowTest : public TempEnvTest {
+ protected:
+  void SetUp() override {
+    Shutdown::ResetForTests();
+    TFormMain::TrayHostAvailable = [] { return true; };
+    GuardedApplication::SetErrorReporter([this](const QString& text) { errors << text; });
+    QDir().mkpath(cloud);
+  }
+  void TearDown() override {
+    delete form;
+    GuardedApplication::SetErrorReporter({});
+    Shutdown::ResetForTests();
+    TFormMain::TrayHostAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  }
+
+  // One computer: settings in its current folder, the game list in its configuration folder.
+  void SetUpComputer(const QString& work, const QString& configHome, const QString& saveFolder) {
+    env.SetEnv("XDG_CONFIG_HOME", configHome);
+    QDir().mkpath(work);
+    QDir::setCurrent(work);
+    TempEnv::WriteFile(work + "/Sorvane.ini",
+                       QStringLiteral("[Cloud]\nFolder=%1\n[Misc]\nDevVerWarning=0\n").arg(cloud).toUtf8());
+    TempEnv::WriteFile(configHome + "/Sorvane/SorvaneList.ini",
+                       QStringLiteral("[Main]\nGameCount=1\n[g0]\nName=Fake Game\nProcess=%1\nSaveFolder=%2\n"
+                                      "Enabled=1\n")
+                           .arg(exe, saveFolder)
+                           .toUtf8());
+  }
+  QString RunningText() { return form->form()->LabeledEditGameRunning->text(); }
+
+  QString cloud = env.Path("cloud");
+  QString exe = FakeGame::UniqueExeName("fakegame");
+  QPointer<TFormMain> form;
+  QStringList errors;
+};
+}  // namespace
+
+TEST_F(EngineWindowTest, AnEndedGameIsPackedWithinOnePollAndASecondInstanceOffersIt) {
+  const QString saveA = env.Path("a/saves"), saveB = env.Path("b/saves");
+  TempEnv::WriteFile(saveA + "/slot1.sav", "level 7");
+  TempEnv::WriteFile(saveA + "/profiles/hero.sav", "hero");
+  TempEnv::WriteFile(saveB + "/old.sav", "B's stale save");
+
+  SetUpComputer(env.Path("a/work"), env.Path("a/config"), saveA);
+  {
+    FakeGame game(env.Path("bin"), exe);
+    form = new TFormMain({"/IgnoreBadExePath"});
+    form->TimerProcesses->SetInterval(200);  // the real timer and handler, ticking faster
+    ASSERT_TRUE(WaitFor([&] { return RunningText() == "\"Fake Game\""; }));
+    EXPECT_EQ(form->form()->LabeledEditStatus->text(), "A la espera");
+    game.Stop();
+  }
+  ASSERT_TRUE(WaitFor([&] { return RunningText() == "Ninguno"; }, 400));  // within one poll
+  const QStringList archives = ListCloudArchives(cloud);
+  ASSERT_EQ(archives.size(), 1);
+  const auto read = ReadBackupFileName(archives[0]);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->NamePart, exe);
+  EXPECT_DOUBLE_EQ(read->DateTime, form->State.GameList[0].LastSave);
+  EXPECT_EQ(QProcess::execute("unzip", {"-tqq", cloud + u'/' + archives[0]}), 0);
+  delete form;
+
+  // The second computer starts, sweeps, asks once; the answer "Si" restores the save folder.
+  SetUpComputer(env.Path("b/work"), env.Path("b/config"), saveB);
+  QString question;
+  AnswerNextModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    question = box ? box->windowTitle() + " | " + box->text() : "not a message box";
+    ClickButton(w, "Si");
+  });
+  form = new TFormMain({"/IgnoreBadExePath"});
+  EXPECT_TRUE(question.startsWith("Restaurar copia de seguridad | El juego \"Fake Game\" dispone"))
+      << question.toStdString();
+  EXPECT_TRUE(question.contains("(Nunca)"));
+  EXPECT_EQ(TempEnv::ReadFile(saveB + "/slot1.sav"), "level 7");
+  EXPECT_EQ(TempEnv::ReadFile(saveB + "/profiles/hero.sav"), "hero");
+  EXPECT_FALSE(QFileInfo::exists(saveB + "/old.sav"));
+  EXPECT_DOUBLE_EQ(form->State.GameList[0].LastSave, read->DateTime);
+
+  // The sweep timer goes on without asking again.
+  bool askedAgain = false;
+  QTimer* watch = AnswerNextModal([&](QWidget* w) {
+    askedAgain = true;
+    ClickButton(w, "No");
+  });
+  form->TimerCloud->SetInterval(50);
+  WaitFor([&] { return askedAgain; }, 500);
+  EXPECT_FALSE(askedAgain);
+  delete watch;
+}
+
+TEST_F(EngineWindowTest, AGameThatEndsWhileStoppedIsBackedUpAtTheFirstPollAfterTheRestart) {
+  SetUpComputer(env.Work(), env.ConfigHome(), env.Path("saves"));
+  TempEnv::WriteFile(env.Path("saves/slot1.sav"), "x");
+  FakeGame game(env.Path("bin"), exe);
+  form = new TFormMain({"/IgnoreBadExePath"});
+  form->TimerProcesses->SetInterval(100);
+  ASSERT_TRUE(WaitFor([&] { return RunningText() == "\"Fake Game\""; }));
+
+  form->MenuItemStopClick();
+  EXPECT_EQ(form->form()->LabeledEditStatus->text(), "Detenido");
+  game.Stop();
+  WaitFor([] { return false; }, 400);  // four poll intervals with the monitor stopped
+  EXPECT_TRUE(ListCloudArchives(cloud).isEmpty());
+  EXPECT_EQ(RunningText(), "\"Fake Game\"");  // the marks and the display stay
+
+  form->MenuItemStartClick();
+  EXPECT_EQ(form->form()->LabeledEditStatus->text(), "A la espera");
+  EXPECT_TRUE(WaitFor([&] { return ListCloudArchives(cloud).size() == 1; }, 1000));
+  EXPECT_EQ(RunningText(), "Ninguno");
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+TEST_F(EngineWindowTest, AFailedBackupReachesTheErrorBoxAndThePollGoesOn) {
+  SetUpComputer(env.Work(), env.ConfigHome(), env.Path("saves"));
+  FakeGame game(env.Path("bin"), exe);
+  form = new TFormMain({"/IgnoreBadExePath"});
+  form->TimerProcesses->SetInterval(100);
+  ASSERT_TRUE(WaitFor([&] { return RunningText() == "\"Fake Game\""; }));
+
+  QDir(cloud).removeRecursively();  // the sync client's folder went away
+  game.Stop();
+  ASSERT_TRUE(WaitFor([&] { return !errors.isEmpty(); }, 1000));
+  EXPECT_DOUBLE_EQ(form->State.GameList[0].LastSave, 0.0);
+  EXPECT_TRUE(form->TimerProcesses->Enabled());
+  EXPECT_EQ(form->form()->LabeledEditStatus->text(), "A la espera");
+  EXPECT_EQ(errors.size(), 1);  // not retried at every poll
+  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(errors.size(), 1);
+  EXPECT_EQ(RunningText(), "Ninguno");  // the next poll refreshed the display
+}

@@ -1,0 +1,134 @@
+#include "engine/processmonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "common/archivename.h"
+#include "common/errors.h"
+#include "engine/enginetestsupport.h"
+
+namespace {
+class MonitorTest : public TempEnvTest {
+ protected:
+  void SetUp() override {
+    SetClockForTesting([this] { return now; });
+  }
+  void TearDown() override { SetClockForTesting({}); }
+  bool ArchiveAt(const QString& process, TDateTime t) {
+    return QFileInfo::exists(cloud + u'/' + BackupFileName(process, t));
+  }
+  qsizetype ArchiveCount() { return QDir(cloud).entryList(QDir::Files).size(); }
+
+  TDateTime now = At(2024, 1, 15, 12, 30);
+  QString cloud = env.Path("cloud");
+  QString bin = env.Path("bin");
+  Computer pc{env.Path("data"), cloud};
+};
+}  // namespace
+
+TEST_F(MonitorTest, AGameIsBackedUpOnceAtThePollThatMissesIt) {
+  const QString exe = FakeGame::UniqueExeName("fakegame");
+  TempEnv::WriteFile(env.Path("saves/a.sav"), "progress");
+  pc.AddGame("Fake Game", exe, env.Path("saves"));
+  FakeGame game(bin, exe);
+
+  EXPECT_EQ(CheckRunning(pc.State), "\"Fake Game\"");
+  now = At(2024, 1, 15, 12, 31);
+  EXPECT_EQ(CheckRunning(pc.State), "\"Fake Game\"");
+  EXPECT_EQ(ArchiveCount(), 0);
+
+  game.Stop();
+  now = At(2024, 1, 15, 12, 32);
+  EXPECT_EQ(CheckRunning(pc.State), "Ninguno");
+  EXPECT_TRUE(ArchiveAt(exe, At(2024, 1, 15, 12, 32)));
+  EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, At(2024, 1, 15, 12, 32));
+
+  now = At(2024, 1, 15, 12, 33);
+  CheckRunning(pc.State);
+  EXPECT_EQ(ArchiveCount(), 1);
+}
+
+TEST_F(MonitorTest, TheTransitionTable) {
+  // One running process against games that differ in how they name it and in their flags.
+  const QString exe = FakeGame::UniqueExeName("fakegame");
+  FakeGame game(bin, exe);
+  struct Case {
+    QString process;
+    bool enabled, runningBefore, runningAfter;
+  } cases[] = {
+      {exe, true, false, true},                   // found, enabled
+      {exe.toUpper(), true, true, true},          // letter case does not matter
+      {exe, false, true, false},                  // disabled while running: unmarked, no backup
+      {exe, false, false, false},                 // disabled: never marked
+      {"C:\\Games\\" + exe, true, false, false},  // a folder never matches
+      {bin + u'/' + exe, true, false, false},
+      {exe.chopped(4), true, false, false},  // the whole name is needed
+      {"absent.exe", true, false, false},    // not running, not marked: nothing
+  };
+  for (const Case& c : cases) {
+    RGameList& g = pc.AddGame(c.process, c.process, env.Path("saves"));
+    g.Enabled = c.enabled;
+    g.Running = c.runningBefore;
+  }
+  CheckRunning(pc.State);
+  for (qsizetype i = 0; i < pc.State.GameList.size(); ++i)
+    EXPECT_EQ(pc.State.GameList[i].Running, cases[i].runningAfter) << cases[i].process.toStdString();
+  EXPECT_EQ(ArchiveCount(), 0);
+}
+
+TEST_F(MonitorTest, AWindowsGameUnderWineIsFoundByItsExeName) {
+  const QString exe = FakeGame::UniqueExeName("game");
+  pc.AddGame("Windows Game", exe, env.Path("saves"));
+  FakeGame game(bin, "wine-loader-copy", "C:\\Games\\Foo\\" + exe);
+  EXPECT_EQ(CheckRunning(pc.State), "\"Windows Game\"");
+  game.Stop();
+  CheckRunning(pc.State);
+  EXPECT_TRUE(ArchiveAt(exe, now));
+}
+
+TEST_F(MonitorTest, GamesSharingAProcessAreMarkedAndBackedUpTogether) {
+  const QString exe = FakeGame::UniqueExeName("fakegame");
+  pc.AddGame("A", exe, env.Path("saves/a"));
+  pc.AddGame("Other", "absent.exe", env.Path("saves/o"));
+  pc.AddGame("B", exe, env.Path("saves/b"));
+  FakeGame game(bin, exe);
+  EXPECT_EQ(CheckRunning(pc.State), "\"A\",\"B\"");
+  game.Stop();
+  CheckRunning(pc.State);
+  EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, now);
+  EXPECT_DOUBLE_EQ(pc.State.GameList[2].LastSave, now);
+  EXPECT_DOUBLE_EQ(pc.State.GameList[1].LastSave, 0.0);
+}
+
+TEST_F(MonitorTest, AFailedBackupEndsThePollAtThatGame) {
+  const QString exe = FakeGame::UniqueExeName("fakegame");
+  pc.AddGame("A", "gone-a.exe", env.Path("saves/a")).Running = true;
+  pc.AddGame("B", "gone-b.exe", env.Path("saves/b")).Running = true;
+  pc.AddGame("C", exe, env.Path("saves/c"));
+  FakeGame game(bin, exe);
+  pc.State.Config.CloudFolder = env.Path("no/such/cloud");
+
+  EXPECT_THROW(CheckRunning(pc.State), EFileError);
+  EXPECT_FALSE(pc.State.GameList[0].Running);  // not retried at every poll
+  EXPECT_TRUE(pc.State.GameList[1].Running);   // waits for the next poll
+  EXPECT_FALSE(pc.State.GameList[2].Running);
+
+  pc.State.Config.CloudFolder = cloud;
+  EXPECT_EQ(CheckRunning(pc.State), "\"C\"");
+  EXPECT_TRUE(ArchiveAt("gone-b.exe", now));
+  EXPECT_FALSE(ArchiveAt("gone-a.exe", now));
+}
+
+TEST(ShowRunningGames, QuotesTheRunningNamesOrSaysNone) {
+  AppState state;
+  EXPECT_EQ(ShowRunningGames(state), "Ninguno");
+  for (const char* name : {"A", "Idle", "B, the second"}) {
+    RGameList g;
+    g.Name = name;
+    g.Running = QByteArray(name) != "Idle";
+    state.GameList.append(g);
+  }
+  EXPECT_EQ(ShowRunningGames(state), "\"A\",\"B, the second\"");
+}

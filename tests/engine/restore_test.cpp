@@ -1,0 +1,252 @@
+#include "engine/restore.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTranslator>
+
+#include "common/archivename.h"
+#include "common/datetimetext.h"
+#include "common/errors.h"
+#include "engine/backup.h"
+#include "engine/enginetestsupport.h"
+#include "engine/foldercontents.h"
+#include "engine/gameliststore.h"
+
+namespace {
+class RestoreTest : public TempEnvTest {
+ protected:
+  void SetUp() override {
+    TempEnv::WriteFile(save + "/slot1.sav", "old slot");
+    TempEnv::WriteFile(save + "/only-here.txt", "not in the archive");
+    TempEnv::WriteFile(save + "/profiles/p.sav", "old profile");
+    TempEnv::WriteFile(save + "/.hidden/keep", "old hidden");
+    QDir().mkpath(save + "/emptydir");
+    QFile::link("slot1.sav", save + "/link.sav");
+    RGameList& game = pc.AddGame("Zelda", "zelda.exe", save);
+    game.LastSave = lastSave;
+    game.Backups = {At(2024, 1, 10, 9, 0), archiveTime};
+  }
+  void TearDown() override { SetFolderRenameForTesting({}); }
+
+  QString ArchivePath() const { return cloud + u'/' + BackupFileName("zelda.exe", archiveTime); }
+  void PutArchive(const QList<TestZipEntry>& entries) { TempEnv::WriteFile(ArchivePath(), MakeZip(entries)); }
+  QList<TestZipEntry> GoodEntries() const {
+    return {{"slot1.sav", "new slot"}, {"profiles/p.sav", "new profile"}, {"profiles/more/q.sav", "deeper"}};
+  }
+
+  // A failed restore: the error reaches the caller, the folder is exactly as it was, nothing is
+  // left beside it, and neither LastSave nor the game list moved.
+  void ExpectUntouchedAfterFailure(const QString& what) {
+    const auto before = SnapshotFolder(save);
+    EXPECT_THROW(DoRestoreGame(pc.State, 0, 1), EFileError) << what.toStdString();
+    EXPECT_EQ(SnapshotFolder(save), before) << what.toStdString();
+    EXPECT_EQ(LeftoversBeside(save), QStringList{}) << what.toStdString();
+    EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, lastSave);
+    EXPECT_FALSE(QFileInfo::exists(pc.State.Config.DataFolder + "/SorvaneList.ini"));
+  }
+
+  QString cloud = env.Path("cloud");
+  QString save = env.Path("saves/Zelda");
+  TDateTime lastSave = At(2024, 1, 12, 8, 15);
+  TDateTime archiveTime = At(2024, 1, 16, 10, 0);
+  Computer pc{env.Path("data"), cloud};
+};
+}  // namespace
+
+TEST_F(RestoreTest, TheQuestionNamesTheGameTheArchiveAndTheLastSaveOrNever) {
+  SetRegionalSettingsForTesting(QLocale(QLocale::Spanish, QLocale::Spain));
+  const QString withDate = RestoreQuestionText("Zelda", archiveTime, lastSave);
+  EXPECT_TRUE(
+      withDate.startsWith("El juego \"Zelda\" dispone en la carpeta de la nube de un backup más reciente (" +
+                          DateTimeToStr(archiveTime) + ")"));
+  EXPECT_TRUE(withDate.contains("ordenador (" + DateTimeToStr(lastSave) + ").\n¿Quieres restaurar"));
+  EXPECT_TRUE(RestoreQuestionText("Zelda", archiveTime, 0.0).contains("ordenador (Nunca)."));
+  EXPECT_FALSE(withDate.contains(u'%'));
+  SetRegionalSettingsForTesting(std::nullopt);
+}
+
+TEST_F(RestoreTest, PlaceholdersAreFoundWhateverTheLetterCaseOfTheTranslation) {
+  // A catalogue may write the placeholders in another case, and more than once.
+  struct Shouting : QTranslator {
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char* source, const char*, int) const override {
+      return QByteArray(source).startsWith("El juego")
+                 ? "%GAME% %Game% | %DATECF% %datecf% | %DateCFG% %DATECFG%"
+                 : QString();
+    }
+  } translator;
+  QCoreApplication::installTranslator(&translator);
+  const QString text = RestoreQuestionText("Zelda", archiveTime, 0.0);
+  QCoreApplication::removeTranslator(&translator);
+  const QString date = DateTimeToStr(archiveTime);
+  EXPECT_EQ(text, "Zelda Zelda | " + date + " " + date + " | Nunca Nunca");
+}
+
+TEST_F(RestoreTest, AnsweringNoChangesNothing) {
+  PutArchive(GoodEntries());
+  const auto before = SnapshotFolder(save);
+  ScriptedPrompts prompts;
+  RestoreGame(pc.State, prompts, 0, 1);
+  ASSERT_EQ(prompts.asked.size(), 1);
+  EXPECT_EQ(prompts.asked[0].caption, "Restaurar copia de seguridad");
+  EXPECT_EQ(SnapshotFolder(save), before);
+  EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, lastSave);
+  EXPECT_FALSE(QFileInfo::exists(pc.State.Config.DataFolder + "/SorvaneList.ini"));
+}
+
+TEST_F(RestoreTest, YesReplacesTheWholeContentsAndRecordsTheArchiveTime) {
+  PutArchive(GoodEntries());
+  QFile::setPermissions(save, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  ScriptedPrompts prompts;
+  prompts.answer = [](const QString&, const QString&) { return true; };
+  RestoreGame(pc.State, prompts, 0, 1);
+
+  const auto after = SnapshotFolder(save);
+  EXPECT_EQ(after.keys(),
+            QStringList({"profiles", "profiles/more", "profiles/more/q.sav", "profiles/p.sav", "slot1.sav"}));
+  EXPECT_TRUE(after["slot1.sav"].endsWith("\nnew slot"));
+  EXPECT_TRUE(after["profiles/more/q.sav"].endsWith("\ndeeper"));
+  EXPECT_EQ(QFileInfo(save).permissions() & QFile::ReadOther, 0);  // the folder itself stayed
+  EXPECT_EQ(LeftoversBeside(save), QStringList{});
+  EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, archiveTime);
+  AppState reloaded;
+  reloaded.Config = pc.State.Config;
+  LoadGameList(reloaded);
+  EXPECT_DOUBLE_EQ(reloaded.GameList.value(0).LastSave, archiveTime);
+}
+
+TEST_F(RestoreTest, AMissingSaveFolderIsCreated) {
+  PutArchive(GoodEntries());
+  pc.State.GameList[0].SaveFolder = env.Path("new/parents/Zelda");
+  DoRestoreGame(pc.State, 0, 1);
+  EXPECT_EQ(TempEnv::ReadFile(env.Path("new/parents/Zelda/profiles/more/q.sav")), "deeper");
+  EXPECT_EQ(LeftoversBeside(env.Path("new/parents/Zelda")), QStringList{});
+}
+
+TEST_F(RestoreTest, ASaveFolderReachedThroughALinkKeepsTheLink) {
+  // Proton and Wine prefixes often reach saves through a link; the link must stay a link.
+  PutArchive(GoodEntries());
+  const QString link = env.Path("linked/Zelda");
+  QDir().mkpath(env.Path("linked"));
+  ASSERT_TRUE(QFile::link(save, link));
+  pc.State.GameList[0].SaveFolder = link;
+  DoRestoreGame(pc.State, 0, 1);
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(TempEnv::ReadFile(save + "/slot1.sav"), "new slot");
+  EXPECT_FALSE(QFileInfo::exists(save + "/only-here.txt"));
+  EXPECT_EQ(LeftoversBeside(link), QStringList{});
+  EXPECT_EQ(LeftoversBeside(save), QStringList{});
+}
+
+TEST_F(RestoreTest, UnsafeEntriesAreSkippedAndNothingIsWrittenOutsideTheSaveFolder) {
+  const QString absolute = "/sorvane-test-" + FakeGame::UniqueExeName("abs");
+  PutArchive({{"../escaped.txt", "x"},
+              {"profiles/../../escaped2.txt", "x"},
+              {absolute, "x"},
+              {"C:/drive.txt", "x"},
+              {"good.sav", "good"}});
+  DoRestoreGame(pc.State, 0, 1);
+  EXPECT_EQ(SnapshotFolder(save).keys(), QStringList{"good.sav"});
+  EXPECT_FALSE(QFileInfo::exists(env.Path("saves/escaped.txt")));
+  EXPECT_FALSE(QFileInfo::exists(env.Path("escaped2.txt")));
+  EXPECT_FALSE(QFileInfo::exists(absolute));
+}
+
+TEST_F(RestoreTest, ABadArchiveLeavesTheSaveFolderExactlyAsItWas) {
+  const QByteArray good = MakeZip(GoodEntries());
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"missing archive", [] {}},
+      {"truncated archive", [&] { TempEnv::WriteFile(ArchivePath(), good.left(good.size() - 30)); }},
+      {"cut in the middle of the data", [&] { TempEnv::WriteFile(ArchivePath(), good.left(60)); }},
+      {"not a zip at all", [&] { TempEnv::WriteFile(ArchivePath(), "PK\x03\x04 garbage"); }},
+      {"CRC mismatch",
+       [&] {
+         PutArchive({{"slot1.sav", "new slot"}, {"profiles/p.sav", "tampered", 0, 0, true}});
+       }},
+      {"encrypted entry",
+       [&] {
+         PutArchive({{"slot1.sav", "new slot"}, {"secret.sav", "xxxxxxxxxxxxxx", 1}});
+       }},
+      {"unknown method",
+       [&] {
+         PutArchive({{"slot1.sav", "new slot"}, {"p.sav", "data", 0, 14}});
+       }},
+  };
+  for (const Case& c : cases) {
+    QFile::remove(ArchivePath());
+    c.make();
+    ExpectUntouchedAfterFailure(c.what);
+  }
+}
+
+TEST_F(RestoreTest, AFileWhereTheSaveFolderMustGoIsLeftAlone) {
+  PutArchive(GoodEntries());
+  const QString file = env.Path("saves/NotAFolder");
+  TempEnv::WriteFile(file, "precious");
+  pc.State.GameList[0].SaveFolder = file;
+  EXPECT_THROW(DoRestoreGame(pc.State, 0, 1), EFileError);
+  EXPECT_EQ(TempEnv::ReadFile(file), "precious");
+  pc.State.GameList[0].SaveFolder = file + "/Below";  // a file where a parent folder must go
+  EXPECT_THROW(DoRestoreGame(pc.State, 0, 1), EFileError);
+  EXPECT_EQ(TempEnv::ReadFile(file), "precious");
+  EXPECT_EQ(LeftoversBeside(file), QStringList{});
+}
+
+TEST_F(RestoreTest, AFailingMoveAtAnyPointPutsEverythingBack) {
+  // Every rename of the swap is made to fail in turn: moving the old entries aside, moving the new
+  // ones in. Each time the folder must come out exactly as it was; past the last rename the
+  // restore goes through.
+  PutArchive(GoodEntries());
+  bool completed = false;
+  for (int failAt = 0; failAt < 40 && !completed; ++failAt) {
+    int calls = 0;
+    SetFolderRenameForTesting(
+        [&](const QString& from, const QString& to) { return calls++ != failAt && QDir().rename(from, to); });
+    const auto before = SnapshotFolder(save);
+    try {
+      DoRestoreGame(pc.State, 0, 1);
+      completed = true;
+    } catch (const EFileError&) {
+      EXPECT_EQ(SnapshotFolder(save), before) << "rename " << failAt;
+      EXPECT_EQ(LeftoversBeside(save), QStringList{}) << "rename " << failAt;
+      EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, lastSave);
+    }
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_TRUE(SnapshotFolder(save)["slot1.sav"].endsWith("\nnew slot"));
+}
+
+TEST_F(RestoreTest, AFullDiskLeavesTheSaveFolderExactlyAsItWas) {
+  // A small RAM disk holds the save folder; the archive unpacks to more than it can take.
+  const QString disk = env.Path("smalldisk");
+  QDir().mkpath(disk);
+  QProcess mount;
+  mount.start("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", disk});
+  if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here";
+  const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {disk}); });
+
+  save = disk + "/Zelda";
+  TempEnv::WriteFile(save + "/slot1.sav", QByteArray(100 * 1024, 'o'));
+  TempEnv::WriteFile(save + "/profiles/p.sav", "old profile");
+  pc.State.GameList[0].SaveFolder = save;
+  PutArchive({{"slot1.sav", QByteArray(120 * 1024, 'n')}, {"big.sav", QByteArray(120 * 1024, 'b')}});
+  ExpectUntouchedAfterFailure("full disk");
+}
+
+TEST_F(RestoreTest, AnUnwritableSaveFolderIsLeftExactlyAsItWas) {
+  // Root ignores permission bits; an immutable folder refuses every change, also to root.
+  PutArchive(GoodEntries());
+  if (QProcess::execute("chattr", {"+i", save}) != 0) GTEST_SKIP() << "no immutable attribute here";
+  const auto undo = qScopeGuard([&] { QProcess::execute("chattr", {"-i", save}); });
+  ExpectUntouchedAfterFailure("immutable folder");
+}

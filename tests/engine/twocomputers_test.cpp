@@ -1,0 +1,65 @@
+// Saves travel between two computers that share a cloud folder: each has its own data folder,
+// game list and save folder; a real process plays the game on the first.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+
+#include "common/archivename.h"
+#include "engine/cloudsweep.h"
+#include "engine/enginetestsupport.h"
+#include "engine/gameliststore.h"
+#include "engine/processmonitor.h"
+
+TEST(TwoComputers, AGameEndedOnOneIsOfferedAndRestoredOnTheOtherOnce) {
+  TempEnv env;
+  const QString cloud = env.Path("cloud");
+  const QString exe = FakeGame::UniqueExeName("fakegame");
+  Computer a(env.Path("a/data"), cloud), b(env.Path("b/data"), cloud);
+  a.AddGame("Fake Game", exe, env.Path("a/saves"));
+  b.AddGame("Fake Game", exe, env.Path("b/saves"));
+  SaveGameList(a.State);
+  SaveGameList(b.State);
+  TempEnv::WriteFile(env.Path("b/saves/old.sav"), "B's stale save");
+
+  // A plays: the game starts, writes its saves and ends.
+  {
+    FakeGame game(env.Path("a/bin"), exe);
+    EXPECT_EQ(CheckRunning(a.State), "\"Fake Game\"");
+    TempEnv::WriteFile(env.Path("a/saves/slot1.sav"), "level 7");
+    TempEnv::WriteFile(env.Path("a/saves/profiles/hero.sav"), QByteArray(50000, 'h'));
+    game.Stop();
+  }
+  CheckRunning(a.State);
+  const QStringList archives = ListCloudArchives(cloud);
+  ASSERT_EQ(archives.size(), 1);
+  EXPECT_EQ(QProcess::execute("unzip", {"-tqq", cloud + u'/' + archives[0]}), 0);
+
+  // B, started afresh from its own game list, sweeps, is asked once and says yes.
+  b.State.GameList.clear();
+  LoadGameList(b.State);
+  ScriptedPrompts prompts;
+  prompts.answer = [](const QString&, const QString&) { return true; };
+  CheckCloudFolder(b.State, prompts);
+  ASSERT_EQ(prompts.asked.size(), 1);
+  EXPECT_TRUE(prompts.asked[0].text.contains("\"Fake Game\""));
+
+  // The same files with the same bytes (file modes and times are the archive's business).
+  auto contentsOnly = [](QMap<QString, QByteArray> snap) {
+    for (auto& v : snap)
+      v = v.startsWith("file") ? "file\n" + v.mid(v.indexOf('\n') + 1) : v.left(v.indexOf(' '));
+    return snap;
+  };
+  EXPECT_EQ(contentsOnly(SnapshotFolder(env.Path("b/saves"))),
+            contentsOnly(SnapshotFolder(env.Path("a/saves"))));
+
+  // Not asked again, not by the next sweep and not after a restart of either computer.
+  CheckCloudFolder(b.State, prompts);
+  b.State.GameList.clear();
+  LoadGameList(b.State);
+  CheckCloudFolder(b.State, prompts);
+  a.State.GameList.clear();
+  LoadGameList(a.State);
+  CheckCloudFolder(a.State, prompts);
+  EXPECT_EQ(prompts.asked.size(), 1);
+}

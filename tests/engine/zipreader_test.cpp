@@ -1,0 +1,198 @@
+// A restore reads archives written by us and by other tools, refuses damaged or unsupported ones
+// before writing anything, and never writes outside the folder it extracts into.
+#include "engine/zip/zipreader.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "common/errors.h"
+#include "engine/savefiles.h"
+#include "engine/zip/zipwriter.h"
+#include "support/tempenv.h"
+#include "ziptools.h"
+
+namespace {
+
+const QDateTime kWhen(QDate(2023, 11, 5), QTime(21, 4, 18), Qt::LocalTime);
+
+class ZipReaderTest : public TempEnvTest {
+ protected:
+  QMap<QString, QByteArray> files{
+      {"a.txt", TextBytes(40000)},
+      {"sub/b.bin", RandomBytes(5000, 7)},
+      {"sub/deep/c.txt", TextBytes(100)},
+      {QString::fromUtf8("sub/ñ.txt"), QByteArray("eñe")},
+  };
+};
+
+const char* kPythonZip = R"(
+import os, sys, zipfile
+method = {"deflated": zipfile.ZIP_DEFLATED, "stored": zipfile.ZIP_STORED, "bzip2": zipfile.ZIP_BZIP2}[sys.argv[3]]
+with zipfile.ZipFile(sys.argv[1], "w", method) as z:
+    for folder, dirs, names in os.walk(sys.argv[2]):
+        for n in names:
+            p = os.path.join(folder, n)
+            z.write(p, os.path.relpath(p, sys.argv[2]))
+)";
+
+TEST_F(ZipReaderTest, ArchivesOfOtherToolsExtractWithContentsAndTimes) {
+  QString src = env.Path("src");
+  WriteTree(src, files, kWhen);
+  struct Case {
+    const char* tool;
+    QString program;
+    QStringList args;
+  } cases[] = {
+      {"Info-ZIP zip", "zip", {"-qr", env.Path("infozip.zip"), "."}},
+      {"Python deflated", "python3", {"-c", kPythonZip, env.Path("python-deflated.zip"), src, "deflated"}},
+      {"Python stored", "python3", {"-c", kPythonZip, env.Path("python-stored.zip"), src, "stored"}},
+      {"7-Zip", "7z", {"a", "-tzip", "-bd", env.Path("sevenzip.zip"), "."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    ToolRun made = RunTool(c.program, c.args, src);
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    QString archive = c.program == "python3" ? c.args[2] : c.args[c.program == "zip" ? 1 : 3];
+    QString target = env.Path(QString("out-%1").arg(c.tool).replace(' ', '-'));
+    ExtractAll(archive, target);
+    EXPECT_EQ(ReadTree(target), files);
+    for (const QString& name : files.keys())
+      EXPECT_EQ(ModifiedTime(target + "/" + name), kWhen) << name.toStdString();
+  }
+}
+
+// Each archive is refused with an error that names it; those refused when opened leave the
+// target folder without a single file.
+TEST_F(ZipReaderTest, DamagedAndUnsupportedArchivesAreRefused) {
+  QString save = env.Path("save");
+  WriteTree(save, {{"noise.bin", RandomBytes(3000, 9)}, {"text.txt", TextBytes(20000)}}, kWhen);
+  QString good = env.Path("good.zip");
+  WriteArchive(good, ListSaveFiles(save));
+  QByteArray bytes = TempEnv::ReadFile(good);
+  QList<ZipEntry> entries = ListArchive(good);
+  ASSERT_EQ(entries.size(), 2);
+  const ZipEntry& noise = entries[0].name == "noise.bin" ? entries[0] : entries[1];
+  const ZipEntry& text = entries[0].name == "noise.bin" ? entries[1] : entries[0];
+  ASSERT_EQ(noise.method, 0);
+  ASSERT_EQ(text.method, 8);
+
+  auto mutated = [&](const QString& name, auto change) {
+    QByteArray copy = bytes;
+    change(copy);
+    TempEnv::WriteFile(env.Path(name), copy);
+    return env.Path(name);
+  };
+  QString truncated = mutated("truncated.zip", [](QByteArray& b) { b.truncate(b.size() / 2); });
+  QString noEnd = mutated("noend.zip", [](QByteArray& b) { b.chop(5); });
+  QString badCrc = mutated("crc.zip", [&](QByteArray& b) { b[qsizetype(noise.dataOffset) + 100] ^= 0x01; });
+  QString badDeflate = mutated("deflate.zip", [&](QByteArray& b) {
+    for (quint64 i = 0; i < 64; ++i) b[qsizetype(text.dataOffset + text.compressedSize / 2 + i)] ^= 0x5a;
+  });
+  QString encrypted = env.Path("encrypted.zip");
+  ASSERT_EQ(RunTool("zip", {"-q", "-P", "secret", encrypted, "noise.bin"}, save).exitCode, 0);
+  QString bzip2 = env.Path("bzip2.zip");
+  ASSERT_EQ(RunTool("python3", {"-c", kPythonZip, bzip2, save, "bzip2"}).exitCode, 0);
+
+  struct Case {
+    const char* label;
+    QString archive;
+    bool refusedWhenOpened;
+  } cases[] = {
+      {"truncated", truncated, true},
+      {"end record cut", noEnd, true},
+      {"encrypted", encrypted, true},
+      {"bzip2 (method 12)", bzip2, true},
+      {"CRC mismatch", badCrc, false},
+      {"damaged deflate data", badDeflate, false},
+      {"missing", env.Path("nothere.zip"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    QString target = env.Path(QString("target-%1").arg(c.label).replace(' ', '-'));
+    if (c.refusedWhenOpened) {
+      EXPECT_THROW(ListArchive(c.archive), EFileError);
+    }
+    try {
+      ExtractAll(c.archive, target);
+      ADD_FAILURE() << "no error";
+    } catch (const EFileError& e) {
+      EXPECT_TRUE(e.Text().contains(c.archive)) << e.what();
+    }
+    if (c.refusedWhenOpened) {
+      EXPECT_TRUE(ReadTree(target).isEmpty());
+    }
+  }
+}
+
+const char* kPythonHostile = R"(
+import sys, zipfile
+def link(name, target):
+    i = zipfile.ZipInfo(name)
+    i.create_system = 3
+    i.external_attr = 0o120777 << 16
+    return i, target
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for name in ["../evil1.txt", "/abs.txt", "C:/drive.txt", "c:drive2.txt", "a/../../evil2.txt",
+                 "a\\..\\..\\evil3.txt", "ok/fine.txt", "ok/./dot.txt", "win\\style.txt"]:
+        z.writestr(name, "data of " + name)
+    z.writestr("folder/", "")
+    z.writestr(*link("link", "../outside"))
+    z.writestr(*link("ok/link2", "/etc/passwd"))
+)";
+
+TEST_F(ZipReaderTest, UnsafeEntriesAndLinksAreSkippedAndNothingLandsOutside) {
+  QString archive = env.Path("hostile.zip");
+  ToolRun made = RunPython(QString::fromUtf8(kPythonHostile), {archive});
+  ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+  QString parent = env.Path("parent");
+  QDir().mkpath(parent);
+
+  ExtractAll(archive, parent + "/target");
+
+  EXPECT_EQ(ListTree(parent), QStringList({"target/", "target/folder/", "target/ok/", "target/ok/dot.txt",
+                                           "target/ok/fine.txt", "target/win/", "target/win/style.txt"}));
+  EXPECT_EQ(TempEnv::ReadFile(parent + "/target/ok/fine.txt"), "data of ok/fine.txt");
+  EXPECT_FALSE(QFileInfo::exists(env.Path("evil1.txt")));
+  EXPECT_FALSE(QFileInfo::exists("/abs.txt"));
+}
+
+TEST(SafeEntryPathTest, KeepsRelativeNamesAndRejectsEscapes) {
+  struct Case {
+    const char* name;
+    const char* path;  // "" when skipped
+  } cases[] = {
+      {"slot1.sav", "slot1.sav"},
+      {"profiles/slot1.sav", "profiles/slot1.sav"},
+      {"profiles\\slot1.sav", "profiles/slot1.sav"},
+      {"./a//b/./c", "a/b/c"},
+      {"folder/", "folder"},
+      {"..", ""},
+      {"../x", ""},
+      {"a/../x", ""},
+      {"a\\..\\x", ""},
+      {"/etc/passwd", ""},
+      {"\\server\\share", ""},
+      {"C:/x", ""},
+      {"d:x", ""},
+      {"", ""},
+      {"..x/y..", "..x/y.."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SafeEntryPath(c.name), c.path) << c.name;
+}
+
+// Entries that bring their own folders, and later entries of the same name.
+TEST_F(ZipReaderTest, LaterEntryOfTheSameNameWins) {
+  QString archive = env.Path("dup.zip");
+  ToolRun made = RunPython(
+      "import sys, zipfile, warnings\nwarnings.simplefilter('ignore')\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+      "    z.writestr('s.sav', 'old')\n    z.writestr('s.sav', 'new')\n",
+      {archive});
+  ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+  ExtractAll(archive, env.Path("out"));
+  EXPECT_EQ(ReadTree(env.Path("out")), (QMap<QString, QByteArray>{{"s.sav", "new"}}));
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// Archives written by the backup must be read by every common tool, store what the save folder
+// held (names, data, times, modes), and never leave a partial file under the archive's name.
+#include "engine/zip/zipwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "common/errors.h"
+#include "engine/savefiles.h"
+#include "engine/zip/zipreader.h"
+#include "support/tempenv.h"
+#include "ziptools.h"
+
+namespace {
+
+// Python's view of an archive: testzip's verdict, the comment and every entry.
+const char* kPythonDescribe = R"(
+import hashlib, json, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    out = {"bad": z.testzip(), "comment": z.comment.hex(), "entries": []}
+    for i in z.infolist():
+        data = z.read(i)
+        out["entries"].append({"name": i.filename, "method": i.compress_type, "system": i.create_system,
+            "mode": i.external_attr >> 16, "flags": i.flag_bits, "time": list(i.date_time),
+            "sha": hashlib.sha256(data).hexdigest()})
+print(json.dumps(out))
+)";
+
+QJsonObject PythonDescribe(const QString& archive) {
+  ToolRun run = RunPython(QString::fromUtf8(kPythonDescribe), {archive});
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+  return QJsonDocument::fromJson(run.output.toUtf8()).object();
+}
+
+QString Sha(const QByteArray& data) {
+  return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+QMap<QString, QJsonObject> EntriesByName(const QJsonObject& description) {
+  QMap<QString, QJsonObject> out;
+  for (const QJsonValue& v : description["entries"].toArray()) out.insert(v["name"].toString(), v.toObject());
+  return out;
+}
+
+const QDateTime kWhen(QDate(2024, 1, 15), QTime(12, 30, 42), Qt::LocalTime);
+
+class ZipWriterTest : public TempEnvTest {};
+
+TEST_F(ZipWriterTest, SaveFolderArchivePassesUnzipAndPythonWithNamesTimesAndModes) {
+  QString save = env.Path("save");
+  QMap<QString, QByteArray> files{
+      {"slot1.sav", TextBytes(5000)},
+      {"profiles/slot1.sav", RandomBytes(20000, 1)},
+      {QString::fromUtf8("profiles/ñandú ü.sav"), TextBytes(300)},
+      {"empty.sav", QByteArray()},
+      {"one.bin", QByteArray("x")},
+  };
+  WriteTree(save, files, kWhen);
+  QFile::setPermissions(save + "/slot1.sav", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  QString archive = env.Path("cloud/SVA-game.exe(2401151230).zip");
+  QDir().mkpath(env.Path("cloud"));
+
+  WriteArchive(archive, ListSaveFiles(save));
+
+  ToolRun unzip = RunTool("unzip", {"-t", archive});
+  EXPECT_EQ(unzip.exitCode, 0) << unzip.output.toStdString();
+
+  QJsonObject py = PythonDescribe(archive);
+  EXPECT_TRUE(py["bad"].isNull());
+  EXPECT_EQ(py["comment"].toString(), "");
+  QMap<QString, QJsonObject> entries = EntriesByName(py);
+  EXPECT_EQ(entries.keys(), files.keys());  // no folder entries, nothing else
+  for (auto it = files.begin(); it != files.end(); ++it) {
+    SCOPED_TRACE(it.key().toStdString());
+    const QJsonObject e = entries.value(it.key());
+    EXPECT_EQ(e["sha"].toString(), Sha(it.value()));
+    EXPECT_EQ(e["system"].toInt(), 3);
+    EXPECT_EQ(e["mode"].toInt() & 0170000, 0100000);
+    EXPECT_EQ(e["time"].toArray(), QJsonArray({2024, 1, 15, 12, 30, 42}));
+    bool ascii = std::all_of(it.key().begin(), it.key().end(), [](QChar ch) { return ch.unicode() < 0x80; });
+    EXPECT_EQ((e["flags"].toInt() & 0x800) != 0, !ascii);
+  }
+  // Deflate only where it makes the entry smaller.
+  EXPECT_EQ(entries["slot1.sav"]["method"].toInt(), 8);
+  EXPECT_EQ(entries["profiles/slot1.sav"]["method"].toInt(), 0);
+  EXPECT_EQ(entries["empty.sav"]["method"].toInt(), 0);
+  EXPECT_EQ(entries["one.bin"]["method"].toInt(), 0);
+  EXPECT_EQ(entries["slot1.sav"]["mode"].toInt() & 0777, 0600);
+
+  // And back: contents, exact times and the mode.
+  QString restored = env.Path("restored");
+  ExtractAll(archive, restored);
+  EXPECT_EQ(ReadTree(restored), files);
+  for (const QString& name : files.keys())
+    EXPECT_EQ(ModifiedTime(restored + "/" + name), kWhen) << name.toStdString();
+  EXPECT_EQ(QFile::permissions(restored + "/slot1.sav"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                             QFileDevice::ReadUser | QFileDevice::WriteUser);
+}
+
+TEST_F(ZipWriterTest, MissingOrEmptyFolderGivesValidEmptyArchive) {
+  QDir().mkpath(env.Path("empty/inner"));  // an empty subfolder gives no entry either
+  for (const QString& folder : {env.Path("missing"), env.Path("empty")}) {
+    SCOPED_TRACE(folder.toStdString());
+    QString archive = env.Path("out.zip");
+    WriteArchive(archive, ListSaveFiles(folder));
+    EXPECT_EQ(QFileInfo(archive).size(), 22);  // the end record alone
+    QJsonObject py = PythonDescribe(archive);
+    EXPECT_TRUE(py.contains("entries"));
+    EXPECT_TRUE(py["entries"].toArray().isEmpty());
+    EXPECT_TRUE(ListArchive(archive).isEmpty());
+    ExtractAll(archive, env.Path("target"));
+    EXPECT_TRUE(ListTree(env.Path("target")).isEmpty());
+  }
+}
+
+// The ZIP64 records and the streamed path for large files, both forced with small data.
+TEST_F(ZipWriterTest, Zip64AndStreamedEntriesAreReadByEveryone) {
+  QString save = env.Path("save");
+  QMap<QString, QByteArray> files{
+      {"text.sav", TextBytes(300000)}, {"noise.bin", RandomBytes(70000, 2)}, {"empty.sav", {}}};
+  WriteTree(save, files, kWhen);
+  struct Case {
+    const char* label;
+    ZipWriteOptions options;
+  } cases[] = {
+      {"zip64", {0, 256LL << 20, true}},
+      {"streamed", {0, 4096, false}},
+      {"streamed zip64", {1, 4096, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    QString archive = env.Path(QString("%1.zip").arg(c.label).replace(' ', '-'));
+    WriteArchive(archive, ListSaveFiles(save), c.options);
+    QByteArray raw = TempEnv::ReadFile(archive);
+    EXPECT_EQ(raw.contains(QByteArray("PK\x06\x06", 4)), c.options.forceZip64);
+
+    ToolRun unzip = RunTool("unzip", {"-t", archive});
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.output.toStdString();
+    QMap<QString, QJsonObject> entries = EntriesByName(PythonDescribe(archive));
+    EXPECT_EQ(entries.keys(), files.keys());
+    for (auto it = files.begin(); it != files.end(); ++it)
+      EXPECT_EQ(entries[it.key()]["sha"].toString(), Sha(it.value())) << it.key().toStdString();
+    EXPECT_EQ(entries["text.sav"]["method"].toInt(), 8);
+    EXPECT_EQ(entries["noise.bin"]["method"].toInt(), 0);
+
+    QString restored = env.Path(QString("restored-%1").arg(c.label));
+    ExtractAll(archive, restored, {0, 4096});
+    EXPECT_EQ(ReadTree(restored), files);
+    EXPECT_EQ(ModifiedTime(restored + "/noise.bin"), kWhen);
+  }
+}
+
+// 65535 entries no longer fit the 16-bit count (0xffff means "see the ZIP64 record"), so the
+// ZIP64 end records appear without anything forcing them.
+TEST_F(ZipWriterTest, EntryCountThatFillsSixteenBitsUsesZip64) {
+  TempEnv::WriteFile(env.Path("tiny.sav"), "tiny save\n");
+  QList<ZipSource> sources;
+  for (int i = 0; i < 65535; ++i) sources.append({QString("f/%1.sav").arg(i), env.Path("tiny.sav")});
+  QString archive = env.Path("many.zip");
+  WriteArchive(archive, sources);
+  EXPECT_TRUE(TempEnv::ReadFile(archive).contains(QByteArray("PK\x06\x06", 4)));
+  ToolRun unzip = RunTool("unzip", {"-tq", archive});
+  EXPECT_EQ(unzip.exitCode, 0) << unzip.output.toStdString();
+  ToolRun py = RunPython(
+      "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nprint(len(z.namelist()), "
+      "z.read('f/65534.sav').decode().strip())",
+      {archive});
+  EXPECT_EQ(py.output.trimmed(), "65535 tiny save");
+  QList<ZipEntry> listed = ListArchive(archive);
+  ASSERT_EQ(listed.size(), 65535);
+  EXPECT_EQ(listed.last().name, "f/65534.sav");
+}
+
+TEST_F(ZipWriterTest, SecondWriteReplacesTheArchive) {
+  QString archive = env.Path("cloud/a.zip");
+  QDir().mkpath(env.Path("cloud"));
+  TempEnv::WriteFile(env.Path("save/slot.sav"), "first");
+  WriteArchive(archive, ListSaveFiles(env.Path("save")));
+  TempEnv::WriteFile(env.Path("save/slot.sav"), "second");
+  WriteArchive(archive, ListSaveFiles(env.Path("save")));
+  ExtractAll(archive, env.Path("out"));
+  EXPECT_EQ(TempEnv::ReadFile(env.Path("out/slot.sav")), "second");
+  EXPECT_EQ(QDir(env.Path("cloud")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"a.zip"});
+}
+
+// A backup that fails leaves no temporary file and no new archive; an archive already there stays.
+TEST_F(ZipWriterTest, FailuresLeaveNoPartialFileAndKeepTheOldArchive) {
+  QString cloud = env.Path("cloud");
+  QString save = env.Path("save");
+  TempEnv::WriteFile(save + "/a.sav", TextBytes(100000));
+  TempEnv::WriteFile(save + "/b.sav", TextBytes(1000));
+  TempEnv::WriteFile(save + "/z.sav", RandomBytes(1000, 3));
+  ASSERT_EQ(RunTool("mkfifo", {save + "/pipe"}).exitCode, 0);
+
+  struct Case {
+    const char* label;
+    QString destination;
+    QList<ZipSource> sources;
+    QString named;  // the file the error names
+  };
+  QList<ZipSource> listed = ListSaveFiles(save);
+  ASSERT_EQ(listed.size(), 3);  // the fifo is not listed
+  QList<ZipSource> vanished = listed;
+  vanished.insert(1, {"gone.sav", save + "/gone.sav"});  // listed, then deleted before packing
+  QList<ZipSource> fifo = listed;
+  fifo.append({"pipe", save + "/pipe"});
+  Case cases[] = {
+      {"vanished source", cloud + "/SVA-g(2401151230).zip", vanished, save + "/gone.sav"},
+      {"fifo source", cloud + "/SVA-g(2401151230).zip", fifo, save + "/pipe"},
+      {"missing cloud folder", env.Path("nowhere/SVA-g(2401151230).zip"), listed, "SVA-g(2401151230).zip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempEnv::WriteFile(cloud + "/SVA-g(2401151230).zip", "the previous archive");
+    try {
+      WriteArchive(c.destination, c.sources, {2, 256LL << 20, false});
+      ADD_FAILURE() << "no error";
+    } catch (const EFileError& e) {
+      EXPECT_TRUE(e.Text().contains(c.named)) << e.what();
+    }
+    EXPECT_EQ(QDir(cloud).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"SVA-g(2401151230).zip"});
+    EXPECT_EQ(TempEnv::ReadFile(cloud + "/SVA-g(2401151230).zip"), "the previous archive");
+    EXPECT_FALSE(QFileInfo::exists(env.Path("nowhere")));
+  }
+}
+
+}  // namespace
