@@ -1,0 +1,243 @@
+#include "engine/updates.h"
+
+#include <buildsettings.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include "common/constants.h"
+#include "common/errors.h"
+#include "common/versiontools.h"
+#include "engine/configstore.h"
+#include "engine/updatedescriptor.h"
+#include "engine/updatesignature.h"
+#include "platform/elevation.h"
+
+QString rsUpdate() { return QCoreApplication::translate("unitmain", "Actualización"); }
+QString rsUpdateSameVersion() {
+  return QCoreApplication::translate("unitmain",
+                                     "No hay disponible ninguna versión más nueva de la aplicación.");
+}
+QString rsUpdateNewVersion() {
+  return QCoreApplication::translate("unitmain",
+                                     "Hay disponible una nueva versión de la aplicación.\n"
+                                     "¿Desea efectuar la actualización?");
+}
+QString rsUpdateOldVersion() {
+  return QCoreApplication::translate("unitmain", "La versión de actualización es más antigua que la actual.");
+}
+QString rsUpdateError() {
+  return QCoreApplication::translate("unitmain",
+                                     "El intento de comprobar actualizaciones no ha podido completarse.\n"
+                                     "Inténtelo más adelante.");
+}
+QString rUpdatesDisabled() {
+  return QCoreApplication::translate("unitmain",
+                                     "Las actualizaciones han sido desactivadas en esta versión.\n"
+                                     "Consulte la página web del programa para más información.");
+}
+QString rErrorDownloadingUpdate() {
+  return QCoreApplication::translate("unitmain",
+                                     "Ha ocurrido un error al descargar el archivo de actualización.\n"
+                                     "Vuelva a intentarlo más tarde o consulte la página web de soporte.");
+}
+QString rErrorRunningUpdate() {
+  return QCoreApplication::translate("unitmain",
+                                     "Ha ocurrido un error al ejecutar la actualización.\n"
+                                     "¿Este usuario dispone de permisos de administrador?\n"
+                                     "Vuelva a intentarlo más tarde o consulte la web de soporte.");
+}
+
+bool HttpGetText(const QString& URL, QStringList& Lines, const platform::HttpTimeouts& Timeouts) {
+  Lines.clear();
+  const platform::HttpResponse response = platform::HttpGet(URL.toStdString(), Timeouts);
+  if (!response.Received) return false;
+  Lines = SplitLines(QByteArray::fromStdString(response.Body));
+  return true;
+}
+
+QString GetTemplateVersion() { return QStringLiteral("0.0.0.0"); }
+
+QString LocalStorage(const QString& FileName) {
+  // Only the last component counts: the server names a file, never a folder to write into.
+  const qsizetype cut =
+      std::max(FileName.lastIndexOf(QLatin1Char('/')), FileName.lastIndexOf(QLatin1Char('\\')));
+  const QString name = FileName.mid(cut + 1);
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return {};
+  for (const QChar c : name) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return {};
+  }
+  QString folder = QDir::tempPath();
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder + name;
+}
+
+UpdateServices::UpdateServices()
+    : PublicKeyHex(QStringLiteral(SORVANE_UPDATE_PUBLIC_KEY)),
+      SaveConfig([](AppState& State) { return ::SaveConfig(State); }),
+      RunAsAdmin([](const QString& Path, const QString& Params) {
+        return platform::RunAsAdmin(QFile::encodeName(Path).toStdString(), Params.toStdString());
+      }) {}
+
+TUpdates::TUpdates(AppState& State, UserPrompts& Prompts, UpdateServices Services)
+    : State(State), Prompts(Prompts), Services(std::move(Services)) {}
+
+void TUpdates::LoadUpdateData(const QString& URL, RUpdateData& Data) {
+  ClearUpdateData(Data);
+  QStringList lines;
+  if (!HttpGetText(URL, lines, Services.DescriptorTimeouts)) return;
+  ParseUpdateData(lines, Data);
+}
+
+qint32 TUpdates::Check(const QString& URL, RUpdateData& Data, const QString& InstalledVersion) {
+  if (State.Closing) return cUpdateNoVersion;
+  try {
+    LoadUpdateData(URL, Data);
+    if (Data.AntiHammering >= 1) {
+      AntiHammering(Data.AntiHammering);
+      return cUpdateNoVersion;
+    }
+    if (Data.NewVersion.isEmpty()) return cUpdateNoVersion;
+    return CompareVer(Data.NewVersion, InstalledVersion);
+  } catch (const EConvertError&) {
+    // A version or level that is not a number: the descriptor is unusable, and nothing of it
+    // may be acted on later (DoUpdate reads UpdateData).
+    ClearUpdateData(Data);
+    return cUpdateNoVersion;
+  }
+}
+
+qint32 TUpdates::CheckUpdate() { return Check(State.Config.UpdateURL, State.UpdateData, GetVersion()); }
+
+qint32 TUpdates::CheckUpdateTemplate() {
+  return Check(State.Config.UpdateTemplatesURL, State.UpdateTemplate, GetTemplateVersion());
+}
+
+bool TUpdates::CheckUpdateList() {
+  QStringList lines;
+  return HttpGetText(State.Config.UpdateTemplatesURL, lines, Services.DescriptorTimeouts);
+}
+
+void TUpdates::AntiHammering(qint32 Level) {
+  RConfig& c = State.Config;
+  switch (Level) {
+    case 10:
+      c.AutoUpdate = false;
+      c.AutoUpdateList = false;
+      break;
+    case 20:
+      c.AutoUpdateEnabled = false;
+      break;
+    case 30:
+      c.UpdateEnabled = false;
+      break;
+    default:
+      return;
+  }
+  c.Modified = true;
+  // Anti-hammering is silent: when the settings cannot be stored, the switch still holds for
+  // this run and the server will ask again next time.
+  try {
+    if (Services.SaveConfig) Services.SaveConfig(State);
+  } catch (const SorvaneError&) {
+  }
+}
+
+void TUpdates::AskToUpdate() {
+  switch (State.UpdateAvailable) {
+    case 1:
+      if (Prompts.AskYesNo(rsUpdate(), rsUpdateNewVersion())) DoUpdate();
+      break;
+    case 0:
+      Prompts.ShowMessage(rsUpdate(), rsUpdateSameVersion(), TMsgKind::Information);
+      break;
+    case -1:
+      Prompts.ShowMessage(rsUpdate(), rsUpdateOldVersion(), TMsgKind::Information);
+      break;
+    default:
+      Prompts.ShowMessage(rsUpdate(), rsUpdateError(), TMsgKind::Error);
+      break;
+  }
+}
+
+namespace {
+
+// The busy cursor for as long as the download and start take; gone again on every way out,
+// before any message shows.
+class BusyCursor {
+ public:
+  explicit BusyCursor(const std::function<void(bool)>& set) : set_(set) {
+    if (set_) set_(true);
+  }
+  ~BusyCursor() { Release(); }
+  void Release() {
+    if (set_ && on_) set_(false);
+    on_ = false;
+  }
+
+ private:
+  const std::function<void(bool)>& set_;
+  bool on_ = true;
+};
+
+}  // namespace
+
+bool TUpdates::Download(const QString& Local) {
+  if (Local.isEmpty()) return false;
+  // Without a key to check against, or a well-formed signature to check, nothing is fetched.
+  const QByteArray key = PublicKeyFromHex(Services.PublicKeyHex);
+  const QByteArray signature = SignatureFromHex(State.UpdateData.Signature);
+  if (key.isEmpty() || signature.isEmpty()) return false;
+  const platform::DownloadResult got =
+      platform::DownloadFile(State.UpdateData.DownloadURL.toStdString(),
+                             QFile::encodeName(Local).toStdString(), Services.DownloadTimeouts);
+  if (got != platform::DownloadResult::Ok) return false;
+  if (!VerifyFileSignature(Local, signature, key)) {
+    // Whatever arrived is not our installer: it must not stay where a later start could find it.
+    QFile::remove(Local);
+    return false;
+  }
+  return true;
+}
+
+void TUpdates::DoUpdate() {
+  BusyCursor busy(Services.SetBusy);
+  const QString local = LocalStorage(State.UpdateData.FileName);
+  if (!local.isEmpty()) QFile::remove(local);  // a stale file of the same name goes first
+  if (!Download(local)) {
+    busy.Release();
+    Prompts.ShowMessage(ProgramName, rErrorDownloadingUpdate(), TMsgKind::Error);
+    return;
+  }
+  // The download is stored private to the user (0600); the installer must be executable.
+  const bool runnable =
+      QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  if (!runnable || !Services.RunAsAdmin || !Services.RunAsAdmin(local, State.UpdateData.Parameters)) {
+    busy.Release();
+    Prompts.ShowMessage(ProgramName, rErrorRunningUpdate(), TMsgKind::Error);
+    return;
+  }
+  // The installer keeps its file: on Linux a script, or pkexec waiting for the password, still
+  // opens it by name after it has started. The next update removes it as a stale file.
+  busy.Release();
+  State.Closing = true;
+  Prompts.RequestShutdown();
+}
+
+void TUpdates::SearchUpgrades() {
+  if (!State.Config.UpdateEnabled) {
+    Prompts.ShowMessage(ProgramName, rUpdatesDisabled(), TMsgKind::Information);
+    return;
+  }
+  State.UpdateAvailable = CheckUpdate();
+  AskToUpdate();
+}
+
+void TUpdates::UpgradeTemplates() {
+  if (!State.Config.UpdateEnabled) {
+    Prompts.ShowMessage(ProgramName, rUpdatesDisabled(), TMsgKind::Information);
+    return;
+  }
+  CheckUpdateTemplate();
+}

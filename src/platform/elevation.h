@@ -1,0 +1,36 @@
+#pragma once
+// Administrator rights: asking whether we have them, and starting a program with them.
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Whether the process runs as root.
+bool IsElevated();
+
+// Splits a command-line text into arguments the way Windows programs read theirs, so that a
+// parameter text written for the Windows installer means the same here: arguments are separated
+// by blanks (space, tab); double quotes group blanks into one argument and may start or end
+// within one ("a"b -> ab); 2n backslashes before a quote give n backslashes and the quote acts,
+// 2n+1 give n backslashes and a literal quote; other backslashes are literal; inside quotes,
+// every third quote of a run is literal ("a""b" -> a"b). No shell ever sees the text.
+std::vector<std::string> SplitCommandLine(const std::string& CommandLine);
+
+// How RunAsAdmin reaches administrator rights.
+struct ElevationMethod {
+  bool AlreadyElevated = false;  // start the program directly
+  std::string Elevator;          // otherwise: the pkexec program; empty when there is none
+};
+
+// The method of this process: directly when root, else pkexec from the PATH (or /usr/bin).
+ElevationMethod DefaultElevationMethod();
+
+// Starts Path with the arguments of Params (split by SplitCommandLine) with administrator
+// rights, and does not wait for it: directly when the process already runs as root, else as
+// "pkexec Path args...". Returns whether the program (or pkexec) was started; false when no
+// way to elevate exists or the file cannot be executed. The started program runs on its own:
+// it outlives this process and leaves no zombie behind.
+bool RunAsAdmin(const std::string& Path, const std::string& Params);
+bool RunAsAdmin(const std::string& Path, const std::string& Params, const ElevationMethod& Method);
+
+}  // namespace platform
