@@ -3,9 +3,17 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "common/errors.h"
+#include "engine/zip/zipformat.h"
+
 namespace {
 
 void ListFolder(const QString& folder, const QString& prefix, QList<ZipSource>& out) {
+  // A folder that cannot be listed would silently be missing from the backup, and a restore of
+  // that backup on another computer would then delete it there: refuse instead.
+  QFileInfo self(folder);
+  if (!self.isReadable() || !self.isExecutable())
+    throw EFileError(zipformat::rsCannotRead(folder, zipformat::rsFolderNotReadable()));
   QDir dir(folder);
   const QFileInfoList items =
       dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);

@@ -12,5 +12,6 @@
 // cycle cannot loop. A symbolic link to a file is followed (the file's contents are packed under
 // the link's name); dangling links and special files (fifos, sockets, devices) are left out, as
 // reading them could hang or fail. No entries for folders. A missing or empty folder gives an
-// empty list.
+// empty list; a folder below it that cannot be listed (no permission) raises EFileError, so that a
+// backup never silently leaves part of the saves out.
 QList<ZipSource> ListSaveFiles(const QString& saveFolder);

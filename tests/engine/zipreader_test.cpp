@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "common/errors.h"
 #include "engine/savefiles.h"
@@ -156,6 +157,37 @@ TEST_F(ZipReaderTest, UnsafeEntriesAndLinksAreSkippedAndNothingLandsOutside) {
   EXPECT_EQ(TempEnv::ReadFile(parent + "/target/ok/fine.txt"), "data of ok/fine.txt");
   EXPECT_FALSE(QFileInfo::exists(env.Path("evil1.txt")));
   EXPECT_FALSE(QFileInfo::exists("/abs.txt"));
+}
+
+// Whatever byte of an archive is damaged, the outcome is an EFileError or correct files inside
+// the target folder: never a crash, never a write elsewhere, never wrong contents.
+TEST_F(ZipReaderTest, EveryDamagedByteIsRefusedOrHarmless) {
+  QString save = env.Path("save");
+  QMap<QString, QByteArray> small{{"sub/a.txt", TextBytes(600)}, {"b.bin", RandomBytes(40, 11)}};
+  WriteTree(save, small, kWhen);
+  QString good = env.Path("good.zip");
+  WriteArchive(good, ListSaveFiles(save));
+  QByteArray bytes = TempEnv::ReadFile(good);
+  QString parent = env.Path("parent");
+  TempEnv::WriteFile(env.Path("damaged.zip"), bytes);
+  const QStringList before = ListTree(env.Root());
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    QByteArray copy = bytes;
+    copy[i] = char(copy[i] ^ 0xff);
+    QString archive = env.Path("damaged.zip");
+    TempEnv::WriteFile(archive, copy);
+    QString target = parent + QString("/t%1").arg(i);
+    try {
+      ExtractAll(archive, target);
+      for (const QByteArray& data : ReadTree(target))
+        EXPECT_TRUE(data == small["sub/a.txt"] || data == small["b.bin"]) << "byte " << i;
+    } catch (const EFileError&) {
+    }
+  }
+  for (const QString& path : ListTree(parent))
+    EXPECT_TRUE(QRegularExpression("^t\\d+/").match(path).hasMatch()) << path.toStdString();
+  QStringList elsewhere = ListTree(env.Root()).filter(QRegularExpression("^(?!parent/)"));
+  EXPECT_EQ(elsewhere, before);
 }
 
 TEST(SafeEntryPathTest, KeepsRelativeNamesAndRejectsEscapes) {

@@ -156,6 +156,34 @@ TEST_F(ZipWriterTest, Zip64AndStreamedEntriesAreReadByEveryone) {
   }
 }
 
+// Large files are looked at in slices before being deflated whole: random data is stored without
+// the cost of deflating it, but a file with compressible parts anywhere is still deflated.
+TEST_F(ZipWriterTest, LargeFilesAreStoredOnlyWhenNoPartShrinks) {
+  QString save = env.Path("save");
+  const qsizetype size = 2 << 20;
+  QByteArray middle = RandomBytes(size, 4), tail = RandomBytes(size, 5);
+  middle.replace(size / 2, 256 << 10, TextBytes(256 << 10));
+  tail.replace(size - (40 << 10), 40 << 10, TextBytes(40 << 10));
+  QMap<QString, QByteArray> files{{"noise.bin", RandomBytes(size, 6)},
+                                  {"text.sav", TextBytes(size)},
+                                  {"middle.bin", middle},
+                                  {"tail.bin", tail}};
+  QMap<QString, int> method{{"noise.bin", 0}, {"text.sav", 8}, {"middle.bin", 8}, {"tail.bin", 8}};
+  WriteTree(save, files, kWhen);
+  for (qint64 wholeFileLimit : {256LL << 20, 64LL << 10}) {  // in one buffer, and streamed
+    SCOPED_TRACE(wholeFileLimit);
+    QString archive = env.Path(QString("large-%1.zip").arg(wholeFileLimit));
+    WriteArchive(archive, ListSaveFiles(save), {0, wholeFileLimit, false});
+    ToolRun unzip = RunTool("unzip", {"-t", archive});
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.output.toStdString();
+    QMap<QString, QJsonObject> entries = EntriesByName(PythonDescribe(archive));
+    for (auto it = files.begin(); it != files.end(); ++it) {
+      EXPECT_EQ(entries[it.key()]["method"].toInt(), method[it.key()]) << it.key().toStdString();
+      EXPECT_EQ(entries[it.key()]["sha"].toString(), Sha(it.value())) << it.key().toStdString();
+    }
+  }
+}
+
 // 65535 entries no longer fit the 16-bit count (0xffff means "see the ZIP64 record"), so the
 // ZIP64 end records appear without anything forcing them.
 TEST_F(ZipWriterTest, EntryCountThatFillsSixteenBitsUsesZip64) {

@@ -82,6 +82,9 @@ inline QString rsCannotMakeFolder() {
 inline QString rsNotARegularFile() {
   return QCoreApplication::translate("unitmain", "no es un archivo normal");
 }
+inline QString rsFolderNotReadable() {
+  return QCoreApplication::translate("unitmain", "no se puede leer la carpeta");
+}
 inline QString rsOutOfMemory() { return QCoreApplication::translate("unitmain", "memoria insuficiente"); }
 inline QString rsCannotRead(const QString& file, const QString& reason) {
   return QCoreApplication::translate("unitmain", "No se puede leer el archivo \"%1\": %2").arg(file, reason);

@@ -29,6 +29,14 @@ constexpr qint64 kHeldBudget = 512LL << 20;  // bytes that entries waiting for t
 constexpr qint64 kChunk = 1 << 20;           // streaming and buffered-output step
 constexpr qsizetype kOutputBuffer = 1 << 20;
 
+// Large files that are compressed already (pictures, packed data) cost the most to deflate and
+// never shrink. Deflate only looks 32 KiB back, so slices taken across the whole file show
+// whether it has anything to gain: when not one of them gets smaller, the file is stored without
+// deflating it whole. Any slice that shrinks sends the file through deflate as usual.
+constexpr qint64 kSampleFrom = 1 << 20;
+constexpr int kSamples = 16;
+constexpr qint64 kSampleSize = 32 << 10;
+
 quint32 UnixMode(QFileDevice::Permissions p) {
   quint32 mode = kUnixRegular;
   if (p & (QFileDevice::ReadOwner | QFileDevice::ReadUser)) mode |= 0400;
@@ -180,6 +188,19 @@ qint64 OpenSource(QFile& file, const ZipSource& source, Packed& facts) {
   return info.size();
 }
 
+// slice(offset) gives kSampleSize bytes of the file from offset.
+template <typename Slice>
+bool LooksIncompressible(qint64 size, Slice&& slice) {
+  if (size < kSampleFrom) return false;
+  std::unique_ptr<char[]> out(new char[kSampleSize]);
+  for (int k = 0; k < kSamples; ++k) {
+    const char* data = slice((size - kSampleSize) * k / (kSamples - 1));
+    if (libdeflate_deflate_compress(ThreadCompressor(), data, kSampleSize, out.get(), kSampleSize - 1) > 0)
+      return false;
+  }
+  return true;
+}
+
 // The whole file into memory, compressed with libdeflate; stored when deflate is not smaller. raw
 // and packed are buffers lent by the pipeline; the one that holds the result moves into out.
 void PackWhole(QFile& file, const ZipSource& source, qint64 expected, Packed& out, platform::LargeBuffer& raw,
@@ -201,7 +222,7 @@ void PackWhole(QFile& file, const ZipSource& source, qint64 expected, Packed& ou
 
   out.size = quint64(got);
   out.crc = crc;
-  if (got > 1) {
+  if (got > 1 && !LooksIncompressible(got, [&](qint64 at) { return raw.Data() + at; })) {
     // Room for one byte less than the input: libdeflate gives up (returns 0) when deflate would
     // not be smaller, which is exactly when the entry is stored.
     packed.Ensure(size_t(got - 1));
@@ -365,13 +386,20 @@ CentralRecord StreamEntry(Output& out, const ZipSource& source, bool force64) {
   out.Write(header);
   quint64 dataStart = out.Position();
 
+  QByteArray in(kChunk, Qt::Uninitialized), packed(kChunk, Qt::Uninitialized);
+  bool incompressible = LooksIncompressible(qint64(expected), [&](qint64 at) {
+    if (!file.seek(at) || file.read(in.data(), kSampleSize) != kSampleSize)
+      throw EFileError(rsFileChanged(source.path));
+    return in.constData();
+  });
+  if (!file.seek(0)) throw EFileError(rsCannotRead(source.path, file.errorString()));
+
   z_stream z{};
   if (deflateInit2(&z, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
   std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, deflateEnd);
-  QByteArray in(kChunk, Qt::Uninitialized), packed(kChunk, Qt::Uninitialized);
   quint32 crc = 0;
   quint64 total = 0, compressed = 0;
-  for (;;) {
+  for (; !incompressible;) {
     qint64 n = file.read(in.data(), kChunk);
     if (n < 0) throw EFileError(rsCannotRead(source.path, file.errorString()));
     crc = quint32(libdeflate_crc32(crc, in.constData(), size_t(n)));
@@ -390,8 +418,8 @@ CentralRecord StreamEntry(Output& out, const ZipSource& source, bool force64) {
     } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
     if (n == 0) break;
   }
-  if (total != expected) throw EFileError(rsFileChanged(source.path));
-  if (compressed >= total) {
+  if (!incompressible && total != expected) throw EFileError(rsFileChanged(source.path));
+  if (incompressible || compressed >= total) {
     out.Rewind(dataStart);
     if (!file.seek(0)) throw EFileError(rsCannotRead(source.path, file.errorString()));
     quint32 again = 0;
@@ -404,10 +432,10 @@ CentralRecord StreamEntry(Output& out, const ZipSource& source, bool force64) {
       out.Write(in.constData(), n);
       copied += quint64(n);
     }
-    if (copied != total || again != crc) throw EFileError(rsFileChanged(source.path));
+    if (copied != expected || (!incompressible && again != crc)) throw EFileError(rsFileChanged(source.path));
     crc = again;
     r.method = kMethodStored;
-    compressed = total;
+    compressed = copied;
   }
   r.crc = crc;
   r.compressed = compressed;
