@@ -80,7 +80,9 @@ bool NotInterfaceText(const QString& where, const QString& text) {
   if (exempt.contains(where)) return true;
   // The language names keep the start-up language in their parentheses; only their hints follow.
   if (where.startsWith("RadioButtonLanguage") && !where.endsWith(".tooltip")) return true;
-  if (text.trimmed() == MakerName || text.trimmed() == ProgramName) return true;
+  // Names of products, ours and the sync services', read the same in every language.
+  static const QStringList names{MakerName, ProgramName, "Google Drive", "DropBox", "Mega"};
+  if (names.contains(text.trimmed())) return true;
   bool letters = false;
   for (QChar c : text) letters = letters || c.isLetter();
   return !letters || text.contains("://") || text.startsWith("www.") || text.contains('@');
