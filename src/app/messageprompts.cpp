@@ -6,13 +6,15 @@
 MessagePrompts::MessagePrompts(QWidget* parent, std::function<void()> requestShutdown)
     : parent(parent), requestShutdown(std::move(requestShutdown)) {}
 
+// The button words follow a language switch made while a box is open; the caption and text come
+// from the engine already translated.
 bool MessagePrompts::AskYesNo(const QString& caption, const QString& text) {
   // Escape and the close button answer no, as does a box closed by a pending shutdown.
-  return ShowMessageBox(parent, QMessageBox::Question, caption, text, {rsYes(), rsNo()}, 1, 0) == 0;
+  return ShowLiveMessageBox(parent, QMessageBox::Question, caption, text, {rsYes, rsNo}, 1, 0) == 0;
 }
 
 void MessagePrompts::ShowError(const QString& caption, const QString& text) {
-  ShowMessageBox(parent, QMessageBox::Critical, caption, text, {rsOK()}, 0, 0);
+  ShowLiveMessageBox(parent, QMessageBox::Critical, caption, text, {rsOK}, 0, 0);
 }
 
 void MessagePrompts::ShowMessage(const QString& caption, const QString& text, TMsgKind kind) {
@@ -28,7 +30,7 @@ void MessagePrompts::ShowMessage(const QString& caption, const QString& text, TM
       icon = QMessageBox::Critical;
       break;
   }
-  ShowMessageBox(parent, icon, caption, text, {rsOK()}, 0, 0);
+  ShowLiveMessageBox(parent, icon, caption, text, {rsOK}, 0, 0);
 }
 
 void MessagePrompts::RequestShutdown() {

@@ -186,8 +186,9 @@ void TFormMain::FormCreate() {
 void TFormMain::AskDevVersionWarning() {
   enum { Accept = 0, Exit = 1, DoNotShowAgain = 2 };
   // Escape or the close button go on, as "Aceptar" does.
-  const int answer = ShowMessageBox(this, QMessageBox::Warning, ProgramName, rsDevVersionWarning(),
-                                    {rsOK(), rsExit(), rsDoNotShowAgain()}, Accept, Accept);
+  // Live texts: the box follows a language switch made while it is open.
+  const int answer = ShowLiveMessageBox(this, QMessageBox::Warning, ProgramName, rsDevVersionWarning,
+                                        {rsOK, rsExit, rsDoNotShowAgain}, Accept, Accept);
   if (answer == DoNotShowAgain) {
     State.Config.ShowDevVersionWarning = false;
     SaveConfig(State);
@@ -200,13 +201,15 @@ void TFormMain::AskDevVersionWarning() {
 void TFormMain::CheckConfiguration() {
   QString Message = CheckBasicConfiguration(State, Prompts());
   if (Message.isEmpty()) return;
-  ShowMessageBox(this, QMessageBox::Warning, ProgramName, Message + "\n" + rsEnteringConfiguration(),
-                 {rsOK()}, 0);
+  ShowLiveMessageBox(
+      this, QMessageBox::Warning, ProgramName,
+      [&Message] { return Message + "\n" + rsEnteringConfiguration(); }, {rsOK}, 0);
   DoConfig(false);
   Message = CheckBasicConfiguration(State, Prompts());
   if (Message.isEmpty()) return;
-  ShowMessageBox(this, QMessageBox::Critical, ProgramName, Message + "\n" + rsProgramMustClose(), {rsOK()},
-                 0);
+  ShowLiveMessageBox(
+      this, QMessageBox::Critical, ProgramName, [&Message] { return Message + "\n" + rsProgramMustClose(); },
+      {rsOK}, 0);
   DoShutdown();
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/languagelist.h"
 
+#include <QEvent>
 #include <algorithm>
 
 #include "common/i18n.h"
@@ -23,12 +24,31 @@ bool ButtonsBelongTo(QScrollArea* box) {
   return true;
 }
 
+void Relabel();
+
+// A language switch made elsewhere (another window, the automatic choice) while the list is open
+// must still turn the hints to the new language; the Tag is left alone.
+class HintFollower : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::LanguageChange && LanguagesScrollBox &&
+        LanguagesScrollBox->widget() == watched && ButtonsBelongTo(LanguagesScrollBox))
+      Relabel();
+    return QObject::eventFilter(watched, e);
+  }
+};
+
 void BuildButtons(QScrollArea* box) {
   QWidget* content = box->widget();
   if (!content) {
     content = new QWidget;
     box->setWidget(content);
   }
+  if (!content->findChild<HintFollower*>(QString(), Qt::FindDirectChildrenOnly))
+    content->installEventFilter(new HintFollower(content));
   LangRadioButtons.clear();
   const QString current = GetDefaultLang();
   for (int i = 0; i < Languages.size(); ++i) {

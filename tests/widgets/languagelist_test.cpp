@@ -119,6 +119,19 @@ TEST_F(LanguageList, AClickAppliesTheLanguageToOpenWindowsAndKeepsTheStartUpName
   EXPECT_EQ(GetTag(&box), 3);
 }
 
+TEST_F(LanguageList, ASwitchMadeElsewhereTurnsTheHintsAndKeepsTheChoice) {
+  QScrollArea box;
+  box.show();
+  ListLanguages(&box);
+  Click(2);
+  ASSERT_EQ(GetTag(&box), 2);
+  SetDefaultLang("en");  // e.g. from another window while this list is open
+  EXPECT_EQ(LangRadioButtons[0]->toolTip(), "Translated by: " + kTranslator);
+  EXPECT_EQ(LangRadioButtons[1]->text(), QStringLiteral("English (Inglés)"));
+  EXPECT_EQ(GetTag(&box), 2);
+  EXPECT_EQ(Checked(), 2) << "the check is the user's, not recomputed";
+}
+
 TEST_F(LanguageList, ClickingTheCheckedButtonChangesNothing) {
   SetDefaultLang("en");
   QScrollArea box;
