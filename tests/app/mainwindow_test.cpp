@@ -29,6 +29,7 @@
 #include "common/i18n.h"
 #include "common/inifile.h"
 #include "engine/configstore.h"
+#include "support/eventloop.h"
 #include "support/tempenv.h"
 #include "ui_unitconfig.h"
 #include "ui_unitmain.h"
@@ -52,20 +53,6 @@ bool WaitFor(const std::function<bool()>& condition, int ms = 3000) {
   clock.start();
   while (!condition() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return condition();
-}
-
-// Runs the program's event loop; true when it ended by itself within the time given.
-bool LoopEndsByItself(int ms = 3000) {
-  bool watchdogFired = false;
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [&] {
-    watchdogFired = true;
-    QCoreApplication::exit(1);
-  });
-  watchdog.start(ms);
-  Shutdown::RunEventLoop();
-  return !watchdogFired;
 }
 
 // Answers the modal windows that come up, in order, and records what each showed: a message

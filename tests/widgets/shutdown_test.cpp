@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/eventloop.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -20,20 +22,6 @@ class ShutdownTest : public testing::Test {
   void SetUp() override { Shutdown::ResetForTests(); }
   void TearDown() override { Shutdown::ResetForTests(); }
 };
-
-// Runs the program's event loop with a watchdog; returns whether the loop ended by itself.
-bool LoopEndsByItself(int watchdogMs = 5000) {
-  bool watchdogFired = false;
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [&] {
-    watchdogFired = true;
-    QCoreApplication::exit(1);
-  });
-  watchdog.start(watchdogMs);
-  Shutdown::RunEventLoop();
-  return !watchdogFired;
-}
 
 TEST_F(ShutdownTest, ARequestMadeBeforeTheLoopRunsEndsItAtItsFirstTurn) {
   Shutdown::Request();
