@@ -42,6 +42,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   Timer->setInterval(1);
   Timer->setSingleShot(false);
+  ui->ProgressBar->reset();  // so that step 0 shows as a change too
   ui->LabelURL->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(SupportAddress().toHtmlEscaped()));
   ui->LabelURL->setAccessibleName(SupportAddress());
   ui->Button1->setAccessibleName(ui->LabeledEditInstallPathLabel->text());

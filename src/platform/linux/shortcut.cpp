@@ -100,7 +100,8 @@ bool CreateShortcut(const std::string& PathObj, const std::string& PathLink, con
   for (auto& a : SplitCommandLine(Param)) argv.push_back(std::move(a));
   std::string entry = "[Desktop Entry]\nType=Application\n";
   entry += "Name=" + DesktopStringValue(NameOf(PathLink)) + "\n";
-  if (!Desc.empty()) entry += "Comment=" + DesktopStringValue(Desc) + "\n";
+  // A comment that only repeats the name says nothing (and validators warn about it).
+  if (!Desc.empty() && Desc != NameOf(PathLink)) entry += "Comment=" + DesktopStringValue(Desc) + "\n";
   entry += "Exec=" + DesktopExecValue(argv) + "\n";
   if (!Icon.empty()) entry += "Icon=" + DesktopStringValue(Icon) + "\n";
   entry += "Terminal=false\n";
