@@ -27,6 +27,10 @@ QString DesktopShortcut() { return Folder(platform::SpecialFolder::UserDesktop) 
 QString StartupShortcut() {
   return Folder(platform::SpecialFolder::StartupPrograms) + "/" + ProgramName + kEntry;
 }
+QString ElevationPolicy() {
+  return QString::fromStdString(platform::SystemRoot()) +
+         "/usr/share/polkit-1/actions/com.tervalon." + ProgramName.toLower() + ".setup.policy";
+}
 QString DataFolder() { return QString::fromStdString(platform::ConfigHomeFolder()) + "/" + ProgramName; }
 QString UserStoreFile() {
   return QString::fromStdString(platform::Registry::StoreFilePath(platform::RegRoot::CurrentUser));

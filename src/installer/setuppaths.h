@@ -15,6 +15,7 @@ QString ProgramShortcut();                         // <group>/Sorvane.desktop
 QString UninstallShortcut();                       // <group>/Uninstall Sorvane.desktop
 QString DesktopShortcut();                         // <desktop>/Sorvane.desktop
 QString StartupShortcut();                         // <autostart>/Sorvane.desktop
+QString ElevationPolicy();                         // the polkit action that lets pkexec start SorvaneSetup
 QString DataFolder();                              // $XDG_CONFIG_HOME/Sorvane
 QString UserStoreFile();                           // the user's key store
 

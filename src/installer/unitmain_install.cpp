@@ -1,5 +1,6 @@
 // The installation and update steps of the wizard's progress page.
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QSaveFile>
@@ -25,7 +26,7 @@
 using namespace setuppaths;
 
 // Resources of a static library are registered by hand, at global scope.
-static void RegisterIcon() { Q_INIT_RESOURCE(setup); }
+static void RegisterResources() { Q_INIT_RESOURCE(setup); }
 
 namespace {
 
@@ -74,18 +75,22 @@ void RequireSqliteDriver() {
   throw StepError(QStringLiteral("EFOpenError"), QStringLiteral("Unable to open file \"%1\"").arg(driver));
 }
 
-// Linux has no icon inside a program file, so the icon that the shortcuts show lies beside it.
-void WriteIcon(const QString& path) {
-  static const bool registered = (RegisterIcon(), true);
-  Q_UNUSED(registered);
-  QFile icon(QStringLiteral(":/setup/sorvane.png"));
+// Writes data to path atomically, readable by everybody.
+void WriteResource(const QByteArray& data, const QString& path) {
   QSaveFile out(path);
-  if (!icon.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+  if (!out.open(QIODevice::WriteOnly))
     throw StepError(QStringLiteral("EFCreateError"), QStringLiteral("Unable to create file \"%1\"").arg(path));
-  if (out.write(icon.readAll()) < 0 || !out.commit())
+  if (out.write(data) < 0 || !out.commit())
     throw StepError(QStringLiteral("EWriteError"), QStringLiteral("Unable to write to file \"%1\"").arg(path));
-  out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                     QFileDevice::ReadOther);
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                  QFileDevice::ReadOther);
+}
+
+QByteArray Resource(const QString& name) {
+  static const bool registered = (RegisterResources(), true);
+  Q_UNUSED(registered);
+  QFile file(QStringLiteral(":/setup/") + name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 std::vector<std::uint8_t> DateTimeBytes(TDateTime value) {
@@ -203,7 +208,14 @@ void TFormMain::StartInstall() {
     RequireSqliteDriver();
     QDir().mkdir(LanguagesFolder(InstallPath));
     platform::CopyFiles("languages", "*.*", S(LanguagesFolder(InstallPath)), true, true);
-    WriteIcon(IconFile(InstallPath));
+    // Linux has no icon inside a program file, so the icon the shortcuts show lies beside it.
+    WriteResource(Resource(QStringLiteral("sorvane.png")), IconFile(InstallPath));
+    // pkexec gives a program the user's display only when a polkit action for its path says so;
+    // without polkit there is nothing to write.
+    if (QFileInfo(ElevationPolicy()).absoluteDir().exists())
+      WriteResource(Resource(QStringLiteral("setup.policy.in"))
+                        .replace("@SETUP_PATH@", SetupFile(InstallPath).toHtmlEscaped().toUtf8()),
+                    ElevationPolicy());
 
     const std::string icon = S(IconFile(InstallPath));
     if (ui->CheckBoxProgramGroup->isChecked()) {

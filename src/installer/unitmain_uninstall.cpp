@@ -1,5 +1,6 @@
 // The removal steps. What a removal takes away:
-//   0-2   the program, the licence, the installer copy, the icon, the catalogues and then the
+//   0-2   the program, the licence, the installer copy with its icon, polkit action and
+//         catalogues, and then the
 //         installation folder itself when nothing else is left in it
 //   3-5   the program-group entries, then their folder
 //   6-7   the desktop and autostart entries
@@ -73,6 +74,7 @@ void TFormMain::StartUninstall() {
     // A running program's file can be removed on Linux; the process keeps its copy until it ends.
     RemoveFile(SetupFile(InstallPath));
     RemoveFile(IconFile(InstallPath));
+    RemoveFile(ElevationPolicy());
     const QString languages = LanguagesFolder(InstallPath);
     for (const QString& name : QDir(languages).entryList(QDir::Files | QDir::Hidden | QDir::System))
       RemoveFile(languages + "/" + name);

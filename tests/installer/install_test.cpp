@@ -49,6 +49,10 @@ TEST_F(SetupTest, DefaultInstallationCopiesRegistersAndMakesTheProgramGroup) {
   EXPECT_EQ(QFileInfo(Opt() + "/Sorvane").lastModified(), QFileInfo(env.Work() + "/Sorvane").lastModified());
   EXPECT_TRUE(QFileInfo(Opt() + "/Sorvane").isExecutable());
   EXPECT_TRUE(QFileInfo(Opt() + "/sorvane.png").size() > 0);
+  // pkexec may start the installed SorvaneSetup on the user's display (for its removal entry).
+  const QString policy = Read(env.Path("sys/usr/share/polkit-1/actions/com.tervalon.sorvane.setup.policy"));
+  EXPECT_TRUE(policy.contains("<annotate key=\"org.freedesktop.policykit.exec.path\">" + Opt() + "/SorvaneSetup<"));
+  EXPECT_TRUE(policy.contains("exec.allow_gui\">true<"));
 
   // What Sorvane reads at start.
   EXPECT_EQ(ReadUserString("Install Path"), Opt());

@@ -33,6 +33,7 @@ class SetupTest : public TempEnvTest {
     env.SetEnv("SORVANE_SYSTEM_ROOT", env.Path("sys"));
     QDir().mkpath(env.Path("sys/opt"));
     QDir().mkpath(env.Path("sys/usr/share/applications"));
+    QDir().mkpath(env.Path("sys/usr/share/polkit-1/actions"));
     env.SetEnv("LANG", "C");
     env.UnsetEnv("SUDO_UID");
     env.UnsetEnv("PKEXEC_UID");
