@@ -19,6 +19,7 @@
 #include "common/i18n.h"
 #include "installer/setupseams.h"
 #include "installer/unitmain.h"
+#include "platform/fileversion.h"
 #include "platform/registry.h"
 #include "support/tempenv.h"
 #include "ui_unitmain.h"
