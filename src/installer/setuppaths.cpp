@@ -23,13 +23,15 @@ QString LanguagesFolder(const QString& installPath) { return installPath + "/lan
 QString ProgramGroupFolder() { return Folder(platform::SpecialFolder::Programs) + "/" + ProgramName; }
 QString ProgramShortcut() { return ProgramGroupFolder() + "/" + ProgramName + kEntry; }
 QString UninstallShortcut() { return ProgramGroupFolder() + "/Uninstall " + ProgramName + kEntry; }
-QString DesktopShortcut() { return Folder(platform::SpecialFolder::UserDesktop) + "/" + ProgramName + kEntry; }
+QString DesktopShortcut() {
+  return Folder(platform::SpecialFolder::UserDesktop) + "/" + ProgramName + kEntry;
+}
 QString StartupShortcut() {
   return Folder(platform::SpecialFolder::StartupPrograms) + "/" + ProgramName + kEntry;
 }
 QString ElevationPolicy() {
-  return QString::fromStdString(platform::SystemRoot()) +
-         "/usr/share/polkit-1/actions/com.tervalon." + ProgramName.toLower() + ".setup.policy";
+  return QString::fromStdString(platform::SystemRoot()) + "/usr/share/polkit-1/actions/com.tervalon." +
+         ProgramName.toLower() + ".setup.policy";
 }
 QString DataFolder() { return QString::fromStdString(platform::ConfigHomeFolder()) + "/" + ProgramName; }
 QString UserStoreFile() {

@@ -5,19 +5,19 @@
 
 namespace setuppaths {
 
-QString ProgramFile(const QString& installPath);    // <folder>/Sorvane
-QString LicenseFile(const QString& installPath);    // <folder>/License.txt
-QString SetupFile(const QString& installPath);      // <folder>/SorvaneSetup
-QString IconFile(const QString& installPath);       // <folder>/sorvane.png
+QString ProgramFile(const QString& installPath);  // <folder>/Sorvane
+QString LicenseFile(const QString& installPath);  // <folder>/License.txt
+QString SetupFile(const QString& installPath);    // <folder>/SorvaneSetup
+QString IconFile(const QString& installPath);     // <folder>/sorvane.png
 QString LanguagesFolder(const QString& installPath);
-QString ProgramGroupFolder();                      // <menu entries>/Sorvane
-QString ProgramShortcut();                         // <group>/Sorvane.desktop
-QString UninstallShortcut();                       // <group>/Uninstall Sorvane.desktop
-QString DesktopShortcut();                         // <desktop>/Sorvane.desktop
-QString StartupShortcut();                         // <autostart>/Sorvane.desktop
-QString ElevationPolicy();                         // the polkit action that lets pkexec start SorvaneSetup
-QString DataFolder();                              // $XDG_CONFIG_HOME/Sorvane
-QString UserStoreFile();                           // the user's key store
+QString ProgramGroupFolder();  // <menu entries>/Sorvane
+QString ProgramShortcut();     // <group>/Sorvane.desktop
+QString UninstallShortcut();   // <group>/Uninstall Sorvane.desktop
+QString DesktopShortcut();     // <desktop>/Sorvane.desktop
+QString StartupShortcut();     // <autostart>/Sorvane.desktop
+QString ElevationPolicy();     // the polkit action that lets pkexec start SorvaneSetup
+QString DataFolder();          // $XDG_CONFIG_HOME/Sorvane
+QString UserStoreFile();       // the user's key store
 
 // The key-store names the installer writes and Sorvane reads.
 QString InstallPathValue();    // "Install Path"

@@ -9,9 +9,15 @@ QString DescribeStepError(const std::exception& e) {
     kind = step->Kind;
   } else if (auto* copy = dynamic_cast<const platform::FileCopyError*>(&e)) {
     switch (copy->What()) {
-      case platform::FileCopyError::Kind::Open: kind = QStringLiteral("EFOpenError"); break;
-      case platform::FileCopyError::Kind::Create: kind = QStringLiteral("EFCreateError"); break;
-      case platform::FileCopyError::Kind::Write: kind = QStringLiteral("EWriteError"); break;
+      case platform::FileCopyError::Kind::Open:
+        kind = QStringLiteral("EFOpenError");
+        break;
+      case platform::FileCopyError::Kind::Create:
+        kind = QStringLiteral("EFCreateError");
+        break;
+      case platform::FileCopyError::Kind::Write:
+        kind = QStringLiteral("EWriteError");
+        break;
     }
   } else if (dynamic_cast<const platform::RegistryError*>(&e)) {
     kind = QStringLiteral("ERegistryException");

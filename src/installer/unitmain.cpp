@@ -5,8 +5,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QTimer>
 #include <QTabBar>
+#include <QTimer>
 #include <QUrl>
 
 #include "buildsettings.h"
@@ -190,7 +190,8 @@ void TFormMain::DoLicense() {
 }
 
 void TFormMain::DoCustomInstall() {
-  if (ui->LabeledEditInstallPath->text().isEmpty()) ui->LabeledEditInstallPath->setText(GetDefaultInstallPath());
+  if (ui->LabeledEditInstallPath->text().isEmpty())
+    ui->LabeledEditInstallPath->setText(GetDefaultInstallPath());
   ChangeTab(ui->TabSheetInstallPath);
 }
 
@@ -241,9 +242,10 @@ void TFormMain::ButtonWelcomeBackClick() { DoShowLanguages(); }
 void TFormMain::ButtonWelcomeNextClick() { DoLicense(); }
 
 void TFormMain::ButtonLicenseDontAgreeClick() {
-  const int answer =
-      ShowLiveMessageBox(this, QMessageBox::Warning, [this] { return ui->PageControl->tabText(ui->PageControl->indexOf(ui->TabSheetLicense)); },
-                         rsLicenseDontAgree, {rsGoBack, rsExit}, 0);
+  const int answer = ShowLiveMessageBox(
+      this, QMessageBox::Warning,
+      [this] { return ui->PageControl->tabText(ui->PageControl->indexOf(ui->TabSheetLicense)); },
+      rsLicenseDontAgree, {rsGoBack, rsExit}, 0);
   if (answer == 1) DoShutdown();
 }
 

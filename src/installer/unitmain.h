@@ -95,7 +95,7 @@ class TFormMain : public QWidget {
  private:
   void ConnectHandlers();
   void SetTabVisible(QWidget* Tab, bool visible);
-  void RemoveFile(const QString& path);        // a step's removal; raises when the file stays
+  void RemoveFile(const QString& path);      // a step's removal; raises when the file stays
   void HandOverToUser(const QString& path);  // per-user files go to the asking account
 
   Ui::TFormMain* ui;

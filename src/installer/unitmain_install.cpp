@@ -1,7 +1,7 @@
 // The installation and update steps of the wizard's progress page.
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QSaveFile>
 #include <QSqlDatabase>
@@ -34,31 +34,54 @@ std::string S(const QString& s) { return s.toStdString(); }
 
 QString InstallStepLabel(int step) {
   switch (step) {
-    case 0: return rsCreatingFolder();
-    case 1: return rsProgramFile();
-    case 2: return rsLicenseFile();
-    case 3: return rsSetupFile();
-    case 4: return rsProgramGroup();
-    case 5: return rsDesktopIcon();
-    case 6: return rsStartupIcon();
-    case 7: return rsDefaultConfig();
-    case 8: return rsUninstallation();
-    case 9: return rsFinished();
+    case 0:
+      return rsCreatingFolder();
+    case 1:
+      return rsProgramFile();
+    case 2:
+      return rsLicenseFile();
+    case 3:
+      return rsSetupFile();
+    case 4:
+      return rsProgramGroup();
+    case 5:
+      return rsDesktopIcon();
+    case 6:
+      return rsStartupIcon();
+    case 7:
+      return rsDefaultConfig();
+    case 8:
+      return rsUninstallation();
+    case 9:
+      return rsFinished();
   }
   return QString();
 }
 
 QString UninstallStepLabel(int step) {
   switch (step) {
-    case 0: return rsProgramFile();
-    case 1: return rsLicenseFile();
-    case 2: return rsSetupFile();
-    case 3: case 4: case 5: return rsProgramGroup() + QStringLiteral(" %1").arg(step - 2);
-    case 6: return rsDesktopIcon();
-    case 7: return rsStartupIcon();
-    case 8: case 9: case 10: return rsDataFiles() + QStringLiteral(" %1").arg(step - 7);
-    case 11: return rsUninstallation();
-    case 12: return rsFinished();
+    case 0:
+      return rsProgramFile();
+    case 1:
+      return rsLicenseFile();
+    case 2:
+      return rsSetupFile();
+    case 3:
+    case 4:
+    case 5:
+      return rsProgramGroup() + QStringLiteral(" %1").arg(step - 2);
+    case 6:
+      return rsDesktopIcon();
+    case 7:
+      return rsStartupIcon();
+    case 8:
+    case 9:
+    case 10:
+      return rsDataFiles() + QStringLiteral(" %1").arg(step - 7);
+    case 11:
+      return rsUninstallation();
+    case 12:
+      return rsFinished();
   }
   return QString();
 }
@@ -79,9 +102,11 @@ void RequireSqliteDriver() {
 void WriteResource(const QByteArray& data, const QString& path) {
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly))
-    throw StepError(QStringLiteral("EFCreateError"), QStringLiteral("Unable to create file \"%1\"").arg(path));
+    throw StepError(QStringLiteral("EFCreateError"),
+                    QStringLiteral("Unable to create file \"%1\"").arg(path));
   if (out.write(data) < 0 || !out.commit())
-    throw StepError(QStringLiteral("EWriteError"), QStringLiteral("Unable to write to file \"%1\"").arg(path));
+    throw StepError(QStringLiteral("EWriteError"),
+                    QStringLiteral("Unable to write to file \"%1\"").arg(path));
   QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                   QFileDevice::ReadOther);
 }
@@ -105,7 +130,8 @@ std::vector<std::uint8_t> DateTimeBytes(TDateTime value) {
 QString TFormMain::GetInstalledPath() {
   try {
     platform::Registry reg(platform::RegRoot::CurrentUser);
-    if (reg.OpenKeyReadOnly(S(SettingsRegistryKey)) && reg.GetDataType(S(InstallPathValue())) != platform::RegDataType::None)
+    if (reg.OpenKeyReadOnly(S(SettingsRegistryKey)) &&
+        reg.GetDataType(S(InstallPathValue())) != platform::RegDataType::None)
       return QString::fromStdString(reg.ReadString(S(InstallPathValue())));
   } catch (const std::exception&) {
     // An unreadable store or a value of another type: nothing is registered that we can use.
@@ -196,7 +222,8 @@ void TFormMain::StartInstall() {
     Progress(1);
     // An empty path would put the files at the root of the file system.
     if (InstallPath.trimmed().isEmpty())
-      throw StepError(QStringLiteral("EFCreateError"), QStringLiteral("Unable to create file \"%1\"").arg(ProgramName));
+      throw StepError(QStringLiteral("EFCreateError"),
+                      QStringLiteral("Unable to create file \"%1\"").arg(ProgramName));
     Copy(ProgramName, ProgramFile(InstallPath));
     SetInstallPath();
 
@@ -228,8 +255,8 @@ void TFormMain::StartInstall() {
       if (elevator.empty())
         platform::CreateShortcut(setup, S(UninstallShortcut()), S(rsUninstall()), "/uninstall", icon);
       else
-        platform::CreateShortcut(elevator, S(UninstallShortcut()), S(rsUninstall()), "\"" + setup + "\" /uninstall",
-                                 icon);
+        platform::CreateShortcut(elevator, S(UninstallShortcut()), S(rsUninstall()),
+                                 "\"" + setup + "\" /uninstall", icon);
     }
     if (ui->CheckBoxDesktopIcon->isChecked()) {
       Progress(5);
@@ -238,9 +265,10 @@ void TFormMain::StartInstall() {
     }
     if (ui->CheckBoxStartup->isChecked()) {
       Progress(6);
-      QDir().mkpath(QString::fromStdString(platform::GetSpecialFolder(platform::SpecialFolder::StartupPrograms)));
-      platform::CreateShortcut(S(ProgramFile(InstallPath)), S(StartupShortcut()), S(ProgramName), "/minimized",
-                               icon);
+      QDir().mkpath(
+          QString::fromStdString(platform::GetSpecialFolder(platform::SpecialFolder::StartupPrograms)));
+      platform::CreateShortcut(S(ProgramFile(InstallPath)), S(StartupShortcut()), S(ProgramName),
+                               "/minimized", icon);
       HandOverToUser(StartupShortcut());
     }
 

@@ -9,8 +9,8 @@ namespace platform {
 // Writes the desktop entry PathLink (any file there is replaced, atomically) that starts PathObj
 // with the arguments of Param (split as a Windows command line, see SplitCommandLine):
 //   [Desktop Entry]  Type=Application  Name=<PathLink's name without ".desktop">
-//   Comment=Desc (unless it repeats the name)  Exec=<PathObj and the arguments, quoted by the Desktop Entry rules>
-//   Icon=Icon (when given)  Terminal=false
+//   Comment=Desc (unless it repeats the name)  Exec=<PathObj and the arguments, quoted by the Desktop Entry
+//   rules> Icon=Icon (when given)  Terminal=false
 // The entry is made executable when it lies on a desktop folder, where GNOME and KDE want that
 // before they start it; elsewhere it is an ordinary readable file. The folder must exist.
 // Returns false when the file could not be written (nothing is left behind then).

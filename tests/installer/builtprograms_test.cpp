@@ -48,7 +48,8 @@ TEST_F(SetupTest, TheBuiltSetupInstallsSorvaneWhichStartsFromThereAndTheRemovalL
   QDir(env.Work()).removeRecursively();
   QDir().mkpath(env.Work() + "/languages");
   const QString bin = QStringLiteral(SORVANE_BIN_DIR);
-  for (const QString& f : {"Sorvane", "SorvaneSetup", "License.txt"}) ASSERT_TRUE(QFile::copy(bin + "/" + f, env.Work() + "/" + f));
+  for (const QString& f : {"Sorvane", "SorvaneSetup", "License.txt"})
+    ASSERT_TRUE(QFile::copy(bin + "/" + f, env.Work() + "/" + f));
   for (const QString& po : QDir(bin + "/languages").entryList({"*.po"}))
     ASSERT_TRUE(QFile::copy(bin + "/languages/" + po, env.Work() + "/languages/" + po));
   QDir().mkpath(env.Home() + "/Desktop");
@@ -67,7 +68,8 @@ TEST_F(SetupTest, TheBuiltSetupInstallsSorvaneWhichStartsFromThereAndTheRemovalL
   setup.start(env.Work() + "/SorvaneSetup", {"/update"});
   ASSERT_TRUE(setup.waitForFinished(60000)) << "SorvaneSetup did not end";
   EXPECT_EQ(setup.exitCode(), 0);
-  EXPECT_TRUE(WaitFor([&] { return !ProcessesOf(folder + "/Sorvane").isEmpty(); })) << "Sorvane was not started";
+  EXPECT_TRUE(WaitFor([&] { return !ProcessesOf(folder + "/Sorvane").isEmpty(); }))
+      << "Sorvane was not started";
   KillAll(folder + "/Sorvane");  // it waits at its development-version warning
   EXPECT_EQ(platform::GetFileVersionString((folder + "/Sorvane").toStdString()), SORVANE_VERSION);
 

@@ -42,8 +42,8 @@ TEST_F(SetupTest, DefaultInstallationCopiesRegistersAndMakesTheProgramGroup) {
   EXPECT_EQ(window->InstallPath, Opt());
 
   // The files, under their sources' names, with their times and the program still executable.
-  for (const char* f : {"Sorvane", "License.txt", "SorvaneSetup", "languages/SorvaneSetup.en.po",
-                        "languages/Sorvane.ca.po"})
+  for (const char* f :
+       {"Sorvane", "License.txt", "SorvaneSetup", "languages/SorvaneSetup.en.po", "languages/Sorvane.ca.po"})
     EXPECT_EQ(TempEnv::ReadFile(Opt() + "/" + f), TempEnv::ReadFile(env.Work() + "/" + f)) << f;
   EXPECT_FALSE(QFileInfo::exists(Opt() + "/languages/old"));
   EXPECT_EQ(QFileInfo(Opt() + "/Sorvane").lastModified(), QFileInfo(env.Work() + "/Sorvane").lastModified());
@@ -51,7 +51,8 @@ TEST_F(SetupTest, DefaultInstallationCopiesRegistersAndMakesTheProgramGroup) {
   EXPECT_TRUE(QFileInfo(Opt() + "/sorvane.png").size() > 0);
   // pkexec may start the installed SorvaneSetup on the user's display (for its removal entry).
   const QString policy = Read(env.Path("sys/usr/share/polkit-1/actions/com.tervalon.sorvane.setup.policy"));
-  EXPECT_TRUE(policy.contains("<annotate key=\"org.freedesktop.policykit.exec.path\">" + Opt() + "/SorvaneSetup<"));
+  EXPECT_TRUE(
+      policy.contains("<annotate key=\"org.freedesktop.policykit.exec.path\">" + Opt() + "/SorvaneSetup<"));
   EXPECT_TRUE(policy.contains("exec.allow_gui\">true<"));
 
   // What Sorvane reads at start.
@@ -65,8 +66,8 @@ TEST_F(SetupTest, DefaultInstallationCopiesRegistersAndMakesTheProgramGroup) {
   platform::Registry machine(platform::RegRoot::LocalMachine);
   ASSERT_TRUE(machine.OpenKeyReadOnly("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sorvane"));
   EXPECT_EQ(machine.GetValueNames(),
-            (std::vector<std::string>{"DisplayName", "UninstallString", "InstallDate", "Publisher", "HelpLink",
-                                      "URLInfoAbout", "NoModify", "NoRepair", "EstimatedSize"}));
+            (std::vector<std::string>{"DisplayName", "UninstallString", "InstallDate", "Publisher",
+                                      "HelpLink", "URLInfoAbout", "NoModify", "NoRepair", "EstimatedSize"}));
   EXPECT_EQ(machine.ReadString("UninstallString"), "\"" + Opt().toStdString() + "/SorvaneSetup\" /uninstall");
   EXPECT_EQ(machine.ReadString("HelpLink"), SupportAddress().toStdString());
   EXPECT_EQ(machine.ReadInteger("EstimatedSize"), 65536);
@@ -79,9 +80,10 @@ TEST_F(SetupTest, DefaultInstallationCopiesRegistersAndMakesTheProgramGroup) {
   EXPECT_LE(when, Now() + 1e-6);
 
   // The program group; no desktop or autostart entry.
-  EXPECT_EQ(Read(Menu() + "/Sorvane.desktop"), "[Desktop Entry]\nType=Application\nName=Sorvane\n"
-                                               "Exec=" + Opt() + "/Sorvane\nIcon=" + Opt() +
-                                               "/sorvane.png\nTerminal=false\n");
+  EXPECT_EQ(Read(Menu() + "/Sorvane.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Sorvane\n"
+            "Exec=" +
+                Opt() + "/Sorvane\nIcon=" + Opt() + "/sorvane.png\nTerminal=false\n");
   EXPECT_TRUE(Read(Menu() + "/Uninstall Sorvane.desktop").contains("Comment=Desinstalar Sorvane\n"));
   EXPECT_TRUE(Read(Menu() + "/Uninstall Sorvane.desktop").contains("SorvaneSetup /uninstall\n"));
   ExpectValidEntry(Menu() + "/Sorvane.desktop");
@@ -155,7 +157,8 @@ TEST_F(SetupTest, MissingLicenceFailsAtItsStepAfterTheProgramIsInPlace) {
   EXPECT_FALSE(QFileInfo::exists(Opt() + "/SorvaneSetup"));
   EXPECT_FALSE(UninstallEntryExists());
   // No temporary copy is left beside the files.
-  EXPECT_EQ(QDir(Opt()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Sorvane"});
+  EXPECT_EQ(QDir(Opt()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"Sorvane"});
 }
 
 TEST_F(SetupTest, AFolderWhoseParentIsMissingFailsAtTheProgramFile) {
@@ -212,8 +215,10 @@ TEST_F(SetupTest, UpdateReinstallsIntoTheRegisteredFolderAndStartsSorvane) {
   Open({"/Update"});
   RecordSteps();
   EXPECT_EQ(Page(), ui()->TabSheetLanguages);
-  EXPECT_TRUE(ui()->ScrollBox->widget() == nullptr || ui()->ScrollBox->widget()->findChildren<QRadioButton*>().isEmpty());
-  for (int i = 0; i < 100 && !Shutdown::Pending(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(ui()->ScrollBox->widget() == nullptr ||
+              ui()->ScrollBox->widget()->findChildren<QRadioButton*>().isEmpty());
+  for (int i = 0; i < 100 && !Shutdown::Pending(); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(Bar(), QList<int>({0, 1, 2, 3, 4, 7, 8, 9}));
   EXPECT_TRUE(Shutdown::Pending());
   EXPECT_TRUE(QFileInfo::exists(folder + "/SorvaneSetup"));
@@ -246,14 +251,16 @@ TEST_F(SetupTest, UnderSudoTheUsersValuesAndEntriesBelongToTheAskingUser) {
   ASSERT_EQ(Page(), ui()->TabSheetInstalled) << ui()->LabeledEditErrorMessage->text().toStdString();
 
   auto owner = [](const QString& p) {
-    struct stat st{};
+    struct stat st {};
     return lstat(p.toLocal8Bit(), &st) == 0 ? st.st_uid : 4242u;
   };
   const QString store = env.ConfigHome() + "/registry/HKEY_CURRENT_USER.reg";
-  for (const QString& p : {store, store + ".lock", env.ConfigHome() + "/registry", env.Home() + "/Desktop/Sorvane.desktop",
-                           env.ConfigHome() + "/autostart", env.ConfigHome() + "/autostart/Sorvane.desktop"})
+  for (const QString& p :
+       {store, store + ".lock", env.ConfigHome() + "/registry", env.Home() + "/Desktop/Sorvane.desktop",
+        env.ConfigHome() + "/autostart", env.ConfigHome() + "/autostart/Sorvane.desktop"})
     EXPECT_EQ(owner(p), nobody) << p.toStdString();
-  for (const QString& p : {Opt() + "/Sorvane", Menu() + "/Sorvane.desktop", env.ConfigDir() + "/registry/HKEY_LOCAL_MACHINE.reg"})
+  for (const QString& p : {Opt() + "/Sorvane", Menu() + "/Sorvane.desktop",
+                           env.ConfigDir() + "/registry/HKEY_LOCAL_MACHINE.reg"})
     EXPECT_EQ(owner(p), 0u) << p.toStdString();
   EXPECT_EQ(ReadUserString("Install Path"), Opt());
 }

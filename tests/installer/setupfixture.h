@@ -54,9 +54,9 @@ class SetupTest : public TempEnvTest {
   // a mark in its home when started.
   void WriteSources() {
     TempEnv::WriteFile(env.Work() + "/Sorvane", "#!/bin/sh\necho \"$*\" > \"$HOME/sorvane-started\"\n");
-    QFile(env.Work() + "/Sorvane").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                  QFileDevice::ExeOther);
+    QFile(env.Work() + "/Sorvane")
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadOther | QFileDevice::ExeOther);
     TempEnv::WriteFile(env.Work() + "/SorvaneSetup", "setup");
     TempEnv::WriteFile(env.Work() + "/License.txt", "The licence.\n");
     TempEnv::WriteFile(env.Work() + "/languages/SorvaneSetup.en.po", "msgid \"\"\nmsgstr \"\"\n");
@@ -71,14 +71,17 @@ class SetupTest : public TempEnvTest {
   }
   Ui::TFormMain* ui() const { return window->form(); }
   QWidget* Page() const { return ui()->PageControl->currentWidget(); }
-  bool TabShown(QWidget* page) const { return ui()->PageControl->isTabVisible(ui()->PageControl->indexOf(page)); }
+  bool TabShown(QWidget* page) const {
+    return ui()->PageControl->isTabVisible(ui()->PageControl->indexOf(page));
+  }
 
   // The steps the progress page reports, as "bar:label".
   void RecordSteps() {
     auto steps = std::make_shared<QStringList>();
     steps_ = steps;
-    QObject::connect(ui()->ProgressBar, &QProgressBar::valueChanged, window.get(),
-                     [this, steps](int v) { steps->append(QString::number(v) + ":" + ui()->LabelProgress->text()); });
+    QObject::connect(ui()->ProgressBar, &QProgressBar::valueChanged, window.get(), [this, steps](int v) {
+      steps->append(QString::number(v) + ":" + ui()->LabelProgress->text());
+    });
   }
   QStringList Steps() const { return steps_ ? *steps_ : QStringList(); }
   QList<int> Bar() const {

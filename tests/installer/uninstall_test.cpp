@@ -50,16 +50,21 @@ class RemovalTest : public SetupTest {
 TEST_F(RemovalTest, WithTheDataBoxNothingOfSorvaneIsLeftButTheBackups) {
   Remove(true);
   EXPECT_EQ(Bar(), QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-  EXPECT_EQ(Steps().mid(3, 3), QStringList({"3:Iconos del grupo de programas 1", "4:Iconos del grupo de programas 2",
-                                            "5:Iconos del grupo de programas 3"}));
+  EXPECT_EQ(Steps().mid(3, 3),
+            QStringList({"3:Iconos del grupo de programas 1", "4:Iconos del grupo de programas 2",
+                         "5:Iconos del grupo de programas 3"}));
   EXPECT_EQ(Steps().at(8), "8:Datos del programa 1");
   EXPECT_EQ(Page(), ui()->TabSheetUninstalled);
 
   QStringList expected = before;
   const QString root = env.Root();
-  for (const QString& p : {"/home/Desktop", "/home/.config/Sorvane", "/home/.config/Sorvane/cloud",
-                           "/home/.config/Sorvane/cloud/SVA-game.exe(2501011200).zip", "/home/.config/autostart",
-                           })
+  for (const QString& p : {
+           "/home/Desktop",
+           "/home/.config/Sorvane",
+           "/home/.config/Sorvane/cloud",
+           "/home/.config/Sorvane/cloud/SVA-game.exe(2501011200).zip",
+           "/home/.config/autostart",
+       })
     expected << p;
   expected.sort();
   EXPECT_EQ(Tree(), expected) << "left behind or removed: " << Tree().join(' ').toStdString();

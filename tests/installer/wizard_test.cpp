@@ -28,7 +28,8 @@ TEST(InstallMode, OnlyTheWholeSwitchInAnyCaseCountsAndTheLastOneDecides) {
       {{"/uninstall", "/update"}, imUpdate},
       {{"--lang", "en", "/uninstall", "other"}, imUninstall},
   };
-  for (const auto& c : cases) EXPECT_EQ(InstallModeFromArguments(c.args), c.mode) << c.args.join(' ').toStdString();
+  for (const auto& c : cases)
+    EXPECT_EQ(InstallModeFromArguments(c.args), c.mode) << c.args.join(' ').toStdString();
 }
 
 TEST_F(SetupTest, EachModeShowsItsOwnTabs) {
@@ -89,7 +90,8 @@ TEST_F(SetupTest, WelcomeShowsTheVersionOfTheProgramToInstallAtEveryPercentSign)
   EXPECT_EQ(Page(), ui()->TabSheetLanguages);
   SetDefaultLang("en");
   ui()->ButtonWelcomeNext1->click();
-  EXPECT_TRUE(ui()->LabelWelcome->text().contains("version " SORVANE_VERSION)) << ui()->LabelWelcome->text().toStdString();
+  EXPECT_TRUE(ui()->LabelWelcome->text().contains("version " SORVANE_VERSION))
+      << ui()->LabelWelcome->text().toStdString();
 }
 
 TEST_F(SetupTest, ChoosingEnglishTurnsTheWizardToEnglishAtOnce) {

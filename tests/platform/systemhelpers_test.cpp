@@ -73,12 +73,14 @@ TEST_F(SystemHelpers, AShortcutIsAValidDesktopEntryExecutableOnlyOnTheDesktop) {
   ASSERT_TRUE(CreateShortcut("/opt/My Apps/Sorvane", S(onDesktop), "Sorvane", ""));
   ASSERT_TRUE(CreateShortcut("/usr/bin/pkexec", S(inMenu), "Desinstalar \"Sorvane\"\\ 100%",
                              "\"/opt/My Apps/SorvaneSetup\" /uninstall", "/opt/My Apps/sorvane.png"));
-  EXPECT_EQ(Read(onDesktop),
-            "[Desktop Entry]\nType=Application\nName=Sorvane\nExec=\"/opt/My Apps/Sorvane\"\nTerminal=false\n");
-  EXPECT_EQ(Read(inMenu), "[Desktop Entry]\nType=Application\nName=Uninstall Sorvane\n"
-                          "Comment=Desinstalar \"Sorvane\"\\\\ 100%\n"
-                          "Exec=/usr/bin/pkexec \"/opt/My Apps/SorvaneSetup\" /uninstall\n"
-                          "Icon=/opt/My Apps/sorvane.png\nTerminal=false\n");
+  EXPECT_EQ(
+      Read(onDesktop),
+      "[Desktop Entry]\nType=Application\nName=Sorvane\nExec=\"/opt/My Apps/Sorvane\"\nTerminal=false\n");
+  EXPECT_EQ(Read(inMenu),
+            "[Desktop Entry]\nType=Application\nName=Uninstall Sorvane\n"
+            "Comment=Desinstalar \"Sorvane\"\\\\ 100%\n"
+            "Exec=/usr/bin/pkexec \"/opt/My Apps/SorvaneSetup\" /uninstall\n"
+            "Icon=/opt/My Apps/sorvane.png\nTerminal=false\n");
   EXPECT_EQ(QFileInfo(onDesktop).permissions() & QFile::ExeOther, QFile::ExeOther);
   EXPECT_EQ(QFileInfo(inMenu).permissions() & (QFile::ExeOwner | QFile::ExeOther), 0);
   for (const QString& entry : {onDesktop, inMenu}) {
@@ -101,10 +103,17 @@ TEST_F(SystemHelpers, MasksMatchLikeWindowsWithoutRegardToCase) {
     const char* mask;
     bool match;
   } cases[] = {
-      {"game.EXE", "*.exe;*.dll", true}, {"lib.dll", "*.exe; *.dll", true}, {"readme.txt", "*.exe;*.dll", false},
-      {"README", "*.*", true},           {"Sorvane.en.po", "*.*", true},    {".hidden", "*", true},
-      {"anything", "", true},            {"a.b", ";;", true},               {"data", "data.*", true},
-      {"data1", "data?", true},          {"data12", "data?", false},
+      {"game.EXE", "*.exe;*.dll", true},
+      {"lib.dll", "*.exe; *.dll", true},
+      {"readme.txt", "*.exe;*.dll", false},
+      {"README", "*.*", true},
+      {"Sorvane.en.po", "*.*", true},
+      {".hidden", "*", true},
+      {"anything", "", true},
+      {"a.b", ";;", true},
+      {"data", "data.*", true},
+      {"data1", "data?", true},
+      {"data12", "data?", false},
   };
   for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " / " << c.mask;
 }
@@ -199,7 +208,7 @@ TEST_F(SystemHelpers, TheAskingUserComesFromPkexecOrSudoAndOwnsWhatIsHandedOver)
   TempEnv::WriteFile(env.Home() + "/.config/registry/store", "x");
   ASSERT_TRUE(HandOver(S(env.Home() + "/.config/registry/store"), *user));
   auto owner = [](const QString& p) {
-    struct stat st{};
+    struct stat st {};
     return lstat(S(p).c_str(), &st) == 0 ? st.st_uid : 4242u;
   };
   EXPECT_EQ(owner(env.Home() + "/.config/registry/store"), 65534u);

@@ -28,7 +28,7 @@ std::optional<unsigned> ReadUid(const char* variable) {
 }
 
 bool OwnedFolder(const std::string& path, unsigned uid) {
-  struct stat st{};
+  struct stat st {};
   return !path.empty() && path[0] == '/' && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
          st.st_uid == uid;
 }
@@ -80,8 +80,9 @@ bool HandOver(const std::string& Path, const UserAccount& user) {
   const std::string home = user.Home;
   const std::string config = ConfigHomeFolder();
   bool ok = ::fchownat(AT_FDCWD, Path.c_str(), user.Uid, user.Gid, AT_SYMLINK_NOFOLLOW) == 0;
-  for (std::string folder = Parent(Path); Inside(folder, home) || Inside(folder, config); folder = Parent(folder)) {
-    struct stat st{};
+  for (std::string folder = Parent(Path); Inside(folder, home) || Inside(folder, config);
+       folder = Parent(folder)) {
+    struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0) break;
     ok = ::fchownat(AT_FDCWD, folder.c_str(), user.Uid, user.Gid, AT_SYMLINK_NOFOLLOW) == 0 && ok;
   }

@@ -1,14 +1,11 @@
 #include "platform/elevation.h"
 
-#include "platform/linux/startdetached.h"
-
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <sstream>
+
+#include "platform/linux/startdetached.h"
 
 namespace platform {
 

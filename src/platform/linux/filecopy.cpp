@@ -20,9 +20,12 @@ namespace {
 
 std::string Message(FileCopyError::Kind kind, const std::string& path) {
   switch (kind) {
-    case FileCopyError::Kind::Open: return "Unable to open file \"" + path + "\"";
-    case FileCopyError::Kind::Create: return "Unable to create file \"" + path + "\"";
-    case FileCopyError::Kind::Write: break;
+    case FileCopyError::Kind::Open:
+      return "Unable to open file \"" + path + "\"";
+    case FileCopyError::Kind::Create:
+      return "Unable to create file \"" + path + "\"";
+    case FileCopyError::Kind::Write:
+      break;
   }
   return "Unable to write to file \"" + path + "\"";
 }
@@ -63,7 +66,7 @@ void CopyFile(const std::string& Source, const std::string& Destination, bool Pr
   const int in = OpenSource(Source);
   if (in < 0) throw FileCopyError(K::Open, Source);
   TempFile source{in, {}, true};
-  struct stat st{};
+  struct stat st {};
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) throw FileCopyError(K::Open, Source);
 
   const auto slash = Destination.find_last_of('/');
@@ -127,7 +130,7 @@ void CopyFiles(const std::string& SourceDir, const std::string& Mask, const std:
     while (dirent* e = ::readdir(dir)) {
       const std::string name = e->d_name;
       if (name == "." || name == "..") continue;
-      struct stat st{};
+      struct stat st {};
       if (::stat((SourceDir + "/" + name).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) continue;
       if (MatchesMask(name, Mask)) names.push_back(name);
     }

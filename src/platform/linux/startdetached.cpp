@@ -19,7 +19,7 @@ namespace {
 std::vector<std::string> EnvironmentFor(const UserAccount& as) {
   std::vector<std::string> env;
   const std::string runtime = "/run/user/" + std::to_string(as.Uid);
-  struct stat st{};
+  struct stat st {};
   const bool hasRuntime = ::stat(runtime.c_str(), &st) == 0 && st.st_uid == as.Uid;
   for (char** e = environ; *e; ++e) {
     const std::string var = *e;
