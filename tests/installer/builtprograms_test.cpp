@@ -48,7 +48,7 @@ TEST_F(SetupTest, TheBuiltSetupInstallsSorvaneWhichStartsFromThereAndTheRemovalL
   QDir(env.Work()).removeRecursively();
   QDir().mkpath(env.Work() + "/languages");
   const QString bin = QStringLiteral(SORVANE_BIN_DIR);
-  for (const QString& f : {"Sorvane", "SorvaneSetup", "License.txt"})
+  for (const char* f : {"Sorvane", "SorvaneSetup", "License.txt"})
     ASSERT_TRUE(QFile::copy(bin + "/" + f, env.Work() + "/" + f));
   for (const QString& po : QDir(bin + "/languages").entryList({"*.po"}))
     ASSERT_TRUE(QFile::copy(bin + "/languages/" + po, env.Work() + "/languages/" + po));

@@ -58,7 +58,7 @@ TEST_F(RemovalTest, WithTheDataBoxNothingOfSorvaneIsLeftButTheBackups) {
 
   QStringList expected = before;
   const QString root = env.Root();
-  for (const QString& p : {
+  for (const char* p : {
            "/home/Desktop",
            "/home/.config/Sorvane",
            "/home/.config/Sorvane/cloud",
