@@ -76,7 +76,10 @@ void TFormMain::StartUninstall() {
     RemoveFile(IconFile(InstallPath));
     RemoveFile(ElevationPolicy());
     const QString languages = LanguagesFolder(InstallPath);
-    for (const QString& name : QDir(languages).entryList(QDir::Files | QDir::Hidden | QDir::System))
+    // Only catalogues: the registered folder comes from the user's own key store, and a removal run
+    // as root must not empty somebody else's folder that happens to be called "languages".
+    for (const QString& name :
+         QDir(languages).entryList({QStringLiteral("*.po")}, QDir::Files | QDir::Hidden))
       RemoveFile(languages + "/" + name);
     RemoveFolderIfEmpty(languages);
     RemoveFolderIfEmpty(InstallPath);

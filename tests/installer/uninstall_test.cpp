@@ -124,3 +124,15 @@ TEST_F(RemovalTest, AFailedStepShowsTheRemovalErrorAndASecondRunFinishes) {
   EXPECT_EQ(Page(), ui()->TabSheetUninstalled);
   EXPECT_FALSE(QFileInfo::exists(Opt()));
 }
+
+TEST_F(RemovalTest, FilesThatAreNotSorvanesStayWithTheirFolders) {
+  TempEnv::WriteFile(Opt() + "/languages/notes.txt", "mine");
+  TempEnv::WriteFile(Opt() + "/mine.txt", "mine");
+  TempEnv::WriteFile(Menu() + "/Other.desktop", "[Desktop Entry]\n");
+  Remove(true);
+  EXPECT_EQ(Page(), ui()->TabSheetUninstalled);
+  EXPECT_EQ(QDir(Opt()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList({"languages", "mine.txt"}));
+  EXPECT_EQ(QDir(Opt() + "/languages").entryList(QDir::Files), QStringList{"notes.txt"});
+  EXPECT_EQ(QDir(Menu()).entryList(QDir::Files), QStringList{"Other.desktop"});
+}
