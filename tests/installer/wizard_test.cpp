@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTest>
 
@@ -178,4 +180,19 @@ TEST_F(SetupTest, ANormalUserIsRefusedAndNothingChanges) {
     EXPECT_FALSE(window->timer()->isActive());
   }
   EXPECT_EQ(Tree(), before);
+}
+
+TEST_F(SetupTest, EveryControlHasANameForScreenReadersAndTheWindowItsSize) {
+  Open();
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) && !qobject_cast<QPlainTextEdit*>(w) &&
+        !qobject_cast<QProgressBar*>(w) && !qobject_cast<QScrollArea*>(w) && w != ui()->LabelURL)
+      continue;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(a->text(QAccessible::Name).trimmed().isEmpty()) << w->objectName().toStdString();
+  }
+  EXPECT_GE(window->width(), 640);
+  EXPECT_GE(window->height(), 240);
+  EXPECT_EQ(window->minimumSize(), window->maximumSize());  // not resizable
 }
