@@ -257,8 +257,12 @@ void TFormMain::ButtonLicenseAgreeClick() {
 }
 
 void TFormMain::Button1Click() {
-  const QString folder = QFileDialog::getExistingDirectory(this, ui->LabeledEditInstallPathLabel->text());
-  if (!folder.isEmpty()) ui->LabeledEditInstallPath->setText(QDir::toNativeSeparators(folder));
+  QFileDialog SelectDirectoryDialog(this, ui->LabeledEditInstallPathLabel->text());
+  SelectDirectoryDialog.setFileMode(QFileDialog::Directory);
+  SelectDirectoryDialog.setOption(QFileDialog::ShowDirsOnly);
+  if (ExecModal(SelectDirectoryDialog) != QDialog::Accepted) return;
+  const QStringList chosen = SelectDirectoryDialog.selectedFiles();
+  if (!chosen.isEmpty()) ui->LabeledEditInstallPath->setText(QDir::toNativeSeparators(chosen.first()));
 }
 
 void TFormMain::ButtonInstallPathBackClick() { DoLicense(); }

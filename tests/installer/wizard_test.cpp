@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QAccessible>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTest>
@@ -185,8 +186,9 @@ TEST_F(SetupTest, ANormalUserIsRefusedAndNothingChanges) {
 TEST_F(SetupTest, EveryControlHasANameForScreenReadersAndTheWindowItsSize) {
   Open();
   for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) && !qobject_cast<QPlainTextEdit*>(w) &&
-        !qobject_cast<QProgressBar*>(w) && !qobject_cast<QScrollArea*>(w) && w != ui()->LabelURL)
+    if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+        !qobject_cast<QPlainTextEdit*>(w) && !qobject_cast<QProgressBar*>(w) &&
+        !qobject_cast<QScrollArea*>(w) && w != ui()->LabelURL)
       continue;
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
     ASSERT_NE(a, nullptr);
@@ -195,4 +197,24 @@ TEST_F(SetupTest, EveryControlHasANameForScreenReadersAndTheWindowItsSize) {
   EXPECT_GE(window->width(), 640);
   EXPECT_GE(window->height(), 240);
   EXPECT_EQ(window->minimumSize(), window->maximumSize());  // not resizable
+}
+
+TEST_F(SetupTest, TheFolderButtonPutsTheChosenFolderIntoThePathBox) {
+  QDir().mkpath(env.Path("chosen"));
+  Open();
+  ui()->CheckBoxCustomInstall->setChecked(true);
+  window->DoCustomInstall();
+  AnswerNextModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(env.Root());
+    dialog->selectFile(env.Path("chosen"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  ui()->Button1->click();
+  EXPECT_EQ(ui()->LabeledEditInstallPath->text(), env.Path("chosen"));
+
+  AnswerNextModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });  // cancelled: the path stays
+  ui()->Button1->click();
+  EXPECT_EQ(ui()->LabeledEditInstallPath->text(), env.Path("chosen"));
 }
