@@ -64,7 +64,7 @@ TEST_F(SetupTest, TheBuiltSetupInstallsSorvaneWhichStartsFromThereAndTheRemovalL
     reg.WriteString("Install Path", folder.toStdString());
   }
   QProcess setup;
-  setup.setWorkingDirectory(env.Work());
+  setup.setWorkingDirectory(env.Home());  // as pkexec starts it: elsewhere than its own folder
   setup.start(env.Work() + "/SorvaneSetup", {"/update"});
   ASSERT_TRUE(setup.waitForFinished(60000)) << "SorvaneSetup did not end";
   EXPECT_EQ(setup.exitCode(), 0);
