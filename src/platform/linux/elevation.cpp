@@ -1,12 +1,11 @@
 #include "platform/elevation.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <sstream>
+
+#include "platform/linux/startdetached.h"
 
 namespace platform {
 
@@ -79,55 +78,6 @@ ElevationMethod DefaultElevationMethod() {
   return method;
 }
 
-namespace {
-
-// Starts argv detached: a middle child starts the program in a new session and exits at once,
-// so the program is adopted by init (it outlives us and never becomes our zombie). A pipe that
-// closes on exec tells whether the exec itself worked.
-bool StartDetached(const std::vector<std::string>& argv) {
-  std::vector<char*> raw;
-  for (const auto& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
-  raw.push_back(nullptr);
-
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  const pid_t middle = ::fork();
-  if (middle < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return false;
-  }
-  if (middle == 0) {
-    ::close(fds[0]);
-    ::setsid();
-    const pid_t program = ::fork();
-    if (program == 0) {
-      ::execv(raw[0], raw.data());
-      const int err = errno;
-      (void)!::write(fds[1], &err, sizeof err);
-      ::_exit(127);
-    }
-    if (program < 0) {
-      const int err = errno;
-      (void)!::write(fds[1], &err, sizeof err);
-    }
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  int status = 0;
-  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-  }
-  int err = 0;
-  ssize_t got;
-  do {
-    got = ::read(fds[0], &err, sizeof err);
-  } while (got < 0 && errno == EINTR);
-  ::close(fds[0]);
-  return got == 0;  // closed by a successful exec, nothing written
-}
-
-}  // namespace
-
 bool RunAsAdmin(const std::string& Path, const std::string& Params) {
   return RunAsAdmin(Path, Params, DefaultElevationMethod());
 }
@@ -144,7 +94,7 @@ bool RunAsAdmin(const std::string& Path, const std::string& Params, const Elevat
     return false;
   }
   for (auto& a : SplitCommandLine(Params)) argv.push_back(std::move(a));
-  return StartDetached(argv);
+  return detail::StartDetached(argv);
 }
 
 }  // namespace platform

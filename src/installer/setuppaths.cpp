@@ -1,0 +1,53 @@
+#include "installer/setuppaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "common/constants.h"
+#include "platform/registry.h"
+#include "platform/specialfolders.h"
+#include "platform/userfolders.h"
+
+namespace setuppaths {
+
+namespace {
+QString Folder(platform::SpecialFolder f) { return QString::fromStdString(platform::GetSpecialFolder(f)); }
+const QString kEntry = QStringLiteral(".desktop");
+}  // namespace
+
+QString ProgramFile(const QString& installPath) { return installPath + "/" + ProgramName; }
+QString LicenseFile(const QString& installPath) { return installPath + "/License.txt"; }
+QString SetupFile(const QString& installPath) { return installPath + "/" + SetupProgramName; }
+QString IconFile(const QString& installPath) { return installPath + "/" + ProgramName.toLower() + ".png"; }
+QString LanguagesFolder(const QString& installPath) { return installPath + "/languages"; }
+QString ProgramGroupFolder() { return Folder(platform::SpecialFolder::Programs) + "/" + ProgramName; }
+QString ProgramShortcut() { return ProgramGroupFolder() + "/" + ProgramName + kEntry; }
+QString UninstallShortcut() { return ProgramGroupFolder() + "/Uninstall " + ProgramName + kEntry; }
+QString DesktopShortcut() {
+  return Folder(platform::SpecialFolder::UserDesktop) + "/" + ProgramName + kEntry;
+}
+QString StartupShortcut() {
+  return Folder(platform::SpecialFolder::StartupPrograms) + "/" + ProgramName + kEntry;
+}
+QString ElevationPolicy() {
+  return QString::fromStdString(platform::SystemRoot()) + "/usr/share/polkit-1/actions/com.tervalon." +
+         ProgramName.toLower() + ".setup.policy";
+}
+QString DataFolder() { return QString::fromStdString(platform::ConfigHomeFolder()) + "/" + ProgramName; }
+QString UserStoreFile() {
+  return QString::fromStdString(platform::Registry::StoreFilePath(platform::RegRoot::CurrentUser));
+}
+
+QString InstallPathValue() { return SectionInstall + " " + PropertyPath; }
+QString DevVerWarningValue() { return SectionMisc + SPSeparator + PropertyDevVerWarning; }
+QString UninstallKey() {
+  return QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + ProgramName;
+}
+
+QString CanonicalFolder(const QString& path) {
+  const QFileInfo info(path);
+  if (info.exists()) return info.canonicalFilePath();
+  return QDir::cleanPath(info.absoluteFilePath());
+}
+
+}  // namespace setuppaths

@@ -1,0 +1,31 @@
+#pragma once
+// Where an installation puts its files, shortcuts and key-store values. Every name that holds
+// "Sorvane" is built from ProgramName.
+#include <QString>
+
+namespace setuppaths {
+
+QString ProgramFile(const QString& installPath);  // <folder>/Sorvane
+QString LicenseFile(const QString& installPath);  // <folder>/License.txt
+QString SetupFile(const QString& installPath);    // <folder>/SorvaneSetup
+QString IconFile(const QString& installPath);     // <folder>/sorvane.png
+QString LanguagesFolder(const QString& installPath);
+QString ProgramGroupFolder();  // <menu entries>/Sorvane
+QString ProgramShortcut();     // <group>/Sorvane.desktop
+QString UninstallShortcut();   // <group>/Uninstall Sorvane.desktop
+QString DesktopShortcut();     // <desktop>/Sorvane.desktop
+QString StartupShortcut();     // <autostart>/Sorvane.desktop
+QString ElevationPolicy();     // the polkit action that lets pkexec start SorvaneSetup
+QString DataFolder();          // $XDG_CONFIG_HOME/Sorvane
+QString UserStoreFile();       // the user's key store
+
+// The key-store names the installer writes and Sorvane reads.
+QString InstallPathValue();    // "Install Path"
+QString DevVerWarningValue();  // "Misc - DevVerWarning"
+QString UninstallKey();        // \Software\Microsoft\Windows\CurrentVersion\Uninstall\Sorvane
+
+// The folder as a full path with links resolved when it exists (Sorvane compares its own
+// resolved folder with the registered one), else made absolute and clean.
+QString CanonicalFolder(const QString& path);
+
+}  // namespace setuppaths

@@ -1,0 +1,26 @@
+#pragma once
+// The resource strings of SorvaneSetup, translated at call time.
+#include <QString>
+
+QString rsInstallerNeedsElevation();
+QString rsNotInstalled();
+QString rsLicenseFileNotFound();
+QString rsLicenseDontAgree();
+QString rsGoBack();
+QString rsExit();
+QString rsStartChecks();
+QString rsUninstallError();
+QString rsUninstall();
+
+// The labels of the steps on the progress page.
+QString rsCreatingFolder();
+QString rsProgramFile();
+QString rsLicenseFile();
+QString rsSetupFile();
+QString rsProgramGroup();
+QString rsDesktopIcon();
+QString rsStartupIcon();
+QString rsDefaultConfig();
+QString rsUninstallation();
+QString rsFinished();
+QString rsDataFiles();

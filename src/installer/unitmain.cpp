@@ -1,0 +1,294 @@
+#include "installer/unitmain.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QTabBar>
+#include <QTimer>
+#include <QUrl>
+
+#include "buildsettings.h"
+#include "common/constants.h"
+#include "common/i18n.h"
+#include "common/versiontools.h"
+#include "installer/setupstrings.h"
+#include "platform/elevation.h"
+#include "platform/fileversion.h"
+#include "ui_unitmain.h"
+#include "widgets/languagelist.h"
+#include "widgets/modal.h"
+#include "widgets/shutdown.h"
+
+QPointer<TFormMain> FormMain;
+
+TInstallMode InstallModeFromArguments(const QStringList& args) {
+  TInstallMode mode = imInstall;
+  for (const QString& arg : args) {
+    if (arg.compare(QLatin1String("/update"), Qt::CaseInsensitive) == 0) mode = imUpdate;
+    if (arg.compare(QLatin1String("/uninstall"), Qt::CaseInsensitive) == 0) mode = imUninstall;
+  }
+  return mode;
+}
+
+QString SupportAddress() { return QStringLiteral("https://" SORVANE_PRODUCT_HOST); }
+
+TFormMain::TFormMain(const QStringList& args, QWidget* parent)
+    : QWidget(parent), ui(new Ui::TFormMain), Timer(new QTimer(this)) {
+  ui->setupUi(this);
+  // A dialog frame that cannot be resized, with the system menu and the minimise button.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  Timer->setInterval(1);
+  Timer->setSingleShot(false);
+  ui->ProgressBar->reset();  // so that step 0 shows as a change too
+  ui->LabelURL->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(SupportAddress().toHtmlEscaped()));
+  ui->LabelURL->setAccessibleName(SupportAddress());
+  ui->Button1->setAccessibleName(ui->LabeledEditInstallPathLabel->text());
+  ui->ScrollBox->setAccessibleName(ui->LabelLanguage->text());
+  ConnectHandlers();
+  FormCreate(args);
+  setFixedSize(sizeHint().expandedTo(QSize(640, 240)));
+}
+
+TFormMain::~TFormMain() { delete ui; }
+
+void TFormMain::ConnectHandlers() {
+  const auto click = [this](QAbstractButton* b, void (TFormMain::*handler)()) {
+    connect(b, &QAbstractButton::clicked, this, handler);
+  };
+  click(ui->ButtonWelcomeExit1, &TFormMain::ButtonWelcomeExit1Click);
+  click(ui->ButtonWelcomeNext1, &TFormMain::ButtonWelcomeNext1Click);
+  click(ui->ButtonWelcomeBack, &TFormMain::ButtonWelcomeBackClick);
+  click(ui->ButtonWelcomeNext, &TFormMain::ButtonWelcomeNextClick);
+  click(ui->ButtonLicenseDontAgree, &TFormMain::ButtonLicenseDontAgreeClick);
+  click(ui->ButtonLicenseAgree, &TFormMain::ButtonLicenseAgreeClick);
+  click(ui->Button1, &TFormMain::Button1Click);
+  click(ui->ButtonInstallPathBack, &TFormMain::ButtonInstallPathBackClick);
+  click(ui->ButtonInstallPathNext, &TFormMain::ButtonInstallPathNextClick);
+  click(ui->ButtonOptionsBack, &TFormMain::ButtonOptionsBackClick);
+  click(ui->ButtonOptionsNext, &TFormMain::ButtonOptionsNextClick);
+  click(ui->ButtonFinish, &TFormMain::ButtonFinishClick);
+  click(ui->ButtonFinishError, &TFormMain::ButtonFinishErrorClick);
+  click(ui->ButtonUninstallExit, &TFormMain::ButtonUninstallExitClick);
+  click(ui->ButtonUninstall, &TFormMain::ButtonUninstallClick);
+  click(ui->ButtonFinish1, &TFormMain::ButtonFinish1Click);
+  connect(ui->CheckBoxCustomInstall, &QCheckBox::toggled, this, &TFormMain::CheckBoxCustomInstallChange);
+  connect(ui->LabelURL, &QLabel::linkActivated, this, &TFormMain::LabelURLClick);
+  connect(Timer, &QTimer::timeout, this, &TFormMain::TimerTimer);
+  // QTabWidget asks nobody before it changes the page, so a change the guard refuses is undone
+  // at once; the tab bar never even sees the user's clicks and keys.
+  connect(ui->PageControl, &QTabWidget::currentChanged, this, [this](int index) {
+    bool allow = true;
+    PageControlChanging(allow);
+    if (allow) {
+      shownIndex_ = index;
+      return;
+    }
+    const QSignalBlocker block(ui->PageControl);
+    ui->PageControl->setCurrentIndex(shownIndex_);
+  });
+  ui->PageControl->tabBar()->installEventFilter(this);
+  ui->PageControl->tabBar()->setFocusPolicy(Qt::NoFocus);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui->PageControl->tabBar()) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseButtonRelease:
+      case QEvent::Wheel:
+        return true;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TFormMain::FormCreate(const QStringList& args) {
+  // Run through pkexec or sudo, the per-user half of the work belongs to the user who asked.
+  askingUser_ = platform::AskingUser();
+  if (askingUser_) platform::UseFoldersOf(*askingUser_);
+  InitializeI18N();
+  setWindowTitle(windowTitle() + QLatin1Char(' ') + GetVersion());
+  AllowPageChange = false;
+  InstallMode = InstallModeFromArguments(args);
+
+  const bool install = InstallMode == imInstall, uninstall = InstallMode == imUninstall;
+  SetTabVisible(ui->TabSheetLanguages, true);
+  SetTabVisible(ui->TabSheetWelcome, install);
+  SetTabVisible(ui->TabSheetLicense, install);
+  SetTabVisible(ui->TabSheetInstallPath, false);
+  SetTabVisible(ui->TabSheetOptions, false);
+  SetTabVisible(ui->TabSheetProgress, true);
+  SetTabVisible(ui->TabSheetInstalled, install);
+  SetTabVisible(ui->TabSheetError, false);
+  SetTabVisible(ui->TabSheetUninstall, uninstall);
+  SetTabVisible(ui->TabSheetUninstalled, uninstall);
+
+  if (!platform::IsElevated()) {
+    DoShowError(rsInstallerNeedsElevation());
+    return;
+  }
+  switch (InstallMode) {
+    case imInstall:
+      DoShowLanguages();
+      break;
+    case imUpdate:
+      InstallPath = GetDefaultInstallPath();
+      DelayedStartInstall();
+      break;
+    case imUninstall:
+      InstallPath = GetInstalledPath();
+      if (InstallPath.isEmpty())
+        DoShowError(rsNotInstalled());
+      else
+        DoShowLanguages();
+      break;
+  }
+}
+
+void TFormMain::SetTabVisible(QWidget* Tab, bool visible) {
+  ui->PageControl->setTabVisible(ui->PageControl->indexOf(Tab), visible);
+}
+
+void TFormMain::ChangeTab(QWidget* Tab) {
+  AllowPageChange = true;
+  ui->PageControl->setCurrentWidget(Tab);
+  AllowPageChange = false;
+}
+
+void TFormMain::PageControlChanging(bool& AllowChange) { AllowChange = AllowPageChange; }
+
+void TFormMain::CheckBoxCustomInstallChange() {
+  const bool custom = ui->CheckBoxCustomInstall->isChecked();
+  SetTabVisible(ui->TabSheetInstallPath, custom);
+  SetTabVisible(ui->TabSheetOptions, custom);
+}
+
+void TFormMain::DoShowLanguages() {
+  ListLanguages(ui->ScrollBox);
+  ChangeTab(ui->TabSheetLanguages);
+}
+
+void TFormMain::DoShowWelcome() {
+  const QString version = QString::fromStdString(platform::GetFileVersionString(ProgramName.toStdString()));
+  ui->LabelWelcome->setText(ui->LabelWelcome->text().replace(QLatin1Char('%'), version));
+  ChangeTab(ui->TabSheetWelcome);
+}
+
+void TFormMain::DoLicense() {
+  ChangeTab(ui->TabSheetLicense);
+  QFile license(QStringLiteral("License.txt"));
+  if (license.open(QIODevice::ReadOnly))
+    ui->MemoLicense->setPlainText(QString::fromUtf8(license.readAll()));
+  else
+    ui->MemoLicense->setPlainText(rsLicenseFileNotFound());
+}
+
+void TFormMain::DoCustomInstall() {
+  if (ui->LabeledEditInstallPath->text().isEmpty())
+    ui->LabeledEditInstallPath->setText(GetDefaultInstallPath());
+  ChangeTab(ui->TabSheetInstallPath);
+}
+
+void TFormMain::DoOptions() { ChangeTab(ui->TabSheetOptions); }
+
+void TFormMain::DoDefaultInstall() {
+  InstallPath = GetDefaultInstallPath();
+  StartInstall();
+}
+
+void TFormMain::DoShowFinish() {
+  ChangeTab(InstallMode == imInstall ? ui->TabSheetInstalled : ui->TabSheetUninstalled);
+}
+
+void TFormMain::DoShowError(const QString& ErrorMessage) {
+  SetTabVisible(ui->TabSheetInstalled, false);
+  SetTabVisible(ui->TabSheetUninstalled, false);
+  SetTabVisible(ui->TabSheetError, true);
+  if (InstallMode == imUninstall) ui->LabelError->setText(rsUninstallError());
+  ui->LabeledEditErrorMessage->setText(ErrorMessage);
+  const QString step = ui->LabelProgress->text();
+  ui->LabeledEditErrorStep->setText(step == ui->LabelProgress->objectName() ? rsStartChecks() : step);
+  ChangeTab(ui->TabSheetError);
+}
+
+void TFormMain::DoShutdown() {
+  Shutdown::Request();
+  close();
+}
+
+void TFormMain::DelayedStartInstall() { Timer->start(); }
+
+void TFormMain::TimerTimer() {
+  Timer->stop();
+  StartInstall();
+}
+
+void TFormMain::ButtonWelcomeExit1Click() { DoShutdown(); }
+
+void TFormMain::ButtonWelcomeNext1Click() {
+  if (InstallMode == imInstall)
+    DoShowWelcome();
+  else if (InstallMode == imUninstall)
+    ChangeTab(ui->TabSheetUninstall);
+}
+
+void TFormMain::ButtonWelcomeBackClick() { DoShowLanguages(); }
+void TFormMain::ButtonWelcomeNextClick() { DoLicense(); }
+
+void TFormMain::ButtonLicenseDontAgreeClick() {
+  const int answer = ShowLiveMessageBox(
+      this, QMessageBox::Warning,
+      [this] { return ui->PageControl->tabText(ui->PageControl->indexOf(ui->TabSheetLicense)); },
+      rsLicenseDontAgree, {rsGoBack, rsExit}, 0);
+  if (answer == 1) DoShutdown();
+}
+
+void TFormMain::ButtonLicenseAgreeClick() {
+  if (ui->CheckBoxCustomInstall->isChecked())
+    DoCustomInstall();
+  else
+    DoDefaultInstall();
+}
+
+void TFormMain::Button1Click() {
+  QFileDialog SelectDirectoryDialog(this, ui->LabeledEditInstallPathLabel->text());
+  SelectDirectoryDialog.setFileMode(QFileDialog::Directory);
+  SelectDirectoryDialog.setOption(QFileDialog::ShowDirsOnly);
+  if (ExecModal(SelectDirectoryDialog) != QDialog::Accepted) return;
+  const QStringList chosen = SelectDirectoryDialog.selectedFiles();
+  if (!chosen.isEmpty()) ui->LabeledEditInstallPath->setText(QDir::toNativeSeparators(chosen.first()));
+}
+
+void TFormMain::ButtonInstallPathBackClick() { DoLicense(); }
+void TFormMain::ButtonInstallPathNextClick() { DoOptions(); }
+void TFormMain::ButtonOptionsBackClick() { DoCustomInstall(); }
+
+void TFormMain::ButtonOptionsNextClick() {
+  InstallPath = ui->LabeledEditInstallPath->text();
+  StartInstall();
+}
+
+void TFormMain::ButtonFinishErrorClick() { DoShutdown(); }
+void TFormMain::ButtonUninstallExitClick() { DoShutdown(); }
+void TFormMain::ButtonUninstallClick() { DoUninstall(); }
+void TFormMain::ButtonFinish1Click() { DoShutdown(); }
+
+void TFormMain::LabelURLClick() { QDesktopServices::openUrl(QUrl(SupportAddress())); }
+
+void TFormMain::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) {
+    // The layout's texts come back from the catalogue; the progress label keeps the step shown.
+    const QString step = ui->LabelProgress->text();
+    ui->retranslateUi(this);
+    ui->LabelProgress->setText(step);
+    if (InstallMode == imUninstall && ui->PageControl->currentWidget() == ui->TabSheetError)
+      ui->LabelError->setText(rsUninstallError());
+  }
+}

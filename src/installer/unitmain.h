@@ -1,0 +1,107 @@
+#pragma once
+// SorvaneSetup's one window: a wizard that installs, updates (/update) or removes (/uninstall)
+// Sorvane. The program switches the pages itself; a click on a tab never does.
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+#include "platform/askinguser.h"
+
+namespace Ui {
+class TFormMain;
+}
+class QTimer;
+
+enum TInstallMode { imInstall = 0, imUpdate = 1, imUninstall = 2 };
+
+// The mode chosen by a command line (arguments without the program's name): each argument equal
+// to "/update" or "/uninstall" in any letter case sets its mode, so the last one decides.
+TInstallMode InstallModeFromArguments(const QStringList& args);
+
+// The product's page on the maker's web site: the support link and the uninstall entry's links.
+QString SupportAddress();
+
+class TFormMain : public QWidget {
+  Q_OBJECT
+
+ public:
+  // args: the command line without the program's name.
+  explicit TFormMain(const QStringList& args, QWidget* parent = nullptr);
+  ~TFormMain() override;
+
+  Ui::TFormMain* form() const { return ui; }
+  QTimer* timer() const { return Timer; }
+
+  TInstallMode InstallMode = imInstall;
+  QString InstallPath;
+  bool AllowPageChange = false;
+
+  // The wizard (pages and transitions).
+  void FormCreate(const QStringList& args);
+  void ChangeTab(QWidget* Tab);
+  void PageControlChanging(bool& AllowChange);
+  void CheckBoxCustomInstallChange();
+  void DoShowLanguages();
+  void DoShowWelcome();
+  void DoLicense();
+  void DoCustomInstall();
+  void DoOptions();
+  void DoDefaultInstall();
+  void DoShowFinish();
+  void DoShowError(const QString& ErrorMessage);
+  void DoShutdown();
+  void DelayedStartInstall();
+
+  // Installation (unitmain_install.cpp).
+  QString GetInstalledPath();
+  QString GetDefaultInstallPath();
+  void SetInstallPath();
+  void CreateDefaultConfig();
+  void CreateWindowsUninstall();
+  void Progress(int Step);
+  void StartInstall();
+
+  // Removal (unitmain_uninstall.cpp).
+  void DoUninstall();
+  void StartUninstall();
+  void DeleteWindowsUninstall();
+  void DeleteRegistryData();
+
+  // Button and control handlers.
+  void ButtonWelcomeExit1Click();
+  void ButtonWelcomeNext1Click();
+  void ButtonWelcomeBackClick();
+  void ButtonWelcomeNextClick();
+  void ButtonLicenseDontAgreeClick();
+  void ButtonLicenseAgreeClick();
+  void Button1Click();
+  void ButtonInstallPathBackClick();
+  void ButtonInstallPathNextClick();
+  void ButtonOptionsBackClick();
+  void ButtonOptionsNextClick();
+  void ButtonFinishClick();
+  void ButtonFinishErrorClick();
+  void ButtonUninstallExitClick();
+  void ButtonUninstallClick();
+  void ButtonFinish1Click();
+  void LabelURLClick();
+  void TimerTimer();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void ConnectHandlers();
+  void SetTabVisible(QWidget* Tab, bool visible);
+  void RemoveFile(const QString& path);      // a step's removal; raises when the file stays
+  void HandOverToUser(const QString& path);  // per-user files go to the asking account
+
+  Ui::TFormMain* ui;
+  QTimer* Timer;
+  int shownIndex_ = 0;
+  std::optional<platform::UserAccount> askingUser_;
+};
+
+extern QPointer<TFormMain> FormMain;

@@ -1,0 +1,300 @@
+// The installation and update steps of the wizard's progress page.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <bit>
+#include <cstring>
+#include <thread>
+
+#include "common/constants.h"
+#include "common/datetime.h"
+#include "installer/setuppaths.h"
+#include "installer/setupseams.h"
+#include "installer/setupstrings.h"
+#include "installer/steperror.h"
+#include "installer/unitmain.h"
+#include "platform/elevation.h"
+#include "platform/filecopy.h"
+#include "platform/registry.h"
+#include "platform/shortcut.h"
+#include "platform/specialfolders.h"
+#include "ui_unitmain.h"
+
+using namespace setuppaths;
+
+// Resources of a static library are registered by hand, at global scope.
+static void RegisterResources() { Q_INIT_RESOURCE(setup); }
+
+namespace {
+
+std::string S(const QString& s) { return s.toStdString(); }
+
+QString InstallStepLabel(int step) {
+  switch (step) {
+    case 0:
+      return rsCreatingFolder();
+    case 1:
+      return rsProgramFile();
+    case 2:
+      return rsLicenseFile();
+    case 3:
+      return rsSetupFile();
+    case 4:
+      return rsProgramGroup();
+    case 5:
+      return rsDesktopIcon();
+    case 6:
+      return rsStartupIcon();
+    case 7:
+      return rsDefaultConfig();
+    case 8:
+      return rsUninstallation();
+    case 9:
+      return rsFinished();
+  }
+  return QString();
+}
+
+QString UninstallStepLabel(int step) {
+  switch (step) {
+    case 0:
+      return rsProgramFile();
+    case 1:
+      return rsLicenseFile();
+    case 2:
+      return rsSetupFile();
+    case 3:
+    case 4:
+    case 5:
+      return rsProgramGroup() + QStringLiteral(" %1").arg(step - 2);
+    case 6:
+      return rsDesktopIcon();
+    case 7:
+      return rsStartupIcon();
+    case 8:
+    case 9:
+    case 10:
+      return rsDataFiles() + QStringLiteral(" %1").arg(step - 7);
+    case 11:
+      return rsUninstallation();
+    case 12:
+      return rsFinished();
+  }
+  return QString();
+}
+
+void Copy(const QString& source, const QString& destination) {
+  platform::CopyFile(S(source), S(destination), /*PreserveTime=*/true);
+}
+
+// Qt's SQLite driver is a system package (Debian's libqt6sql6-sqlite), so instead of copying a
+// library beside the program the step makes sure the driver is there.
+void RequireSqliteDriver() {
+  if (QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) return;
+  const QString driver = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/sqldrivers/libqsqlite.so";
+  throw StepError(QStringLiteral("EFOpenError"), QStringLiteral("Unable to open file \"%1\"").arg(driver));
+}
+
+// Writes data to path atomically, readable by everybody.
+void WriteResource(const QByteArray& data, const QString& path) {
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly))
+    throw StepError(QStringLiteral("EFCreateError"),
+                    QStringLiteral("Unable to create file \"%1\"").arg(path));
+  if (out.write(data) < 0 || !out.commit())
+    throw StepError(QStringLiteral("EWriteError"),
+                    QStringLiteral("Unable to write to file \"%1\"").arg(path));
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                  QFileDevice::ReadOther);
+}
+
+QByteArray Resource(const QString& name) {
+  static const bool registered = (RegisterResources(), true);
+  Q_UNUSED(registered);
+  QFile file(QStringLiteral(":/setup/") + name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::vector<std::uint8_t> DateTimeBytes(TDateTime value) {
+  const auto bits = std::bit_cast<std::uint64_t>(static_cast<double>(value));
+  std::vector<std::uint8_t> bytes(8);
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));  // little-endian
+  return bytes;
+}
+
+}  // namespace
+
+QString TFormMain::GetInstalledPath() {
+  try {
+    platform::Registry reg(platform::RegRoot::CurrentUser);
+    if (reg.OpenKeyReadOnly(S(SettingsRegistryKey)) &&
+        reg.GetDataType(S(InstallPathValue())) != platform::RegDataType::None)
+      return QString::fromStdString(reg.ReadString(S(InstallPathValue())));
+  } catch (const std::exception&) {
+    // An unreadable store or a value of another type: nothing is registered that we can use.
+  }
+  return QString();
+}
+
+QString TFormMain::GetDefaultInstallPath() {
+  const QString installed = GetInstalledPath();
+  if (!installed.isEmpty()) return installed;
+  return QString::fromStdString(platform::GetSpecialFolder(platform::SpecialFolder::ProgramFiles)) + "/" +
+         ProgramName;
+}
+
+void TFormMain::SetInstallPath() {
+  platform::Registry reg(platform::RegRoot::CurrentUser);
+  if (!reg.OpenKey(S(SettingsRegistryKey), true)) return;
+  try {
+    reg.WriteString(S(InstallPathValue()), S(InstallPath));
+  } catch (const platform::RegistryError&) {
+    throw ValueNotWritten(InstallPathValue());
+  }
+  HandOverToUser(UserStoreFile());
+}
+
+void TFormMain::CreateDefaultConfig() {
+  platform::Registry reg(platform::RegRoot::CurrentUser);
+  if (!reg.OpenKey(S(SettingsRegistryKey), true)) return;
+  try {
+    reg.WriteBool(S(DevVerWarningValue()), true);
+  } catch (const platform::RegistryError&) {
+    throw ValueNotWritten(DevVerWarningValue());
+  }
+  HandOverToUser(UserStoreFile());
+}
+
+void TFormMain::CreateWindowsUninstall() {
+  platform::Registry reg(platform::RegRoot::LocalMachine);
+  reg.OpenKey(S(UninstallKey()), true);
+  using V = platform::RegValue;
+  const std::string help = S(SupportAddress());
+  const V values[] = {
+      V::String("DisplayName", S(ProgramName)),
+      V::String("UninstallString", "\"" + S(SetupFile(InstallPath)) + "\" /uninstall"),
+      V::Binary("InstallDate", DateTimeBytes(Now())),
+      V::String("Publisher", S(MakerName)),
+      V::String("HelpLink", help),
+      V::String("URLInfoAbout", help),
+      V::Integer("NoModify", 1),
+      V::Integer("NoRepair", 1),
+      V::Integer("EstimatedSize", 65536),
+  };
+  for (const V& v : values) {
+    try {
+      reg.WriteValues({v});
+    } catch (const platform::RegistryError&) {
+      throw ValueNotWritten(QString::fromStdString(v.name));
+    }
+  }
+}
+
+void TFormMain::Progress(int Step) {
+  const bool removal = InstallMode == imUninstall;
+  const QString label = removal ? UninstallStepLabel(Step) : InstallStepLabel(Step);
+  if (!label.isNull()) ui->LabelProgress->setText(label);
+  ui->ProgressBar->setMaximum(removal ? 12 : 9);
+  ui->ProgressBar->setValue(Step);
+  repaint();
+  std::this_thread::sleep_for(SetupSeams::StepPause);
+}
+
+void TFormMain::HandOverToUser(const QString& path) {
+  if (!askingUser_) return;
+  platform::HandOver(S(path), *askingUser_);
+  if (path == UserStoreFile()) platform::HandOver(S(path + ".lock"), *askingUser_);
+}
+
+void TFormMain::StartInstall() {
+  bool InstallFailed = false;
+  ChangeTab(ui->TabSheetProgress);
+  try {
+    Progress(0);
+    if (!InstallPath.trimmed().isEmpty()) {
+      QDir().mkdir(InstallPath);
+      InstallPath = CanonicalFolder(InstallPath);
+    }
+
+    Progress(1);
+    // An empty path would put the files at the root of the file system.
+    if (InstallPath.trimmed().isEmpty())
+      throw StepError(QStringLiteral("EFCreateError"),
+                      QStringLiteral("Unable to create file \"%1\"").arg(ProgramName));
+    Copy(ProgramName, ProgramFile(InstallPath));
+    SetInstallPath();
+
+    Progress(2);
+    Copy(QStringLiteral("License.txt"), LicenseFile(InstallPath));
+
+    Progress(3);
+    Copy(SetupProgramName, SetupFile(InstallPath));
+    RequireSqliteDriver();
+    QDir().mkdir(LanguagesFolder(InstallPath));
+    platform::CopyFiles("languages", "*.*", S(LanguagesFolder(InstallPath)), true, true);
+    // Linux has no icon inside a program file, so the icon the shortcuts show lies beside it.
+    WriteResource(Resource(QStringLiteral("sorvane.png")), IconFile(InstallPath));
+    // pkexec gives a program the user's display only when a polkit action for its path says so;
+    // without polkit there is nothing to write.
+    if (QFileInfo(ElevationPolicy()).absoluteDir().exists())
+      WriteResource(Resource(QStringLiteral("setup.policy.in"))
+                        .replace("@SETUP_PATH@", SetupFile(InstallPath).toHtmlEscaped().toUtf8()),
+                    ElevationPolicy());
+
+    const std::string icon = S(IconFile(InstallPath));
+    if (ui->CheckBoxProgramGroup->isChecked()) {
+      Progress(4);
+      QDir().mkpath(ProgramGroupFolder());
+      platform::CreateShortcut(S(ProgramFile(InstallPath)), S(ProgramShortcut()), S(ProgramName), "", icon);
+      // The removal needs administrator rights: the entry asks for them the way the desktop does.
+      const std::string elevator = platform::DefaultElevationMethod().Elevator;
+      const std::string setup = S(SetupFile(InstallPath));
+      if (elevator.empty())
+        platform::CreateShortcut(setup, S(UninstallShortcut()), S(rsUninstall()), "/uninstall", icon);
+      else
+        platform::CreateShortcut(elevator, S(UninstallShortcut()), S(rsUninstall()),
+                                 "\"" + setup + "\" /uninstall", icon);
+    }
+    if (ui->CheckBoxDesktopIcon->isChecked()) {
+      Progress(5);
+      platform::CreateShortcut(S(ProgramFile(InstallPath)), S(DesktopShortcut()), S(ProgramName), "", icon);
+      HandOverToUser(DesktopShortcut());
+    }
+    if (ui->CheckBoxStartup->isChecked()) {
+      Progress(6);
+      QDir().mkpath(
+          QString::fromStdString(platform::GetSpecialFolder(platform::SpecialFolder::StartupPrograms)));
+      platform::CreateShortcut(S(ProgramFile(InstallPath)), S(StartupShortcut()), S(ProgramName),
+                               "/minimized", icon);
+      HandOverToUser(StartupShortcut());
+    }
+
+    Progress(7);
+    CreateDefaultConfig();
+
+    Progress(8);
+    CreateWindowsUninstall();
+
+    Progress(9);
+  } catch (const std::exception& e) {
+    DoShowError(DescribeStepError(e));
+    InstallFailed = true;
+  } catch (...) {
+    DoShowError(QStringLiteral("Exception / ?"));
+    InstallFailed = true;
+  }
+  if (InstallFailed) return;
+  if (InstallMode == imInstall)
+    DoShowFinish();
+  else
+    ButtonFinishClick();
+}
+
+void TFormMain::ButtonFinishClick() {
+  if (ui->CheckBoxStartSorvane->isChecked())
+    platform::StartProgram(S(ProgramFile(InstallPath)), {}, askingUser_ ? &*askingUser_ : nullptr);
+  DoShutdown();
+}

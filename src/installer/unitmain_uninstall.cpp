@@ -1,0 +1,144 @@
+// The removal steps. What a removal takes away:
+//   0-2   the program, the licence, the installer copy with its icon, polkit action and
+//         catalogues, and then the
+//         installation folder itself when nothing else is left in it
+//   3-5   the program-group entries, then their folder
+//   6-7   the desktop and autostart entries
+//   8-10  with the data box only: the data folder's files, the settings in the key store, and
+//         what remains (a settings file beside the program, key-store files left empty)
+//   11    the uninstall entry and the registration ("Install Path"), on every removal, so that
+//         nothing claims an installation that is gone
+// Anything the user put into these folders stays, and so do the backups in the cloud folder:
+// only named files are removed and folders only when empty.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+
+#include "common/constants.h"
+#include "installer/setuppaths.h"
+#include "installer/steperror.h"
+#include "installer/unitmain.h"
+#include "platform/registry.h"
+#include "ui_unitmain.h"
+
+using namespace setuppaths;
+
+namespace {
+
+std::string S(const QString& s) { return s.toStdString(); }
+
+void RemoveFolderIfEmpty(const QString& path) { QDir().rmdir(path); }
+
+// Removes the keys from key up to the root while they hold nothing, then the store's files when
+// the store is left without any key at all.
+void PruneStore(platform::RegRoot root, QString key) {
+  platform::Registry reg(root);
+  while (!key.isEmpty() && key != "\\") {
+    if (reg.OpenKeyReadOnly(S(key))) {
+      if (!reg.GetValueNames().empty() || !reg.GetKeyNames().empty()) return;
+      reg.CloseKey();
+      reg.DeleteKey(S(key));
+    }
+    key.truncate(key.lastIndexOf('\\'));
+  }
+  if (!reg.OpenKeyReadOnly("\\") || !reg.GetKeyNames().empty() || !reg.GetValueNames().empty()) return;
+  const QString file = QString::fromStdString(platform::Registry::StoreFilePath(root));
+  QFile::remove(file);
+  QFile::remove(file + ".lock");
+  RemoveFolderIfEmpty(QFileInfo(file).absolutePath());
+}
+
+}  // namespace
+
+void TFormMain::RemoveFile(const QString& path) {
+  if (std::remove(path.toLocal8Bit().constData()) == 0 || errno == ENOENT) return;
+  throw StepError(QStringLiteral("EInOutError"), QStringLiteral("Unable to delete file \"%1\"").arg(path));
+}
+
+void TFormMain::DoUninstall() {
+  ChangeTab(ui->TabSheetProgress);
+  StartUninstall();
+}
+
+void TFormMain::StartUninstall() {
+  try {
+    Progress(0);
+    RemoveFile(ProgramFile(InstallPath));
+
+    Progress(1);
+    RemoveFile(LicenseFile(InstallPath));
+
+    Progress(2);
+    // A running program's file can be removed on Linux; the process keeps its copy until it ends.
+    RemoveFile(SetupFile(InstallPath));
+    RemoveFile(IconFile(InstallPath));
+    RemoveFile(ElevationPolicy());
+    const QString languages = LanguagesFolder(InstallPath);
+    // Only catalogues: the registered folder comes from the user's own key store, and a removal run
+    // as root must not empty somebody else's folder that happens to be called "languages".
+    for (const QString& name :
+         QDir(languages).entryList({QStringLiteral("*.po")}, QDir::Files | QDir::Hidden))
+      RemoveFile(languages + "/" + name);
+    RemoveFolderIfEmpty(languages);
+    RemoveFolderIfEmpty(InstallPath);
+
+    Progress(3);
+    RemoveFile(ProgramShortcut());
+    Progress(4);
+    RemoveFile(UninstallShortcut());
+    Progress(5);
+    RemoveFolderIfEmpty(ProgramGroupFolder());
+
+    Progress(6);
+    RemoveFile(DesktopShortcut());
+    Progress(7);
+    RemoveFile(StartupShortcut());
+
+    if (ui->CheckBoxDeleteDataFiles->isChecked()) {
+      Progress(8);
+      for (const QString& name : {GameListFileName, cIniFileName, QStringLiteral("GameTemplates.sqlite3")})
+        RemoveFile(DataFolder() + "/" + name);
+      RemoveFolderIfEmpty(DataFolder());
+
+      Progress(9);
+      DeleteRegistryData();
+
+      Progress(10);
+      RemoveFile(InstallPath + "/" + cIniFileName);
+      RemoveFolderIfEmpty(InstallPath);
+      PruneStore(platform::RegRoot::CurrentUser, SettingsRegistryKey);
+    }
+
+    Progress(11);
+    DeleteWindowsUninstall();
+
+    Progress(12);
+  } catch (const std::exception& e) {
+    DoShowError(DescribeStepError(e));
+    return;
+  }
+  DoShowFinish();
+}
+
+void TFormMain::DeleteWindowsUninstall() {
+  platform::Registry machine(platform::RegRoot::LocalMachine);
+  machine.DeleteKey(S(UninstallKey()));
+  PruneStore(platform::RegRoot::LocalMachine, UninstallKey());
+  // The registration goes with the entry: a second removal then finds nothing installed.
+  platform::Registry user(platform::RegRoot::CurrentUser);
+  if (user.OpenKey(S(SettingsRegistryKey), false)) {
+    user.DeleteValue(S(InstallPathValue()));
+    user.CloseKey();
+    PruneStore(platform::RegRoot::CurrentUser, SettingsRegistryKey);
+    HandOverToUser(UserStoreFile());
+  }
+}
+
+void TFormMain::DeleteRegistryData() {
+  platform::Registry reg(platform::RegRoot::CurrentUser);
+  reg.DeleteKey(S(SettingsRegistryKey));
+  PruneStore(platform::RegRoot::CurrentUser, SettingsRegistryKey);
+  HandOverToUser(UserStoreFile());
+}

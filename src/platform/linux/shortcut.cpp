@@ -1,0 +1,135 @@
+#include "platform/shortcut.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/durablefile.h"
+#include "platform/elevation.h"
+#include "platform/specialfolders.h"
+
+namespace platform {
+
+namespace {
+
+constexpr char kReserved[] = " \t\n\"'\\><~|&;$*?#()`";
+
+std::string QuoteArgument(const std::string& arg) {
+  std::string out;
+  const bool quote = arg.empty() || arg.find_first_of(kReserved) != std::string::npos;
+  if (quote) out += '"';
+  for (char c : arg) {
+    if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
+    out += c;
+    if (c == '%') out += '%';  // a lone "%" would start a field code
+  }
+  if (quote) out += '"';
+  return out;
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (const std::string ext : {".desktop", ".lnk"}) {
+    if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0) {
+      name.resize(name.size() - ext.size());
+      break;
+    }
+  }
+  return name;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  char* ra = ::realpath(a.c_str(), nullptr);
+  char* rb = ::realpath(b.c_str(), nullptr);
+  const bool same = ra && rb && std::string(ra) == rb;
+  std::free(ra);
+  std::free(rb);
+  return same;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DesktopStringValue(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string DesktopExecValue(const std::vector<std::string>& argv) {
+  std::string line;
+  for (const auto& arg : argv) {
+    if (!line.empty()) line += ' ';
+    line += QuoteArgument(arg);
+  }
+  return DesktopStringValue(line);
+}
+
+bool CreateShortcut(const std::string& PathObj, const std::string& PathLink, const std::string& Desc,
+                    const std::string& Param, const std::string& Icon) {
+  std::vector<std::string> argv{PathObj};
+  for (auto& a : SplitCommandLine(Param)) argv.push_back(std::move(a));
+  std::string entry = "[Desktop Entry]\nType=Application\n";
+  entry += "Name=" + DesktopStringValue(NameOf(PathLink)) + "\n";
+  // A comment that only repeats the name says nothing (and validators warn about it).
+  if (!Desc.empty() && Desc != NameOf(PathLink)) entry += "Comment=" + DesktopStringValue(Desc) + "\n";
+  entry += "Exec=" + DesktopExecValue(argv) + "\n";
+  if (!Icon.empty()) entry += "Icon=" + DesktopStringValue(Icon) + "\n";
+  entry += "Terminal=false\n";
+
+  const std::string folder = FolderOf(PathLink);
+  const bool onDesktop = SameFolder(folder, GetSpecialFolder(SpecialFolder::UserDesktop)) ||
+                         SameFolder(folder, GetSpecialFolder(SpecialFolder::AllUsersDesktop));
+  // A name that starts with "." and does not end in ".desktop" is never read as an entry.
+  std::string temp = folder + "/." + NameOf(PathLink) + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  std::string error;
+  const bool ok = WriteAll(fd, entry) && ::fchmod(fd, onDesktop ? 0755 : 0644) == 0;
+  ::close(fd);
+  if (!ok || !CommitFile(temp, PathLink, error)) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

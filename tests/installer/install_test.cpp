@@ -1,0 +1,266 @@
+// The installation steps: what lands where, the progress they report, and how they fail.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QProcess>
+#include <QThread>
+
+#include "common/datetime.h"
+#include "installer/setupstrings.h"
+#include "setupfixture.h"
+
+namespace {
+
+QString Read(const QString& path) { return QString::fromUtf8(TempEnv::ReadFile(path)); }
+
+// Desktop entries pass the reference validator.
+void ExpectValidEntry(const QString& path) {
+  QProcess p;
+  p.start("desktop-file-validate", {path});
+  ASSERT_TRUE(p.waitForFinished(30000)) << "desktop-file-validate did not run";
+  EXPECT_EQ(p.exitCode(), 0) << path.toStdString() << ": " << p.readAllStandardOutput().toStdString();
+  EXPECT_EQ(p.readAllStandardOutput(), "") << path.toStdString();
+}
+
+bool WaitForFile(const QString& path) {
+  for (int i = 0; i < 500 && !QFileInfo::exists(path); ++i) QThread::msleep(10);
+  return QFileInfo::exists(path);
+}
+
+}  // namespace
+
+TEST_F(SetupTest, DefaultInstallationCopiesRegistersAndMakesTheProgramGroup) {
+  const TDateTime before = Now();
+  DefaultInstall();
+  EXPECT_EQ(Steps(), QStringList({"0:Creando carpetas", "1:Archivos de programa", "2:Archivos de licencia",
+                                  "3:Programa instalador", "4:Iconos del grupo de programas",
+                                  "7:Configuración por defecto", "8:Desinstalación de Windows",
+                                  "9:Proceso finalizado"}));
+  EXPECT_EQ(Page(), ui()->TabSheetInstalled);
+  EXPECT_EQ(window->InstallPath, Opt());
+
+  // The files, under their sources' names, with their times and the program still executable.
+  for (const char* f :
+       {"Sorvane", "License.txt", "SorvaneSetup", "languages/SorvaneSetup.en.po", "languages/Sorvane.ca.po"})
+    EXPECT_EQ(TempEnv::ReadFile(Opt() + "/" + f), TempEnv::ReadFile(env.Work() + "/" + f)) << f;
+  EXPECT_FALSE(QFileInfo::exists(Opt() + "/languages/old"));
+  EXPECT_EQ(QFileInfo(Opt() + "/Sorvane").lastModified(), QFileInfo(env.Work() + "/Sorvane").lastModified());
+  EXPECT_TRUE(QFileInfo(Opt() + "/Sorvane").isExecutable());
+  EXPECT_TRUE(QFileInfo(Opt() + "/sorvane.png").size() > 0);
+  // pkexec may start the installed SorvaneSetup on the user's display (for its removal entry).
+  const QString policy = Read(env.Path("sys/usr/share/polkit-1/actions/com.tervalon.sorvane.setup.policy"));
+  EXPECT_TRUE(
+      policy.contains("<annotate key=\"org.freedesktop.policykit.exec.path\">" + Opt() + "/SorvaneSetup<"));
+  EXPECT_TRUE(policy.contains("exec.allow_gui\">true<"));
+
+  // What Sorvane reads at start.
+  EXPECT_EQ(ReadUserString("Install Path"), Opt());
+  platform::Registry user;
+  ASSERT_TRUE(user.OpenKeyReadOnly(SettingsRegistryKey.toStdString()));
+  EXPECT_EQ(user.GetDataType("Misc - DevVerWarning"), platform::RegDataType::Integer);
+  EXPECT_EQ(user.ReadInteger("Misc - DevVerWarning"), 1);
+
+  // The uninstall entry, in the machine-wide store.
+  platform::Registry machine(platform::RegRoot::LocalMachine);
+  ASSERT_TRUE(machine.OpenKeyReadOnly("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sorvane"));
+  EXPECT_EQ(machine.GetValueNames(),
+            (std::vector<std::string>{"DisplayName", "UninstallString", "InstallDate", "Publisher",
+                                      "HelpLink", "URLInfoAbout", "NoModify", "NoRepair", "EstimatedSize"}));
+  EXPECT_EQ(machine.ReadString("UninstallString"), "\"" + Opt().toStdString() + "/SorvaneSetup\" /uninstall");
+  EXPECT_EQ(machine.ReadString("HelpLink"), SupportAddress().toStdString());
+  EXPECT_EQ(machine.ReadInteger("EstimatedSize"), 65536);
+  const auto date = machine.ReadBinaryData("InstallDate");
+  ASSERT_EQ(date.size(), 8u);
+  std::uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = bits << 8 | date[i];
+  const double when = std::bit_cast<double>(bits);
+  EXPECT_GE(when, before - 1e-6);
+  EXPECT_LE(when, Now() + 1e-6);
+
+  // The program group; no desktop or autostart entry.
+  EXPECT_EQ(Read(Menu() + "/Sorvane.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Sorvane\n"
+            "Exec=" +
+                Opt() + "/Sorvane\nIcon=" + Opt() + "/sorvane.png\nTerminal=false\n");
+  EXPECT_TRUE(Read(Menu() + "/Uninstall Sorvane.desktop").contains("Comment=Desinstalar Sorvane\n"));
+  EXPECT_TRUE(Read(Menu() + "/Uninstall Sorvane.desktop").contains("SorvaneSetup /uninstall\n"));
+  ExpectValidEntry(Menu() + "/Sorvane.desktop");
+  ExpectValidEntry(Menu() + "/Uninstall Sorvane.desktop");
+  EXPECT_FALSE(QFileInfo::exists(env.Home() + "/Desktop/Sorvane.desktop"));
+  EXPECT_FALSE(QFileInfo::exists(env.ConfigHome() + "/autostart/Sorvane.desktop"));
+
+  // Finish without the start box starts nothing.
+  ui()->CheckBoxStartSorvane->setChecked(false);
+  ui()->ButtonFinish->click();
+  EXPECT_TRUE(Shutdown::Pending());
+  QThread::msleep(100);
+  EXPECT_FALSE(QFileInfo::exists(env.Home() + "/sorvane-started"));
+}
+
+TEST_F(SetupTest, CustomInstallationWithEveryOptionIntoALinkedFolderRegistersItsRealPath) {
+  QDir().mkpath(env.Path("disk/apps"));
+  ASSERT_TRUE(QFile::link(env.Path("disk/apps"), env.Path("apps")));
+  QDir().mkpath(env.Home() + "/Desktop");
+  Open();
+  RecordSteps();
+  ui()->ButtonWelcomeNext1->click();
+  ui()->CheckBoxCustomInstall->setChecked(true);
+  EXPECT_TRUE(TabShown(ui()->TabSheetInstallPath));
+  EXPECT_TRUE(TabShown(ui()->TabSheetOptions));
+  ui()->ButtonWelcomeNext->click();
+  ui()->ButtonLicenseAgree->click();
+  EXPECT_EQ(Page(), ui()->TabSheetInstallPath);
+  EXPECT_EQ(ui()->LabeledEditInstallPath->text(), Opt());  // the default first
+  ui()->LabeledEditInstallPath->setText(env.Path("apps/Sorvane"));
+  ui()->ButtonInstallPathNext->click();
+  EXPECT_EQ(Page(), ui()->TabSheetOptions);
+  ui()->CheckBoxDesktopIcon->setChecked(true);
+  ui()->CheckBoxStartup->setChecked(true);
+  ui()->ButtonOptionsBack->click();  // the typed path is kept
+  EXPECT_EQ(ui()->LabeledEditInstallPath->text(), env.Path("apps/Sorvane"));
+  ui()->ButtonInstallPathNext->click();
+  ui()->ButtonOptionsNext->click();
+
+  EXPECT_EQ(Bar(), QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(Page(), ui()->TabSheetInstalled);
+  const QString real = env.Path("disk/apps/Sorvane");
+  EXPECT_EQ(QFileInfo(real).canonicalFilePath(), real);
+  EXPECT_EQ(ReadUserString("Install Path"), QFileInfo(real).canonicalFilePath());
+  EXPECT_TRUE(QFileInfo::exists(real + "/Sorvane"));
+
+  const QString desktop = env.Home() + "/Desktop/Sorvane.desktop";
+  const QString autostart = env.ConfigHome() + "/autostart/Sorvane.desktop";
+  EXPECT_TRUE(Read(desktop).contains("\nExec=" + window->InstallPath + "/Sorvane\n"));
+  EXPECT_TRUE(Read(autostart).contains("\nExec=" + window->InstallPath + "/Sorvane /minimized\n"));
+  // A desktop starts an entry on it only when it is executable; menus and autostart need not.
+  EXPECT_TRUE(QFileInfo(desktop).isExecutable());
+  EXPECT_FALSE(QFileInfo(autostart).isExecutable());
+  EXPECT_FALSE(QFileInfo(Menu() + "/Sorvane.desktop").isExecutable());
+  for (const QString& entry : {desktop, autostart}) ExpectValidEntry(entry);
+}
+
+TEST_F(SetupTest, MissingLicenceFailsAtItsStepAfterTheProgramIsInPlace) {
+  QFile::remove(env.Work() + "/License.txt");
+  DefaultInstall();
+  EXPECT_EQ(Bar(), QList<int>({0, 1, 2}));
+  EXPECT_EQ(Page(), ui()->TabSheetError);
+  EXPECT_EQ(ui()->LabeledEditErrorMessage->text(), "EFOpenError / Unable to open file \"License.txt\"");
+  EXPECT_EQ(ui()->LabeledEditErrorStep->text(), rsLicenseFile());
+  EXPECT_TRUE(TabShown(ui()->TabSheetError));
+  EXPECT_FALSE(TabShown(ui()->TabSheetInstalled));
+  EXPECT_TRUE(ui()->LabelError->text().startsWith("Ha habido un error durante la instalación"));
+  // The earlier steps stay done; nothing later happened.
+  EXPECT_TRUE(QFileInfo::exists(Opt() + "/Sorvane"));
+  EXPECT_EQ(ReadUserString("Install Path"), Opt());
+  EXPECT_FALSE(QFileInfo::exists(Opt() + "/SorvaneSetup"));
+  EXPECT_FALSE(UninstallEntryExists());
+  // No temporary copy is left beside the files.
+  EXPECT_EQ(QDir(Opt()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"Sorvane"});
+}
+
+TEST_F(SetupTest, AFolderWhoseParentIsMissingFailsAtTheProgramFile) {
+  Open();
+  RecordSteps();
+  ui()->ButtonWelcomeNext1->click();
+  ui()->CheckBoxCustomInstall->setChecked(true);
+  ui()->ButtonWelcomeNext->click();
+  ui()->ButtonLicenseAgree->click();
+  const QString folder = env.Path("missing/Sorvane");
+  ui()->LabeledEditInstallPath->setText(folder);
+  ui()->ButtonInstallPathNext->click();
+  ui()->ButtonOptionsNext->click();
+  EXPECT_EQ(Bar(), QList<int>({0, 1}));
+  EXPECT_EQ(ui()->LabeledEditErrorMessage->text(),
+            "EFCreateError / Unable to create file \"" + folder + "/Sorvane\"");
+  EXPECT_EQ(ui()->LabeledEditErrorStep->text(), rsProgramFile());
+  EXPECT_EQ(ReadUserString("Install Path"), QString());
+  EXPECT_FALSE(QFileInfo::exists(env.Path("missing")));
+}
+
+TEST_F(SetupTest, ReinstallingOverwritesKeepsOtherFilesAndTurnsTheWarningOnAgain) {
+  DefaultInstall();
+  ASSERT_EQ(Page(), ui()->TabSheetInstalled);
+  platform::Registry user;
+  user.OpenKey(SettingsRegistryKey.toStdString(), true);
+  user.WriteBool("Misc - DevVerWarning", false);
+  user.WriteString("Cloud Folder", "/srv/cloud");
+  platform::Registry machine(platform::RegRoot::LocalMachine);
+  machine.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sorvane", false);
+  machine.WriteString("Publisher", "someone else");
+  TempEnv::WriteFile(Opt() + "/extra.txt", "mine");
+  TempEnv::WriteFile(Opt() + "/License.txt", "old licence");
+  TempEnv::WriteFile(env.Work() + "/License.txt", "new licence");
+
+  Shutdown::ResetForTests();
+  DefaultInstall();
+  EXPECT_EQ(Page(), ui()->TabSheetInstalled);
+  EXPECT_EQ(window->InstallPath, Opt());  // the registered folder
+  EXPECT_EQ(TempEnv::ReadFile(Opt() + "/License.txt"), "new licence");
+  EXPECT_EQ(TempEnv::ReadFile(Opt() + "/extra.txt"), "mine");
+  EXPECT_EQ(user.ReadInteger("Misc - DevVerWarning"), 1);
+  EXPECT_EQ(user.ReadString("Cloud Folder"), "/srv/cloud");
+  EXPECT_EQ(machine.ReadString("Publisher"), "Tervalon");
+}
+
+TEST_F(SetupTest, UpdateReinstallsIntoTheRegisteredFolderAndStartsSorvane) {
+  const QString folder = env.Path("mine/Sorvane");
+  QDir().mkpath(folder);
+  platform::Registry reg;
+  reg.OpenKey(SettingsRegistryKey.toStdString(), true);
+  reg.WriteString("Install Path", folder.toStdString());
+
+  Open({"/Update"});
+  RecordSteps();
+  EXPECT_EQ(Page(), ui()->TabSheetLanguages);
+  EXPECT_TRUE(ui()->ScrollBox->widget() == nullptr ||
+              ui()->ScrollBox->widget()->findChildren<QRadioButton*>().isEmpty());
+  for (int i = 0; i < 100 && !Shutdown::Pending(); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(Bar(), QList<int>({0, 1, 2, 3, 4, 7, 8, 9}));
+  EXPECT_TRUE(Shutdown::Pending());
+  EXPECT_TRUE(QFileInfo::exists(folder + "/SorvaneSetup"));
+  EXPECT_TRUE(QFileInfo::exists(Menu() + "/Sorvane.desktop"));
+  // Sorvane was started from the installation folder, without arguments.
+  ASSERT_TRUE(WaitForFile(env.Home() + "/sorvane-started"));
+  EXPECT_EQ(TempEnv::ReadFile(env.Home() + "/sorvane-started"), "\n");
+}
+
+// Through pkexec or sudo the per-user half goes to the user who asked, owned by that user.
+TEST_F(SetupTest, UnderSudoTheUsersValuesAndEntriesBelongToTheAskingUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const unsigned nobody = 65534;
+  ASSERT_EQ(chown(env.Home().toLocal8Bit(), nobody, nobody), 0);
+  ASSERT_EQ(chown(env.ConfigHome().toLocal8Bit(), nobody, nobody), 0);
+  QDir().mkpath(env.Home() + "/Desktop");
+  ASSERT_EQ(chown((env.Home() + "/Desktop").toLocal8Bit(), nobody, nobody), 0);
+  env.SetEnv("SUDO_UID", QString::number(nobody));
+  env.SetEnv("SUDO_GID", QString::number(nobody));
+
+  Open();
+  ui()->CheckBoxCustomInstall->setChecked(true);
+  ui()->ButtonWelcomeNext1->click();
+  ui()->ButtonWelcomeNext->click();
+  ui()->ButtonLicenseAgree->click();
+  ui()->ButtonInstallPathNext->click();
+  ui()->CheckBoxDesktopIcon->setChecked(true);
+  ui()->CheckBoxStartup->setChecked(true);
+  ui()->ButtonOptionsNext->click();
+  ASSERT_EQ(Page(), ui()->TabSheetInstalled) << ui()->LabeledEditErrorMessage->text().toStdString();
+
+  auto owner = [](const QString& p) {
+    struct stat st {};
+    return lstat(p.toLocal8Bit(), &st) == 0 ? st.st_uid : 4242u;
+  };
+  const QString store = env.ConfigHome() + "/registry/HKEY_CURRENT_USER.reg";
+  for (const QString& p :
+       {store, store + ".lock", env.ConfigHome() + "/registry", env.Home() + "/Desktop/Sorvane.desktop",
+        env.ConfigHome() + "/autostart", env.ConfigHome() + "/autostart/Sorvane.desktop"})
+    EXPECT_EQ(owner(p), nobody) << p.toStdString();
+  for (const QString& p : {Opt() + "/Sorvane", Menu() + "/Sorvane.desktop",
+                           env.ConfigDir() + "/registry/HKEY_LOCAL_MACHINE.reg"})
+    EXPECT_EQ(owner(p), 0u) << p.toStdString();
+  EXPECT_EQ(ReadUserString("Install Path"), Opt());
+}

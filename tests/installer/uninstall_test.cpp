@@ -1,0 +1,138 @@
+// Removal: the steps, what goes with and without the data box, and what always stays.
+#include <gtest/gtest.h>
+
+#include "installer/setupstrings.h"
+#include "setupfixture.h"
+
+class RemovalTest : public SetupTest {
+ protected:
+  // An installation with every option, used for a while: settings, a game list, and a cloud
+  // folder with backups inside the data folder, where a careless removal would reach it.
+  void SetUp() override {
+    SetupTest::SetUp();
+    before = Tree();
+    QDir().mkpath(env.Home() + "/Desktop");
+    Open();
+    ui()->CheckBoxCustomInstall->setChecked(true);
+    ui()->ButtonWelcomeNext1->click();
+    ui()->ButtonWelcomeNext->click();
+    ui()->ButtonLicenseAgree->click();
+    ui()->ButtonInstallPathNext->click();
+    ui()->CheckBoxDesktopIcon->setChecked(true);
+    ui()->CheckBoxStartup->setChecked(true);
+    ui()->ButtonOptionsNext->click();
+    ASSERT_EQ(Page(), ui()->TabSheetInstalled);
+
+    platform::Registry user;
+    user.OpenKey(SettingsRegistryKey.toStdString(), true);
+    user.WriteString("Cloud Folder", cloud.toStdString());
+    TempEnv::WriteFile(env.ConfigHome() + "/Sorvane/SorvaneList.ini", "[Game]\n");
+    TempEnv::WriteFile(cloud + "/SVA-game.exe(2501011200).zip", "backup");
+    installed = Tree();
+    Shutdown::ResetForTests();
+  }
+
+  void Remove(bool data) {
+    Open({"/uninstall"});
+    RecordSteps();
+    EXPECT_EQ(window->InstallPath, Opt());
+    ui()->ButtonWelcomeNext1->click();
+    ASSERT_EQ(Page(), ui()->TabSheetUninstall);
+    EXPECT_FALSE(ui()->CheckBoxDeleteDataFiles->isChecked());
+    ui()->CheckBoxDeleteDataFiles->setChecked(data);
+    ui()->ButtonUninstall->click();
+  }
+
+  QString cloud = env.ConfigHome() + "/Sorvane/cloud";
+  QStringList before, installed;
+};
+
+TEST_F(RemovalTest, WithTheDataBoxNothingOfSorvaneIsLeftButTheBackups) {
+  Remove(true);
+  EXPECT_EQ(Bar(), QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(Steps().mid(3, 3),
+            QStringList({"3:Iconos del grupo de programas 1", "4:Iconos del grupo de programas 2",
+                         "5:Iconos del grupo de programas 3"}));
+  EXPECT_EQ(Steps().at(8), "8:Datos del programa 1");
+  EXPECT_EQ(Page(), ui()->TabSheetUninstalled);
+
+  QStringList expected = before;
+  const QString root = env.Root();
+  for (const char* p : {
+           "/home/Desktop",
+           "/home/.config/Sorvane",
+           "/home/.config/Sorvane/cloud",
+           "/home/.config/Sorvane/cloud/SVA-game.exe(2501011200).zip",
+           "/home/.config/autostart",
+       })
+    expected << p;
+  expected.sort();
+  EXPECT_EQ(Tree(), expected) << "left behind or removed: " << Tree().join(' ').toStdString();
+  EXPECT_EQ(TempEnv::ReadFile(cloud + "/SVA-game.exe(2501011200).zip"), "backup");
+
+  // Finish starts nothing and ends the program.
+  ui()->ButtonFinish1->click();
+  EXPECT_TRUE(Shutdown::Pending());
+  EXPECT_FALSE(QFileInfo::exists(env.Home() + "/sorvane-started"));
+
+  // A second removal finds nothing installed.
+  Shutdown::ResetForTests();
+  Open({"/uninstall"});
+  EXPECT_EQ(ui()->LabeledEditErrorMessage->text(), rsNotInstalled());
+}
+
+TEST_F(RemovalTest, WithoutTheDataBoxTheSettingsAndGameListStay) {
+  Remove(false);
+  EXPECT_EQ(Bar(), QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 11, 12}));
+  EXPECT_EQ(Page(), ui()->TabSheetUninstalled);
+  EXPECT_FALSE(QFileInfo::exists(Opt()));
+  EXPECT_FALSE(QFileInfo::exists(Menu()));
+  EXPECT_FALSE(QFileInfo::exists(env.Home() + "/Desktop/Sorvane.desktop"));
+  EXPECT_FALSE(QFileInfo::exists(env.ConfigHome() + "/autostart/Sorvane.desktop"));
+  EXPECT_FALSE(UninstallEntryExists());
+  // The registration is gone; the user's settings and game list are not.
+  EXPECT_EQ(ReadUserString("Install Path"), QString());
+  EXPECT_EQ(ReadUserString("Cloud Folder"), cloud);
+  EXPECT_TRUE(QFileInfo::exists(env.ConfigHome() + "/Sorvane/SorvaneList.ini"));
+  EXPECT_TRUE(QFileInfo::exists(cloud + "/SVA-game.exe(2501011200).zip"));
+}
+
+TEST_F(RemovalTest, ExitOnTheRemovalPageTouchesNothing) {
+  Open({"/uninstall"});
+  ui()->ButtonWelcomeNext1->click();
+  ui()->ButtonUninstallExit->click();
+  EXPECT_TRUE(Shutdown::Pending());
+  EXPECT_EQ(Tree(), installed);
+}
+
+TEST_F(RemovalTest, AFailedStepShowsTheRemovalErrorAndASecondRunFinishes) {
+  // A folder where the licence file was cannot be removed as a file.
+  QFile::remove(Opt() + "/License.txt");
+  QDir().mkpath(Opt() + "/License.txt/x");
+  Remove(true);
+  EXPECT_EQ(Bar(), QList<int>({0, 1}));
+  EXPECT_EQ(Page(), ui()->TabSheetError);
+  EXPECT_EQ(ui()->LabelError->text(), rsUninstallError());
+  EXPECT_EQ(ui()->LabeledEditErrorStep->text(), rsLicenseFile());
+  EXPECT_TRUE(ui()->LabeledEditErrorMessage->text().startsWith("EInOutError / "));
+  EXPECT_FALSE(QFileInfo::exists(Opt() + "/Sorvane"));
+  EXPECT_TRUE(UninstallEntryExists());
+
+  QDir(Opt() + "/License.txt").removeRecursively();
+  Shutdown::ResetForTests();
+  Remove(true);
+  EXPECT_EQ(Page(), ui()->TabSheetUninstalled);
+  EXPECT_FALSE(QFileInfo::exists(Opt()));
+}
+
+TEST_F(RemovalTest, FilesThatAreNotSorvanesStayWithTheirFolders) {
+  TempEnv::WriteFile(Opt() + "/languages/notes.txt", "mine");
+  TempEnv::WriteFile(Opt() + "/mine.txt", "mine");
+  TempEnv::WriteFile(Menu() + "/Other.desktop", "[Desktop Entry]\n");
+  Remove(true);
+  EXPECT_EQ(Page(), ui()->TabSheetUninstalled);
+  EXPECT_EQ(QDir(Opt()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList({"languages", "mine.txt"}));
+  EXPECT_EQ(QDir(Opt() + "/languages").entryList(QDir::Files), QStringList{"notes.txt"});
+  EXPECT_EQ(QDir(Menu()).entryList(QDir::Files), QStringList{"Other.desktop"});
+}
