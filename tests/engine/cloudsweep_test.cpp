@@ -168,7 +168,7 @@ TEST_F(SweepTest, NoRestoreIsOfferedWhileTheGameRunsHere) {
   {
     FakeGame game(env.Path("bin"), exe);
     CheckCloudFolder(pc.State, prompts);
-    EXPECT_TRUE(prompts.asked.isEmpty());
+    ASSERT_TRUE(prompts.asked.isEmpty());
   }
 
   // Started while the question waited: the yes swaps nothing, and the question comes back once the
@@ -183,6 +183,7 @@ TEST_F(SweepTest, NoRestoreIsOfferedWhileTheGameRunsHere) {
   EXPECT_EQ(TempEnv::ReadFile(save + "/slot.sav"), "being played");
   EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, 0.0);
 
+  ASSERT_TRUE(late);
   late->Stop();
   prompts.answer = yes;
   CheckCloudFolder(pc.State, prompts);
