@@ -41,6 +41,18 @@ bool SameTextASCII(const QString& a, const QString& b) {
   }
   return true;
 }
+
+// Runs one step of the start-up sequence. Its error is shown like one escaping any handler, and
+// the sequence goes on: a failed step must not leave the engine off for the whole run.
+void RunStep(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    GuardedApplication::ReportError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    GuardedApplication::ReportError(QCoreApplication::translate("GuardedApplication", "Error desconocido."));
+  }
+}
 }  // namespace
 
 QString rsDevVersionWarning() {
@@ -99,15 +111,9 @@ TFormMain::TFormMain(const QStringList& Arguments, std::function<void()> SplashF
 
   // The start-up sequence is the window's creation handler: an error escaping it is shown like
   // one escaping any other handler, and the program goes on with the window.
-  try {
-    FormCreate();
-  } catch (const std::exception& e) {
-    GuardedApplication::ReportError(QString::fromUtf8(e.what()));
-  } catch (...) {
-    GuardedApplication::ReportError(QCoreApplication::translate("GuardedApplication", "Error desconocido."));
-  }
+  RunStep([this] { FormCreate(); });
   // The splash goes also when the sequence failed part-way.
-  if (splashFadeOut) std::exchange(splashFadeOut, nullptr)();
+  if (splashFadeOut) RunStep(std::exchange(splashFadeOut, nullptr));
 }
 
 TFormMain::~TFormMain() {
@@ -155,32 +161,42 @@ void TFormMain::FormCreate() {
   Creating = true;
   ui->LabelDebug->setText(QString());
 
-  LocateConfig(State);
-  LoadConfig(State);  // a failed load leaves the settings as they were
+  // Each step runs whatever became of the one before: its error is shown and the start-up still
+  // reaches a running engine, or the end that the steps themselves decide.
+  RunStep([this] {
+    LocateConfig(State);
+    LoadConfig(State);  // a failed load leaves the settings as they were
+  });
   // The stored sweep interval holds from the start, not only after the settings are next saved.
-  SetConfig(State);
+  RunStep([this] { SetConfig(State); });
   LoadParameters();
-  if (!State.Config.Language.isEmpty()) SetDefaultLang(State.Config.Language);
+  RunStep([this] {
+    if (!State.Config.Language.isEmpty()) SetDefaultLang(State.Config.Language);
+  });
   if (State.Config.IgnoreBadExePath) ui->LabelDebug->setText(QStringLiteral("IgnoreBadExePath"));
 
-  if (State.Config.ShowDevVersionWarning) AskDevVersionWarning();
-  CheckConfiguration();
+  if (State.Config.ShowDevVersionWarning) RunStep([this] { AskDevVersionWarning(); });
+  RunStep([this] { CheckConfiguration(); });
 
   const RConfig& C = State.Config;
   if (C.UpdateEnabled && C.AutoUpdateEnabled && C.AutoUpdate) {
-    State.UpdateAvailable = CheckUpdate();
-    if (State.UpdateAvailable == 1) AskToUpdate();
+    RunStep([this] {
+      State.UpdateAvailable = CheckUpdate();
+      if (State.UpdateAvailable == 1) AskToUpdate();
+    });
   }
   if (C.UpdateEnabled && C.AutoUpdateEnabled && C.AutoUpdateList) {
-    State.UpdateAvailable = CheckUpdateTemplate();
-    if (State.UpdateAvailable == 1) DoUpdateTemplate();
+    RunStep([this] {
+      State.UpdateAvailable = CheckUpdateTemplate();
+      if (State.UpdateAvailable == 1) DoUpdateTemplate();
+    });
   }
 
-  LoadGameList(State);  // a damaged list loads what can be read
-  CheckCloudFolder();
-  StartProcessMonitor();
+  RunStep([this] { LoadGameList(State); });  // a damaged list loads what can be read
+  RunStep([this] { CheckCloudFolder(); });
+  RunStep([this] { StartProcessMonitor(); });
   // Taken before the call, so that a failing fade is not tried a second time.
-  if (splashFadeOut) std::exchange(splashFadeOut, nullptr)();
+  if (splashFadeOut) RunStep(std::exchange(splashFadeOut, nullptr));
 }
 
 void TFormMain::AskDevVersionWarning() {
@@ -191,7 +207,7 @@ void TFormMain::AskDevVersionWarning() {
                                         {rsOK, rsExit, rsDoNotShowAgain}, Accept, Accept);
   if (answer == DoNotShowAgain) {
     State.Config.ShowDevVersionWarning = false;
-    SaveConfig(State);
+    SaveConfigOrRaise(State);
   } else if (answer == Exit) {
     // The sequence goes on; every later dialog closes at once while the end is pending.
     DoShutdown();
@@ -204,7 +220,8 @@ void TFormMain::CheckConfiguration() {
   ShowLiveMessageBox(
       this, QMessageBox::Warning, ProgramName,
       [&Message] { return Message + "\n" + rsEnteringConfiguration(); }, {rsOK}, 0);
-  DoConfig(false);
+  // A settings save that fails inside the dialog is shown; the folder is checked again all the same.
+  RunStep([this] { DoConfig(false); });
   Message = CheckBasicConfiguration(State, Prompts());
   if (Message.isEmpty()) return;
   ShowLiveMessageBox(
@@ -228,7 +245,10 @@ void TFormMain::DoShutdown() {
 }
 
 void TFormMain::DoConfig(bool Language) {
-  DoConfigDialog(this, State.Config, Language, [this] { return SaveConfig(State); });
+  DoConfigDialog(this, State.Config, Language, [this] {
+    SaveConfigOrRaise(State);
+    return true;
+  });
 }
 
 void TFormMain::showEvent(QShowEvent* event) {

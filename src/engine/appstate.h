@@ -1,6 +1,7 @@
 #pragma once
 // The state Sorvane keeps for the whole run. The main window owns one instance and hands it
 // to the engine's operations; tests build their own.
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -24,4 +25,9 @@ struct AppState {
   // timer ticks: a sweep that starts meanwhile returns at once, so no second question is stacked
   // on the first and the list is not filed twice over.
   bool Sweeping = false;
+  // Archive file names answered "No" in this run: a declined restore is not asked about again
+  // until a newer archive arrives.
+  QSet<QString> DeclinedArchives;
+  // Archive file names already reported as stamped too far ahead of this computer's clock.
+  QSet<QString> ReportedFutureArchives;
 };

@@ -1,24 +1,46 @@
 #include "engine/backup.h"
 
-#include <QDir>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimeZone>
 #include <stdexcept>
 
 #include "common/datetimetext.h"
+#include "common/errors.h"
 #include "engine/cloudarchive.h"
 #include "engine/gameliststore.h"
 #include "engine/savefiles.h"
 #include "engine/zip/zipwriter.h"
+
+QString rsSaveFolderMissing() {
+  return QCoreApplication::translate("unitmain",
+                                     "No se ha hecho la copia de seguridad de \"%1\": la carpeta de partidas "
+                                     "guardadas no existe (%2).");
+}
+
+TDateTime BackupStamp(TDateTime Time, TDateTime LastSave) {
+  const TDateTime minute = StripSeconds(Time);
+  if (minute > LastSave) return minute;
+  // Calendar arithmetic on the wall-clock fields, free of any time zone's gaps.
+  const TDateTimeParts p = DecodeDateTime(StripSeconds(LastSave));
+  const QDateTime next =
+      QDateTime(QDate(p.Year, p.Month, p.Day), QTime(p.Hour, p.Minute), QTimeZone::utc()).addSecs(60);
+  return EncodeDateTime({next.date().year(), next.date().month(), next.date().day(), next.time().hour(),
+                         next.time().minute(), 0, 0});
+}
 
 void BackupGame(AppState& State, qint32 GameIndex) {
   if (GameIndex < 0 || GameIndex >= State.GameList.size())
     throw std::out_of_range("BackupGame: no such game");
   RGameList& game = State.GameList[GameIndex];
   game.Running = false;
-
-  const TDateTime time = StripSeconds(Now());
-  const QString archive = CloudArchivePath(State.Config, game.Process, time);
   // An unset save folder is a missing one, never the current folder that an empty path would name.
-  WriteArchive(archive, game.SaveFolder.isEmpty() ? QList<ZipSource>{} : ListSaveFiles(game.SaveFolder));
+  if (game.SaveFolder.isEmpty() || !QFileInfo(game.SaveFolder).isDir())
+    throw EFileError(rsSaveFolderMissing().arg(game.Name, game.SaveFolder));
+
+  const TDateTime time = BackupStamp(Now(), game.LastSave);
+  const QString archive = CloudArchivePath(State.Config, game.Process, time);
+  WriteArchive(archive, ListSaveFiles(game.SaveFolder));
 
   game.LastSave = time;
   SaveGameList(State);

@@ -1,11 +1,16 @@
 #include "engine/cloudsweep.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QScopeGuard>
 #include <QSet>
 
 #include "common/archivename.h"
+#include "common/constants.h"
+#include "common/datetimetext.h"
+#include "engine/cloudarchive.h"
+#include "engine/processmonitor.h"
 #include "engine/restore.h"
 #include "platform/folderlisting.h"
 
@@ -40,15 +45,40 @@ void FileCloudArchives(AppState& State, const QStringList& Names) {
     if (seen->contains(read->DateTime)) continue;
     seen->insert(read->DateTime);
     backups.append(read->DateTime);
+    State.GameList[*game].BackupFiles.insert(read->DateTime, name);
   }
 }
 
-qint32 NewestBackup(const QList<TDateTime>& Backups) {
-  qint32 newest = Backups.isEmpty() ? -1 : 0;
-  for (qint32 i = 1; i < Backups.size(); ++i)
-    if (Backups[i] > Backups[newest]) newest = i;
+qint32 NewestBackup(const QList<TDateTime>& Backups, TDateTime NotAfter) {
+  qint32 newest = -1;
+  for (qint32 i = 0; i < Backups.size(); ++i)
+    if (Backups[i] <= NotAfter && (newest < 0 || Backups[i] > Backups[newest])) newest = i;
   return newest;
 }
+
+QString rsArchiveInTheFuture() {
+  return QCoreApplication::translate(
+      "unitmain",
+      "La copia de seguridad \"%1\" de la carpeta de la nube tiene una fecha "
+      "(%2) posterior en más de un día a la de este ordenador, así que no se "
+      "ofrecerá restaurarla. Comprueba la fecha y la hora de tus ordenadores.");
+}
+
+namespace {
+// Reports each archive of the game stamped after Limit, once per run. The texts are made before
+// the first message: its event loop may let the game list change.
+void ReportFutureArchives(AppState& State, UserPrompts& Prompts, const RGameList& Game, TDateTime Limit) {
+  QStringList texts;
+  for (const TDateTime time : Game.Backups) {
+    if (time <= Limit) continue;
+    const QString name = GameArchiveName(Game, time);
+    if (State.ReportedFutureArchives.contains(name)) continue;
+    State.ReportedFutureArchives.insert(name);
+    texts << rsArchiveInTheFuture().arg(name, DateTimeToStr(time));
+  }
+  for (const QString& text : texts) Prompts.ShowMessage(ProgramName, text, TMsgKind::Warning);
+}
+}  // namespace
 
 void CheckCloudFolder(AppState& State, UserPrompts& Prompts) {
   if (State.Sweeping) return;
@@ -56,10 +86,17 @@ void CheckCloudFolder(AppState& State, UserPrompts& Prompts) {
   const auto done = qScopeGuard([&] { State.Sweeping = false; });
 
   FileCloudArchives(State, ListCloudArchives(State.Config.CloudFolder));
+  const TDateTime limit = Now() + MaxArchiveAhead;
   // The list is looked at afresh for each game: a backup may run while a question waits.
   for (qsizetype i = 0; i < State.GameList.size(); ++i) {
-    const qint32 newest = NewestBackup(State.GameList[i].Backups);
-    if (newest >= 0 && State.GameList[i].Backups[newest] > State.GameList[i].LastSave)
-      RestoreGame(State, Prompts, qint32(i), newest);
+    ReportFutureArchives(State, Prompts, State.GameList[i], limit);
+    if (i >= State.GameList.size()) break;
+    const RGameList& game = State.GameList[i];
+    const qint32 newest = NewestBackup(game.Backups, limit);
+    if (newest < 0 || game.Backups[newest] <= game.LastSave) continue;
+    if (State.DeclinedArchives.contains(GameArchiveName(game, game.Backups[newest]))) continue;
+    // Swapping the folder under a running game would lose what it writes next.
+    if (IsProcessRunning(RunningProcessSet(), game.Process)) continue;
+    RestoreGame(State, Prompts, qint32(i), newest);
   }
 }

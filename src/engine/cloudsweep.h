@@ -2,6 +2,7 @@
 // The cloud folder sweep: files every archive's time under its game and offers the newest
 // archive of each game that is newer than the game's last backup or restore on this computer.
 #include <QStringList>
+#include <limits>
 
 #include "engine/appstate.h"
 #include "engine/userprompts.h"
@@ -18,9 +19,20 @@ QStringList ListCloudArchives(const QString& CloudFolder);
 void FileCloudArchives(AppState& State, const QStringList& Names);
 
 // The position of the newest date in Backups; on equal dates the earlier position. -1 when empty.
-qint32 NewestBackup(const QList<TDateTime>& Backups);
+// Dates after NotAfter are passed over.
+qint32 NewestBackup(const QList<TDateTime>& Backups,
+                    TDateTime NotAfter = std::numeric_limits<TDateTime>::max());
+
+// How far ahead of this computer's clock an archive may be stamped and still be offered: clocks
+// and time zones of a user's computers differ by hours, never by more.
+inline constexpr TDateTime MaxArchiveAhead = 1.0;  // one day
+QString rsArchiveInTheFuture();                    // "%1": the archive's file name, "%2": its date-time
 
 // One sweep: files the cloud folder's archives, then asks per game in list order about each whose
-// newest archive is newer than LastSave (RestoreGame). A sweep that starts while another is still
-// running (waiting for an answer) does nothing. Errors of a restore end the sweep at that game.
+// newest archive is newer than LastSave (RestoreGame). Not asked about: an archive stamped more
+// than MaxArchiveAhead after now (reported once per run and archive instead; it hides no other
+// archive of its game), an archive declined earlier in this run, and any archive of a game whose
+// process runs on this computer (asked once it has ended). A sweep that starts while another is
+// still running (waiting for an answer) does nothing. Errors of a restore end the sweep at that
+// game.
 void CheckCloudFolder(AppState& State, UserPrompts& Prompts);

@@ -174,6 +174,20 @@ bool SaveConfigR(AppState& State) {
   return true;
 }
 
+QString rsConfigNotSaved() {
+  return QCoreApplication::translate("unitmain", "No se han podido guardar los ajustes.");
+}
+
+void SaveConfigOrRaise(AppState& State) {
+  bool saved = false;
+  try {
+    saved = SaveConfig(State);
+  } catch (const SorvaneError& e) {
+    throw ERegistryException(rsConfigNotSaved() + "\n" + QString::fromUtf8(e.what()));
+  }
+  if (!saved) throw ERegistryException(rsConfigNotSaved());
+}
+
 void SetConfig(const AppState& State) {
   // A hand-edited file may hold any number: 0 would sweep without pause and a huge one would
   // overflow the milliseconds, so the timer gets the range the settings dialog offers.

@@ -39,6 +39,13 @@ bool SaveConfig(AppState& State);
 bool SaveConfigI(AppState& State);
 bool SaveConfigR(AppState& State);
 
+// "No se han podido guardar los ajustes."
+QString rsConfigNotSaved();
+// SaveConfig for callers that must tell the user when the settings were not stored: a false
+// result (the key store cannot be opened) raises ERegistryException with rsConfigNotSaved(), an
+// error of the save is raised with rsConfigNotSaved() before its own text.
+void SaveConfigOrRaise(AppState& State);
+
 // Applies the settings to the running program: the sweep timer's interval in milliseconds,
 // from CloudFolderSweepInterval brought into [Min..Max]CloudFolderSweepInterval.
 void SetConfig(const AppState& State);

@@ -42,8 +42,11 @@ bool LoadGameList(AppState& State) {
   const TIniFile ini(path);
   // A real file has a section for every entry besides "Main"; a larger count is damage and must
   // not decide how much we allocate.
-  const qint64 count =
-      std::clamp<qint64>(ini.ReadInteger(SectionMain, KeyGameCount, 0), 0, ini.ReadSections().size());
+  const QStringList sections = ini.ReadSections();
+  const qint64 entrySections = std::count_if(sections.cbegin(), sections.cend(), [](const QString& s) {
+    return s.compare(SectionMain, Qt::CaseInsensitive) != 0;
+  });
+  const qint64 count = std::clamp<qint64>(ini.ReadInteger(SectionMain, KeyGameCount, 0), 0, entrySections);
   State.GameList.reserve(count);
   for (qint64 f = 0; f < count; ++f) {
     const QString section = EntrySection(f);

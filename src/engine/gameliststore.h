@@ -13,7 +13,7 @@ QString GameListFilePath(const RConfig& Config);
 // Replaces State.GameList with the file's entries; always true. A missing file gives an empty
 // list; a damaged one gives what can be read and defaults for the rest (a missing or unreadable
 // LastSave is 0.0, a missing Enabled is true). GameCount is taken at most as the number of
-// sections in the file, and below 0 as 0.
+// sections in the file other than "Main", and below 0 as 0.
 bool LoadGameList(AppState& State);
 
 // Writes the whole list, creating the data folder when needed; true when it returns. Raises

@@ -1,12 +1,17 @@
 #include "engine/restore.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <stdexcept>
 
 #include "common/datetimetext.h"
+#include "common/errors.h"
 #include "engine/cloudarchive.h"
 #include "engine/foldercontents.h"
 #include "engine/gameliststore.h"
+#include "engine/processmonitor.h"
+#include "engine/savefiles.h"
+#include "engine/zip/zipreader.h"
 
 QString rsRestoreCaption() { return QCoreApplication::translate("unitmain", "Restaurar copia de seguridad"); }
 
@@ -16,6 +21,12 @@ QString rsRestoreQuestion() {
                                      "El juego \"%game%\" dispone en la carpeta de la nube de un backup más "
                                      "reciente (%dateCF%) que el último backup que se hizo en este ordenador "
                                      "(%dateCFG%).\n¿Quieres restaurar la copia más reciente?");
+}
+
+QString rsRestoreEmptyArchive() {
+  return QCoreApplication::translate("unitmain",
+                                     "Atención: esa copia está vacía. Restaurarla borrará todas las partidas "
+                                     "guardadas de la carpeta de este ordenador.");
 }
 
 QString RestoreQuestionText(const QString& GameName, TDateTime ArchiveTime, TDateTime LastSave) {
@@ -34,25 +45,45 @@ const RGameList& gameAt(const AppState& State, qint32 GameIndex, qint32 BackupIn
     throw std::out_of_range("restore: no such archive");
   return game;
 }
+
+// Whether restoring the archive would leave a save folder that holds files empty. An archive that
+// cannot be read says nothing here: the restore itself refuses it and says why.
+bool WouldEmptyTheFolder(const QString& Archive, const QString& SaveFolder) {
+  try {
+    if (!ListArchive(Archive).isEmpty()) return false;
+    return !ListSaveFiles(SaveFolder).isEmpty();
+  } catch (const SorvaneError&) {
+    return false;
+  }
+}
 }  // namespace
 
 void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32 BackupIndex) {
   const RGameList asked = gameAt(State, GameIndex, BackupIndex);
   const TDateTime archive = asked.Backups[BackupIndex];
-  if (!Prompts.AskYesNo(rsRestoreCaption(), RestoreQuestionText(asked.Name, archive, asked.LastSave))) return;
+  QString question = RestoreQuestionText(asked.Name, archive, asked.LastSave);
+  if (WouldEmptyTheFolder(GameArchivePath(State.Config, asked, archive), asked.SaveFolder))
+    question += u'\n' + rsRestoreEmptyArchive();
+  if (!Prompts.AskYesNo(rsRestoreCaption(), question)) {
+    State.DeclinedArchives.insert(GameArchiveName(asked, archive));
+    return;
+  }
 
   if (GameIndex >= State.GameList.size()) return;
   const RGameList& now = State.GameList[GameIndex];
   if (now.Process != asked.Process || now.SaveFolder != asked.SaveFolder || now.LastSave != asked.LastSave ||
       BackupIndex >= now.Backups.size() || now.Backups[BackupIndex] != archive)
     return;
+  // Started while the question waited: asked again once it has ended.
+  if (IsProcessRunning(RunningProcessSet(), now.Process)) return;
   DoRestoreGame(State, GameIndex, BackupIndex);
 }
 
 void DoRestoreGame(AppState& State, qint32 GameIndex, qint32 BackupIndex) {
   const RGameList& game = gameAt(State, GameIndex, BackupIndex);
   const TDateTime time = game.Backups[BackupIndex];
-  ReplaceFolderContents(game.SaveFolder, CloudArchivePath(State.Config, game.Process, time));
-  State.GameList[GameIndex].LastSave = time;
+  ReplaceFolderContents(game.SaveFolder, GameArchivePath(State.Config, game, time));
+  RGameList& restored = State.GameList[GameIndex];
+  restored.LastSave = std::max(restored.LastSave, time);
   SaveGameList(State);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include "common/datetime.h"
@@ -7,12 +8,15 @@
 // One game of the list.
 struct RGameList {
   QString Name;
-  QString Process;     // executable file name, no folder; names the game's archives
+  QString Process;  // executable file name, no folder; names the game's archives
   QString SaveFolder;
   TDateTime LastSave = 0.0;  // last backup made or restored on this computer; 0.0 = never
   bool Running = false;      // memory only
   bool Enabled = true;
   QList<TDateTime> Backups;  // memory only: archive times found by the sweeps
+  // Memory only: the name each archive of Backups was found under. Other tools and file systems
+  // may change the letter case of "SVA-" or ".zip", so a restore opens the file the sweep saw.
+  QMap<TDateTime, QString> BackupFiles;
 };
 
 using TGameList = QList<RGameList>;

@@ -136,11 +136,13 @@ void TUpdates::AntiHammering(qint32 Level) {
       return;
   }
   c.Modified = true;
-  // Anti-hammering is silent: when the settings cannot be stored, the switch still holds for
-  // this run and the server will ask again next time.
+  // When the settings cannot be stored the switch still holds for this run and the server asks
+  // again next time; the user is told, as any failed save of the settings is.
   try {
-    if (Services.SaveConfig) Services.SaveConfig(State);
-  } catch (const SorvaneError&) {
+    if (Services.SaveConfig && !Services.SaveConfig(State))
+      Prompts.ShowError(ProgramName, rsConfigNotSaved());
+  } catch (const SorvaneError& e) {
+    Prompts.ShowError(ProgramName, rsConfigNotSaved() + "\n" + QString::fromUtf8(e.what()));
   }
 }
 

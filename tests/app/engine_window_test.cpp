@@ -15,6 +15,7 @@
 
 #include "app/unitmain.h"
 #include "common/archivename.h"
+#include "common/inifile.h"
 #include "engine/cloudsweep.h"
 #include "support/fakegame.h"
 #include "support/modalanswer.h"
@@ -162,4 +163,51 @@ TEST_F(EngineWindowTest, AFailedBackupReachesTheErrorBoxAndThePollGoesOn) {
   WaitFor([] { return false; }, 300);
   EXPECT_EQ(errors.size(), 1);
   EXPECT_EQ(RunningText(), "Ninguno");  // the next poll refreshed the display
+}
+
+TEST_F(EngineWindowTest, AFailedStartUpStepIsShownAndTheStartUpStillReachesARunningEngine) {
+  const struct {
+    const char* name;
+    QString answer;
+    std::function<void(const QString& ini)> arrange;
+  } cases[] = {
+      {"a restore that fails after Si", "Si",
+       [&](const QString&) {
+         TempEnv::WriteFile(cloud + u'/' + BackupFileName(exe, EncodeDateTime({2024, 1, 15, 12, 30})),
+                            "PK\x03\x04 half an archive");
+       }},
+      // A settings file too large to be read whole refuses to be written back, as a read-only
+      // folder would (which root, running the tests, can always write to).
+      {"a settings save that fails", "No volver a mostrar",
+       [](const QString& ini) {
+         QByteArray text = TempEnv::ReadFile(ini).replace("DevVerWarning=0", "DevVerWarning=1");
+         TempEnv::WriteFile(ini, text + "[Notes]\n; " + QByteArray(TIniFile::kMaxFileSize, 'x') + "\n");
+       }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString home = env.Path(QStringLiteral("pc%1").arg(n++));
+    QDir(cloud).removeRecursively();
+    QDir().mkpath(cloud);
+    SetUpComputer(home + "/work", home + "/config", home + "/saves");
+    c.arrange(home + "/work/Sorvane.ini");
+    errors.clear();
+    bool answered = false, faded = false;
+    AnswerNextModal([&](QWidget* w) { answered = ClickButton(w, c.answer); });
+    form = new TFormMain({"/IgnoreBadExePath"}, [&] { faded = true; });
+
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(errors.size(), 1) << errors.join("; ").toStdString();
+    EXPECT_TRUE(form->TimerProcesses->Enabled());
+    EXPECT_TRUE(form->TimerCloud->Enabled());
+    EXPECT_EQ(form->State.GameList.size(), 1);
+    EXPECT_EQ(form->form()->LabeledEditStatus->text(), "A la espera");
+    EXPECT_FALSE(form->form()->MenuItemStart->isEnabled());
+    EXPECT_TRUE(form->form()->MenuItemStop->isEnabled());
+    EXPECT_EQ(RunningText(), "Ninguno");
+    EXPECT_TRUE(faded);
+    EXPECT_FALSE(Shutdown::Pending());
+    delete form;
+  }
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include "common/archivename.h"
@@ -73,39 +74,80 @@ TEST_F(BackupTest, RecordsTheMinuteOfTheBackupAndSavesTheList) {
   EXPECT_DOUBLE_EQ(reloaded.GameList[0].LastSave, At(2024, 1, 15, 12, 30));
 }
 
-TEST_F(BackupTest, ASecondBackupInTheSameMinuteReplacesTheFirst) {
-  TempEnv::WriteFile(save + "/a.sav", "first state");
+TEST_F(BackupTest, EachBackupIsStampedAfterTheStateItReplaces) {
+  // This computer's clock against the LastSave the backup replaces (a restore of another computer's
+  // archive, or an earlier backup): the stamp is never at or before LastSave, and the archive of
+  // LastSave, which other computers already hold as their state, is never overwritten.
+  const struct {
+    const char* name;
+    TDateTime now, lastSave, stamp;
+  } cases[] = {
+      {"first backup", At(2024, 1, 15, 12, 30, 59), 0.0, At(2024, 1, 15, 12, 30)},
+      {"clock ahead", At(2024, 1, 15, 12, 31, 0), At(2024, 1, 15, 12, 30), At(2024, 1, 15, 12, 31)},
+      {"same minute", At(2024, 1, 15, 12, 30, 50), At(2024, 1, 15, 12, 30), At(2024, 1, 15, 12, 31)},
+      {"an hour behind", At(2024, 1, 15, 11, 55, 10), At(2024, 1, 15, 12, 30), At(2024, 1, 15, 12, 31)},
+      {"a year behind", At(2023, 1, 15, 12, 30), At(2024, 12, 31, 23, 59), At(2025, 1, 1, 0, 0)},
+      {"leap day", At(2024, 2, 1, 8, 0), At(2024, 2, 28, 23, 59), At(2024, 2, 29, 0, 0)},
+  };
+  TempEnv::WriteFile(save + "/a.sav", "played here");
   pc.AddGame("Game", "game.exe", save);
-  now = At(2024, 1, 15, 12, 30, 5);
-  BackupGame(pc.State, 0);
-  TempEnv::WriteFile(save + "/a.sav", "second state");
-  now = At(2024, 1, 15, 12, 30, 50);
-  BackupGame(pc.State, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(cloud).removeRecursively();
+    const QString replaced = cloud + u'/' + BackupFileName("game.exe", c.lastSave);
+    TempEnv::WriteFile(replaced, "the other computer's archive");
+    now = c.now;
+    pc.State.GameList[0].LastSave = c.lastSave;
 
-  EXPECT_EQ(CloudFiles(), QStringList{"SVA-game.exe(2401151230).zip"});
-  const QString out = env.Path("out");
-  ExtractAll(cloud + "/SVA-game.exe(2401151230).zip", out);
-  EXPECT_EQ(TempEnv::ReadFile(out + "/a.sav"), "second state");
+    BackupGame(pc.State, 0);
+
+    EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, c.stamp);
+    AppState reloaded;
+    reloaded.Config = pc.State.Config;
+    LoadGameList(reloaded);
+    EXPECT_DOUBLE_EQ(reloaded.GameList.value(0).LastSave, c.stamp);
+    EXPECT_EQ(EntryNames(cloud + u'/' + BackupFileName("game.exe", c.stamp)), QStringList{"a.sav"});
+    EXPECT_EQ(TempEnv::ReadFile(replaced), "the other computer's archive");
+  }
 }
 
-TEST_F(BackupTest, AnEmptyOrMissingSaveFolderGivesAnEmptyArchiveAndStillCounts) {
+TEST_F(BackupTest, AnEmptySaveFolderGivesAnEmptyArchiveAndStillCounts) {
   QDir().mkpath(save);
   pc.AddGame("Empty", "empty.exe", save);
-  pc.AddGame("Missing", "missing.exe", env.Path("saves/none"));
-  pc.AddGame("Unset", "unset.exe", "");
+  BackupGame(pc.State, 0);
+  EXPECT_TRUE(EntryNames(cloud + "/SVA-empty.exe(2401151230).zip").isEmpty());
+  EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, At(2024, 1, 15, 12, 30));
+}
+
+TEST_F(BackupTest, AMissingSaveFolderFailsAndRecordsNothing) {
+  // An unmounted drive or a mistyped path: an empty archive from it would empty the save folder
+  // of every other computer that restores it.
+  TempEnv::WriteFile(env.Path("saves/a-file"), "not a folder");
   TempEnv::WriteFile(env.Work() + "/not-a-save.txt", "the current folder must not be packed");
-  for (qint32 i = 0; i < 3; ++i) {
-    BackupGame(pc.State, i);
-    const QString archive =
-        cloud + u'/' + BackupFileName(pc.State.GameList[i].Process, At(2024, 1, 15, 12, 30));
-    EXPECT_TRUE(EntryNames(archive).isEmpty()) << i;
-    EXPECT_DOUBLE_EQ(pc.State.GameList[i].LastSave, At(2024, 1, 15, 12, 30)) << i;
+  const QString folders[] = {env.Path("saves/none"), "", env.Path("saves/a-file")};
+  for (const QString& folder : folders) {
+    SCOPED_TRACE(folder.toStdString());
+    pc.State.GameList.clear();
+    pc.AddGame("Lost Game", "lost.exe", folder).LastSave = At(2023, 5, 1, 10, 0);
+    pc.State.GameList[0].Running = true;
+    try {
+      BackupGame(pc.State, 0);
+      ADD_FAILURE() << "no error";
+    } catch (const EFileError& e) {
+      const QString text = QString::fromUtf8(e.what());
+      EXPECT_TRUE(text.contains("\"Lost Game\"") && text.contains("no existe")) << e.what();
+    }
+    EXPECT_FALSE(pc.State.GameList[0].Running);
+    EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, At(2023, 5, 1, 10, 0));
+    EXPECT_FALSE(QFileInfo::exists(pc.State.Config.DataFolder + "/SorvaneList.ini"));
+    EXPECT_TRUE(CloudFiles().isEmpty());
   }
 }
 
 TEST_F(BackupTest, OddProcessNamesComeBackFromTheSweepUnchanged) {
   const QString names[] = {"my-game (2) [v1.0]-99.exe", "2401151230", "a(b)c).exe", "Jeu été ゲーム.exe"};
   Computer other(env.Path("other"), cloud);
+  QDir().mkpath(save);
   for (const QString& name : names) {
     pc.AddGame(name, name, save);
     other.AddGame(name, name, save);

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <memory>
 
 #include "common/archivename.h"
+#include "common/datetimetext.h"
 #include "engine/backup.h"
 #include "engine/enginetestsupport.h"
 #include "engine/restore.h"
@@ -87,42 +89,104 @@ TEST_F(SweepTest, AsksInListOrderOnlyForArchivesNewerThanTheLastSave) {
   EXPECT_TRUE(prompts.asked[1].text.contains("\"Never\"") && prompts.asked[1].text.contains("(Nunca)"));
   EXPECT_TRUE(prompts.asked[2].text.contains("\"Disabled\""));
 
-  // Declined, so the next sweep asks again; a missing cloud folder still leaves the dates found.
+  // A missing cloud folder leaves the dates found.
   QDir(cloud).removeRecursively();
   CheckCloudFolder(pc.State, prompts);
-  EXPECT_EQ(prompts.asked.size(), 6);
+  EXPECT_EQ(pc.State.GameList[0].Backups.size(), 2);
 }
 
-TEST_F(SweepTest, NoSweepStartsInsideAnotherThatWaitsForAnAnswer) {
+TEST_F(SweepTest, ADeclinedArchiveIsNotAskedAboutAgainButANewerOneIs) {
   pc.AddGame("A", "a.exe", env.Path("sa"));
   pc.AddGame("B", "b.exe", env.Path("sb"));
   Put("SVA-a.exe(2401151230).zip");
   Put("SVA-b.exe(2401151230).zip");
-  // The question's nested event loop delivers a sweep tick while it waits.
-  prompts.answer = [&](const QString&, const QString&) {
-    CheckCloudFolder(pc.State, prompts);
-    return false;
-  };
   CheckCloudFolder(pc.State, prompts);
   ASSERT_EQ(prompts.asked.size(), 2);
-  EXPECT_TRUE(prompts.asked[0].text.contains("\"A\""));
-  EXPECT_TRUE(prompts.asked[1].text.contains("\"B\""));
-  EXPECT_FALSE(pc.State.Sweeping);
+  for (int sweep = 0; sweep < 3; ++sweep) CheckCloudFolder(pc.State, prompts);
+  EXPECT_EQ(prompts.asked.size(), 2);  // the question does not come back every interval
+
+  Put("SVA-b.exe(2401161000).zip");
+  CheckCloudFolder(pc.State, prompts);
+  ASSERT_EQ(prompts.asked.size(), 3);
+  EXPECT_TRUE(prompts.asked[2].text.contains("\"B\""));
 }
 
-TEST_F(SweepTest, ABackupMadeWhileTheQuestionWaitsIsNotOverwrittenByTheOlderArchive) {
+TEST_F(SweepTest, AnArchiveNamedInOtherLetterCaseIsRestoredFromTheFileFound) {
   const QString save = env.Path("saves");
-  TempEnv::WriteFile(save + "/slot.sav", "played meanwhile on this computer");
-  pc.AddGame("A", "a.exe", save).LastSave = At(2024, 1, 10, 0, 0);
-  TempEnv::WriteFile(cloud + "/SVA-a.exe(2401151230).zip",
-                     MakeZip({{"slot.sav", "from the other computer"}}));
-  SetClockForTesting([] { return At(2024, 1, 15, 13, 0); });
+  TempEnv::WriteFile(save + "/slot.sav", "old");
+  pc.AddGame("Game", "game.exe", save);
+  TempEnv::WriteFile(cloud + "/sva-game.exe(2401161000).ZIP", MakeZip({{"slot.sav", "from the cloud"}}));
+  prompts.answer = [](const QString&, const QString&) { return true; };
+  CheckCloudFolder(pc.State, prompts);
+  CheckCloudFolder(pc.State, prompts);
+  EXPECT_EQ(prompts.asked.size(), 1);
+  EXPECT_EQ(TempEnv::ReadFile(save + "/slot.sav"), "from the cloud");
+  EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, At(2024, 1, 16, 10, 0));
+}
+
+TEST_F(SweepTest, AnArchiveStampedMoreThanADayAheadIsNotOfferedAndIsReportedOnce) {
+  // This computer's clock reads 2024-01-15 12:00. Each game has a real archive of 08:00 besides
+  // the one of the case, so an archive from the future must not hide the real one either.
+  SetClockForTesting([] { return At(2024, 1, 15, 12, 0); });
+  const TDateTime real = At(2024, 1, 15, 8, 0);
+  const struct {
+    TDateTime stamp;
+    bool offered;  // the case's archive is offered, else the real one
+  } cases[] = {
+      {At(2024, 1, 16, 12, 0), true},     // exactly a day ahead: clocks and time zones differ
+      {At(2024, 1, 16, 12, 1), false},    // a minute more
+      {At(2099, 12, 31, 23, 59), false},  // a broken clock
+  };
+  for (int i = 0; i < 3; ++i) {
+    const QString process = QStringLiteral("g%1.exe").arg(i);
+    pc.AddGame(process, process, env.Path("s") + QString::number(i));
+    Put(BackupFileName(process, real));
+    Put(BackupFileName(process, cases[i].stamp));
+  }
+  for (int sweep = 0; sweep < 3; ++sweep) CheckCloudFolder(pc.State, prompts);
+  SetClockForTesting({});
+
+  ASSERT_EQ(prompts.asked.size(), 3);
+  QStringList reported;
+  for (int i = 0; i < 3; ++i) {
+    const TDateTime offered = cases[i].offered ? cases[i].stamp : real;
+    EXPECT_TRUE(prompts.asked[i].text.contains("(" + DateTimeToStr(offered) + ")")) << i;
+    if (!cases[i].offered) reported << BackupFileName(QStringLiteral("g%1.exe").arg(i), cases[i].stamp);
+  }
+  ASSERT_EQ(prompts.messages.size(), reported.size());  // once each, not at every sweep
+  for (int m = 0; m < reported.size(); ++m) EXPECT_TRUE(prompts.messages[m].contains(reported[m]));
+}
+
+TEST_F(SweepTest, NoRestoreIsOfferedWhileTheGameRunsHere) {
+  const QString save = env.Path("saves"), exe = FakeGame::UniqueExeName("fakegame");
+  TempEnv::WriteFile(save + "/slot.sav", "being played");
+  pc.AddGame("Game", exe, save);
+  TempEnv::WriteFile(cloud + u'/' + BackupFileName(exe, At(2024, 1, 16, 10, 0)),
+                     MakeZip({{"slot.sav", "from the cloud"}}));
+  const auto yes = [](const QString&, const QString&) { return true; };
+  prompts.answer = yes;
+  {
+    FakeGame game(env.Path("bin"), exe);
+    CheckCloudFolder(pc.State, prompts);
+    ASSERT_TRUE(prompts.asked.isEmpty());
+  }
+
+  // Started while the question waited: the yes swaps nothing, and the question comes back once the
+  // game has ended.
+  std::unique_ptr<FakeGame> late;
   prompts.answer = [&](const QString&, const QString&) {
-    BackupGame(pc.State, 0);  // the game ended while the question was open
+    late = std::make_unique<FakeGame>(env.Path("bin"), exe);
     return true;
   };
   CheckCloudFolder(pc.State, prompts);
-  SetClockForTesting({});
-  EXPECT_EQ(TempEnv::ReadFile(save + "/slot.sav"), "played meanwhile on this computer");
-  EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, At(2024, 1, 15, 13, 0));
+  ASSERT_EQ(prompts.asked.size(), 1);
+  EXPECT_EQ(TempEnv::ReadFile(save + "/slot.sav"), "being played");
+  EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, 0.0);
+
+  ASSERT_TRUE(late);
+  late->Stop();
+  prompts.answer = yes;
+  CheckCloudFolder(pc.State, prompts);
+  EXPECT_EQ(prompts.asked.size(), 2);
+  EXPECT_EQ(TempEnv::ReadFile(save + "/slot.sav"), "from the cloud");
 }

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -22,10 +23,11 @@ class ScriptedPrompts : public UserPrompts {
   };
   std::function<bool(const QString& caption, const QString& text)> answer;
   QList<Question> asked;
+  QStringList messages;  // the texts of errors and messages shown
 
   bool AskYesNo(const QString& caption, const QString& text) override;
-  void ShowError(const QString&, const QString&) override {}
-  void ShowMessage(const QString&, const QString&, TMsgKind) override {}
+  void ShowError(const QString&, const QString& text) override { messages << text; }
+  void ShowMessage(const QString&, const QString& text, TMsgKind) override { messages << text; }
   void RequestShutdown() override {}
 };
 

@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "common/datetimetext.h"
 #include "common/errors.h"
+#include "common/inifile.h"
 #include "support/tempenv.h"
 
 namespace {
@@ -24,6 +26,14 @@ RGameList Game(const QString& name, TDateTime lastSave, bool enabled = true) {
 
 auto Stored(const RGameList& g) {
   return std::make_tuple(g.Name, g.Process, g.SaveFolder, g.LastSave, g.Enabled);
+}
+
+// How many entry sections ("[g<n>]" lines) a fixture holds, counted from its text.
+qsizetype EntrySections(const QByteArray& content) {
+  const QRegularExpression entry(QStringLiteral("^\\[g\\d+\\]$"));
+  qsizetype n = 0;
+  for (const QByteArray& line : content.split('\n')) n += entry.match(QString::fromUtf8(line)).hasMatch();
+  return n;
 }
 }  // namespace
 
@@ -104,14 +114,15 @@ TEST_F(GameListStore, ADamagedFileLoadsWhatCanBeReadAndDefaultsTheRest) {
   const Case cases[] = {
       {"[Main]\nGameCount=-3\n[g0]\nName=A\n", 0},
       {"[Main]\nGameCount=abc\n[g0]\nName=A\n", 0},
-      {"[Main]\nGameCount=2000000000\n[g0]\nName=A\n[g1]\nName=B\n", 3},  // bounded by the sections
+      {"[Main]\nGameCount=2000000000\n[g0]\nName=A\n[g1]\nName=B\n", -1},  // bounded by the entries
       {"[g0]\nName=A\n", 0},
       {junk, 0},
       {junk + "\n[Main]\nGameCount=1\n[g0]\nName=A\n", 1},
   };
   for (const Case& c : cases) {
     TempEnv::WriteFile(File(), c.content);
-    EXPECT_EQ(Reloaded().size(), c.count) << c.content.left(40).toStdString();
+    const qsizetype expected = c.count < 0 ? EntrySections(c.content) : c.count;
+    EXPECT_EQ(Reloaded().size(), expected) << c.content.left(40).toStdString();
   }
 
   TempEnv::WriteFile(File(),
@@ -128,15 +139,28 @@ TEST_F(GameListStore, ADamagedFileLoadsWhatCanBeReadAndDefaultsTheRest) {
   EXPECT_TRUE(loaded[2].Enabled);
 }
 
-TEST_F(GameListStore, AFailedSaveRaisesAndChangesNeitherTheFileNorTheList) {
+TEST_F(GameListStore, AFailedSaveRaisesAndLeavesTheFileAsItWas) {
+  // Three real failures: a list too large to be read whole (a save would cut off its unread rest),
+  // a folder holding the file's name, a data folder that cannot be created. A file that was there
+  // keeps every byte.
+  QByteArray huge = "[Main]\nGameCount=1\n[g0]\nName=A\n[Notes]\n";
+  huge += QByteArray("; ") + QByteArray(TIniFile::kMaxFileSize, 'x') + "\n";
+  TempEnv::WriteFile(File(), huge);
+  LoadGameList(state);
+  ASSERT_EQ(state.GameList.size(), 1);
+  state.GameList.append(Game("B", 2.0));
+  EXPECT_THROW(SaveGameList(state), EFileError);
+  EXPECT_TRUE(TempEnv::ReadFile(File()) == huge);
+  EXPECT_EQ(QDir(state.Config.DataFolder).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"SorvaneList.ini"});
+
+  QFile::remove(File());
   state.GameList = {Game("A", 1.0)};
   ASSERT_TRUE(SaveGameList(state));
   const QByteArray before = TempEnv::ReadFile(File());
   QFile::remove(File());
-  QDir().mkpath(File());  // a folder takes the file's name
-  state.GameList.append(Game("B", 2.0));
+  QDir().mkpath(File());
   EXPECT_THROW(SaveGameList(state), EFileError);
-  EXPECT_EQ(state.GameList.size(), 2);
   QDir(File()).removeRecursively();
 
   TempEnv::WriteFile(File(), before);

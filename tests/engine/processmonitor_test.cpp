@@ -80,6 +80,7 @@ TEST_F(MonitorTest, TheTransitionTable) {
 
 TEST_F(MonitorTest, AWindowsGameUnderWineIsFoundByItsExeName) {
   const QString exe = FakeGame::UniqueExeName("game");
+  QDir().mkpath(env.Path("saves"));
   pc.AddGame("Windows Game", exe, env.Path("saves"));
   FakeGame game(bin, "wine-loader-copy", "C:\\Games\\Foo\\" + exe);
   EXPECT_EQ(CheckRunning(pc.State), "\"Windows Game\"");
@@ -90,6 +91,7 @@ TEST_F(MonitorTest, AWindowsGameUnderWineIsFoundByItsExeName) {
 
 TEST_F(MonitorTest, GamesSharingAProcessAreMarkedAndBackedUpTogether) {
   const QString exe = FakeGame::UniqueExeName("fakegame");
+  for (const char* folder : {"saves/a", "saves/b"}) QDir().mkpath(env.Path(folder));
   pc.AddGame("A", exe, env.Path("saves/a"));
   pc.AddGame("Other", "absent.exe", env.Path("saves/o"));
   pc.AddGame("B", exe, env.Path("saves/b"));
@@ -104,6 +106,7 @@ TEST_F(MonitorTest, GamesSharingAProcessAreMarkedAndBackedUpTogether) {
 
 TEST_F(MonitorTest, AFailedBackupEndsThePollAtThatGame) {
   const QString exe = FakeGame::UniqueExeName("fakegame");
+  for (const char* folder : {"saves/a", "saves/b"}) QDir().mkpath(env.Path(folder));
   pc.AddGame("A", "gone-a.exe", env.Path("saves/a")).Running = true;
   pc.AddGame("B", "gone-b.exe", env.Path("saves/b")).Running = true;
   pc.AddGame("C", exe, env.Path("saves/c"));

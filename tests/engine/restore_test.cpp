@@ -250,3 +250,36 @@ TEST_F(RestoreTest, AnUnwritableSaveFolderIsLeftExactlyAsItWas) {
   const auto undo = qScopeGuard([&] { QProcess::execute("chattr", {"-i", save}); });
   ExpectUntouchedAfterFailure("immutable folder");
 }
+
+TEST_F(RestoreTest, AQuestionForAnEmptyArchiveOverSavedFilesSaysSo) {
+  const struct {
+    const char* name;
+    bool archiveEmpty, folderEmpty, warned;
+  } cases[] = {
+      {"empty archive over saves", true, false, true},
+      {"empty archive over an empty folder", true, true, false},
+      {"archive with files over saves", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutArchive(c.archiveEmpty ? QList<TestZipEntry>{} : GoodEntries());
+    if (c.folderEmpty) {
+      QDir(save).removeRecursively();
+      QDir().mkpath(save);
+    }
+    ScriptedPrompts prompts;
+    RestoreGame(pc.State, prompts, 0, 1);
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].text.endsWith("\n" + rsRestoreEmptyArchive()), c.warned);
+    EXPECT_TRUE(prompts.asked[0].text.startsWith(RestoreQuestionText("Zelda", archiveTime, lastSave)));
+  }
+}
+
+TEST_F(RestoreTest, RestoringAnOlderArchiveNeverMovesLastSaveBack) {
+  // The next backup must still be stamped after every state this computer has held.
+  TempEnv::WriteFile(cloud + u'/' + BackupFileName("zelda.exe", At(2024, 1, 10, 9, 0)),
+                     MakeZip({{"slot1.sav", "older"}}));
+  DoRestoreGame(pc.State, 0, 0);
+  EXPECT_EQ(TempEnv::ReadFile(save + "/slot1.sav"), "older");
+  EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, lastSave);
+}

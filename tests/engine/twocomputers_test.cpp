@@ -6,6 +6,7 @@
 #include <QProcess>
 
 #include "common/archivename.h"
+#include "engine/backup.h"
 #include "engine/cloudsweep.h"
 #include "engine/enginetestsupport.h"
 #include "engine/gameliststore.h"
@@ -62,4 +63,43 @@ TEST(TwoComputers, AGameEndedOnOneIsOfferedAndRestoredOnTheOtherOnce) {
   LoadGameList(a.State);
   CheckCloudFolder(a.State, prompts);
   EXPECT_EQ(prompts.asked.size(), 1);
+}
+
+TEST(TwoComputers, WithBsClockAnHourBehindEachSideIsOfferedTheOthersNewerState) {
+  TempEnv env;
+  const QString cloud = env.Path("cloud");
+  Computer a(env.Path("a/data"), cloud), b(env.Path("b/data"), cloud);
+  a.AddGame("Game", "game.exe", env.Path("a/saves"));
+  b.AddGame("Game", "game.exe", env.Path("b/saves"));
+  ScriptedPrompts askA, askB;
+  askA.answer = askB.answer = [](const QString&, const QString&) { return true; };
+  const auto playOn = [](Computer& pc, const QString& save, TDateTime clock, const QByteArray& state) {
+    SetClockForTesting([clock] { return clock; });
+    TempEnv::WriteFile(save + "/slot.sav", state);
+    BackupGame(pc.State, 0);
+  };
+
+  // A plays and ends at 12:30; B, whose clock reads 11:40, restores that state.
+  playOn(a, env.Path("a/saves"), At(2024, 1, 15, 12, 30, 20), "A at 12:30");
+  SetClockForTesting([] { return At(2024, 1, 15, 11, 40); });
+  CheckCloudFolder(b.State, askB);
+  ASSERT_EQ(askB.asked.size(), 1);
+  EXPECT_EQ(TempEnv::ReadFile(env.Path("b/saves/slot.sav")), "A at 12:30");
+
+  // B plays on until 11:55 by its clock: its state is newer than A's, and is stamped so.
+  playOn(b, env.Path("b/saves"), At(2024, 1, 15, 11, 55), "B after A");
+  EXPECT_GT(b.State.GameList[0].LastSave, a.State.GameList[0].LastSave);
+
+  // A is offered B's progress; B is not offered A's older state again, also after a restart.
+  SetClockForTesting([] { return At(2024, 1, 15, 13, 0); });
+  CheckCloudFolder(a.State, askA);
+  EXPECT_EQ(askA.asked.size(), 1);
+  EXPECT_EQ(TempEnv::ReadFile(env.Path("a/saves/slot.sav")), "B after A");
+  SetClockForTesting([] { return At(2024, 1, 15, 12, 0); });
+  b.State.GameList.clear();
+  LoadGameList(b.State);
+  CheckCloudFolder(b.State, askB);
+  SetClockForTesting({});
+  EXPECT_EQ(askB.asked.size(), 1);
+  EXPECT_EQ(TempEnv::ReadFile(env.Path("b/saves/slot.sav")), "B after A");
 }

@@ -6,6 +6,7 @@
 #include "common/versiontools.h"
 #include "engine/configstore.h"
 #include "engine/updatesfixture.h"
+#include "platform/registry.h"
 
 TEST_F(UpdatesTest, TheProgramCheckComparesTheVersionOnOfferWithTheInstalledOne) {
   ASSERT_EQ(GetVersion(), "0.11.3.0");
@@ -107,6 +108,38 @@ TEST_F(UpdatesTest, AntiHammeringClearsItsSwitchAndSavesItAtOnce) {
   EXPECT_TRUE(Prompts.Shown.isEmpty());  // silently
 }
 
+TEST_F(UpdatesTest, AnAntiHammeringSaveThatFailsIsReportedAndStillHoldsForTheRun) {
+  const struct {
+    const char* name;
+    std::function<void()> breakStore;
+  } cases[] = {
+      {"settings file cannot be written",
+       [&] {
+         TempEnv::WriteFile(env.Path("blocker"), "");
+         State.IniFile = true;
+         State.IniFileName = env.Path("blocker/Sorvane.ini");
+       }},
+      {"key store cannot be opened",
+       [&] {
+         State.IniFile = false;
+         QDir().mkpath(
+             QString::fromStdString(platform::Registry::StoreFilePath(platform::RegRoot::CurrentUser)));
+       }},
+  };
+  Serve("/sorvane/update.cfg", 200, "SERVER_VERSION=0.12.0.0\nANTI_HAMMERING=30");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.breakStore();
+    State.Config.UpdateEnabled = true;
+    Prompts.Shown.clear();
+    EXPECT_EQ(Updates().CheckUpdate(), -999);
+    EXPECT_FALSE(State.Config.UpdateEnabled);
+    ASSERT_EQ(Prompts.Shown.size(), 1);
+    EXPECT_TRUE(Prompts.Shown[0].startsWith("error|" + ProgramName + "|" + rsConfigNotSaved()))
+        << Prompts.Shown[0].toStdString();
+  }
+}
+
 TEST_F(UpdatesTest, NothingIsFetchedOnceShutdownHasBegun) {
   Serve("/sorvane/update.cfg", 200, "SERVER_VERSION=0.12.0.0\nANTI_HAMMERING=30");
   Serve("/sorvane/gamelist.cfg", 200, "SERVER_VERSION=0.0.0.1");
@@ -133,25 +166,35 @@ TEST_F(UpdatesTest, TheProgramMenuCommandAlwaysAnswers) {
   const QString older = "info|" + rsUpdate() + "|" + rsUpdateOldVersion();
   const QString failed = "error|" + rsUpdate() + "|" + rsUpdateError();
   const QString asked = "ask|" + rsUpdate() + "|" + rsUpdateNewVersion();
+  // A newer version whose signed installer can really be downloaded, so that only the answer
+  // decides whether it is.
+  const QByteArray installer = "#!/bin/sh\nexit 0\n";
+  Serve("/setup", 200, installer);
+  const QByteArray newer = "SERVER_VERSION=0.12.0.0\nDOWNLOAD_URL=" + Url("/setup").toUtf8() +
+                           "\nFILE_NAME=setup\nSIGNATURE=" + Keys.SignHex(installer).toUtf8();
   const struct {
-    const char* body;
+    QByteArray body;
     qint32 available;
     QString shown;
   } cases[] = {{"SERVER_VERSION=0.11.3.0", 0, same},
                {"SERVER_VERSION=0.9.0.0", -1, older},
                {"SERVER_VERSION=bad", -999, failed},
                {"ANTI_HAMMERING=20", -999, failed},
-               {"SERVER_VERSION=0.12.0.0\nDOWNLOAD_URL=/setup\nFILE_NAME=setup", 1, asked}};
+               {newer, 1, asked}};
   for (const auto& c : cases) {
     Serve("/sorvane/update.cfg", 200, c.body);
     Prompts.Shown.clear();
     Updates().SearchUpgrades();
-    EXPECT_EQ(State.UpdateAvailable, c.available) << c.body;
-    EXPECT_EQ(Prompts.Shown, QStringList{c.shown}) << c.body;
+    EXPECT_EQ(State.UpdateAvailable, c.available) << c.body.toStdString();
+    EXPECT_EQ(Prompts.Shown, QStringList{c.shown}) << c.body.toStdString();
   }
-  // Closing the question (no answer) downloads nothing.
+  // Closing the question (no answer) downloads nothing; a yes would have.
   EXPECT_FALSE(Requests().contains("/setup"));
+  Prompts.Answers = {true};
+  Updates().SearchUpgrades();
+  EXPECT_TRUE(Requests().contains("/setup"));
 
+  State.Closing = false;
   State.Config.UpdateURL = QString::fromStdString(RefusedUrl("/update.cfg"));
   Prompts.Shown.clear();
   Updates().SearchUpgrades();
