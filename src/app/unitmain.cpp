@@ -23,6 +23,7 @@
 #include "common/i18n.h"
 #include "engine/configstore.h"
 #include "engine/gameliststore.h"
+#include "engine/interruptedwork.h"
 #include "ui_unitmain.h"
 #include "widgets/guardedapplication.h"
 #include "widgets/modal.h"
@@ -177,6 +178,7 @@ void TFormMain::FormCreate() {
   }
 
   LoadGameList(State);  // a damaged list loads what can be read
+  for (const QString& note : CleanUpInterruptedWork(State)) prompts->ShowMessage(ProgramName, note, TMsgKind::Warning);
   CheckCloudFolder();
   StartProcessMonitor();
   // Taken before the call, so that a failing fade is not tried a second time.

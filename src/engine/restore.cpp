@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "common/datetimetext.h"
+#include "common/errors.h"
 #include "engine/cloudarchive.h"
 #include "engine/foldercontents.h"
 #include "engine/gameliststore.h"
@@ -52,7 +53,10 @@ void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32
 void DoRestoreGame(AppState& State, qint32 GameIndex, qint32 BackupIndex) {
   const RGameList& game = gameAt(State, GameIndex, BackupIndex);
   const TDateTime time = game.Backups[BackupIndex];
-  ReplaceFolderContents(game.SaveFolder, CloudArchivePath(State.Config, game.Process, time));
+  const QStringList warnings =
+      ReplaceFolderContents(game.SaveFolder, CloudArchivePath(State.Config, game.Process, time));
   State.GameList[GameIndex].LastSave = time;
   SaveGameList(State);
+  // The restore is made and recorded; what it left behind is still worth an error box.
+  if (!warnings.isEmpty()) throw EFileError(warnings.join(u'\n'));
 }

@@ -22,5 +22,6 @@ void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32
 
 // Replaces the save folder's contents by the archive's (see ReplaceFolderContents: on any failure
 // the folder is left exactly as it was and EFileError is thrown). Only a completed restore sets
-// LastSave to the archive's time and saves the game list.
+// LastSave to the archive's time and saves the game list. A restore that was made but left its
+// old copy behind is recorded and then reported with EFileError.
 void DoRestoreGame(AppState& State, qint32 GameIndex, qint32 BackupIndex);

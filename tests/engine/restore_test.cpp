@@ -108,8 +108,9 @@ TEST_F(RestoreTest, YesReplacesTheWholeContentsAndRecordsTheArchiveTime) {
   RestoreGame(pc.State, prompts, 0, 1);
 
   const auto after = SnapshotFolder(save);
-  EXPECT_EQ(after.keys(),
-            QStringList({"profiles", "profiles/more", "profiles/more/q.sav", "profiles/p.sav", "slot1.sav"}));
+  // What a backup covers is replaced; the hidden folder, which no backup holds, stays.
+  EXPECT_EQ(after.keys(), QStringList({".hidden", ".hidden/keep", "profiles", "profiles/more",
+                                       "profiles/more/q.sav", "profiles/p.sav", "slot1.sav"}));
   EXPECT_TRUE(after["slot1.sav"].endsWith("\nnew slot"));
   EXPECT_TRUE(after["profiles/more/q.sav"].endsWith("\ndeeper"));
   EXPECT_EQ(QFileInfo(save).permissions() & QFile::ReadOther, 0);  // the folder itself stayed
@@ -149,11 +150,13 @@ TEST_F(RestoreTest, UnsafeEntriesAreSkippedAndNothingIsWrittenOutsideTheSaveFold
   PutArchive({{"../escaped.txt", "x"},
               {"profiles/../../escaped2.txt", "x"},
               {absolute, "x"},
-              {"C:/drive.txt", "x"},
+              {"C:/drive.txt", "x", 0, 0, false, {}, 0x0014},  // a drive, made on Windows
+              {"..\\win-escaped.txt", "x", 0, 0, false, {}, 0x0B14},
               {"good.sav", "good"}});
   DoRestoreGame(pc.State, 0, 1);
-  EXPECT_EQ(SnapshotFolder(save).keys(), QStringList{"good.sav"});
+  EXPECT_EQ(SnapshotFolder(save).keys(), QStringList({".hidden", ".hidden/keep", "good.sav"}));
   EXPECT_FALSE(QFileInfo::exists(env.Path("saves/escaped.txt")));
+  EXPECT_FALSE(QFileInfo::exists(env.Path("saves/win-escaped.txt")));
   EXPECT_FALSE(QFileInfo::exists(env.Path("escaped2.txt")));
   EXPECT_FALSE(QFileInfo::exists(absolute));
 }
