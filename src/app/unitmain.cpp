@@ -178,7 +178,8 @@ void TFormMain::FormCreate() {
   }
 
   LoadGameList(State);  // a damaged list loads what can be read
-  for (const QString& note : CleanUpInterruptedWork(State)) prompts->ShowMessage(ProgramName, note, TMsgKind::Warning);
+  for (const QString& note : CleanUpInterruptedWork(State))
+    prompts->ShowMessage(ProgramName, note, TMsgKind::Warning);
   CheckCloudFolder();
   StartProcessMonitor();
   // Taken before the call, so that a failing fade is not tried a second time.
