@@ -24,6 +24,8 @@ QMap<QString, QByteArray> SnapshotFolder(const QString& folder) {
       snap.insert(rel, "link " + fi.symLinkTarget().toUtf8());
     } else if (fi.isDir()) {
       snap.insert(rel, "dir " + mode);
+    } else if (!fi.isFile()) {
+      snap.insert(rel, "special " + mode);  // a fifo: opening it would wait for a writer
     } else {
       QFile f(fi.filePath());
       f.open(QIODevice::ReadOnly);

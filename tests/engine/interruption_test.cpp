@@ -11,6 +11,7 @@
 #include "engine/enginetestsupport.h"
 #include "engine/interruptedwork.h"
 #include "engine/zip/zipwriter.h"
+#include "platform/rawfiles.h"
 #include "ziptools.h"
 
 namespace {
@@ -169,6 +170,45 @@ TEST_F(InterruptionTest, ABackupKilledAtAnyStepLeavesNoArchiveAndItsTemporaryFil
         << "step " << step;
   }
   EXPECT_TRUE(finished);
+}
+
+TEST_F(InterruptionTest, TheStartCleansOnlyThisComputersOwnLeftovers) {
+  const QString cloud = env.Path("cloud");
+  const QString ours = cloud + "/" + TemporaryArchiveName("SVA-a.exe(2401161000).zip", 0xabcd);
+  const QString oursInUse = cloud + "/" + TemporaryArchiveName("SVA-b.exe(2401161000).zip", 0x1234);
+  const QStringList kept = {
+      cloud + "/.SVA-a.exe(2401161000).zip.0badc0de.0000abcd.part",  // another computer's
+      cloud + "/.SVA-a.exe(2401161000).zip.0000abcd.part",           // no computer named: unknown
+      cloud + "/SVA-a.exe(2401161000).zip",
+      oursInUse,
+  };
+  for (const QString& file : kept + QStringList{ours}) TempEnv::WriteFile(file, "x");
+  // A program of ours still writes this one: it holds the lock.
+  std::string error;
+  const int fd = platform::OpenForReading(QFile::encodeName(oursInUse).toStdString(), error);
+  ASSERT_TRUE(platform::TryLock(fd));
+  const auto release = qScopeGuard([&] { platform::Close(fd, error); });
+
+  const QString save = env.Path("saves/Zelda");
+  MakeOldSaves(save);
+  const auto saves = SnapshotFolder(save);
+  TempEnv::WriteFile(env.Path("saves/.sorvane-restore-AbC123/new/slot1.sav"), "an unfinished extraction");
+  TempEnv::WriteFile(env.Path("saves/.sorvane-old-XyZ789/slot1.sav"), "maybe the only copy");
+
+  AppState state;
+  state.Config.CloudFolder = cloud;
+  state.GameList.append(RGameList{});
+  state.GameList[0].Name = "Zelda";
+  state.GameList[0].SaveFolder = save;
+  const QStringList notes = CleanUpInterruptedWork(state);
+
+  EXPECT_FALSE(QFileInfo::exists(ours));
+  for (const QString& file : kept) EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(env.Path("saves/.sorvane-restore-AbC123")));
+  EXPECT_EQ(TempEnv::ReadFile(env.Path("saves/.sorvane-old-XyZ789/slot1.sav")), "maybe the only copy");
+  ASSERT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
+  EXPECT_TRUE(notes[0].contains(".sorvane-old-XyZ789"));
+  EXPECT_EQ(SnapshotFolder(save), saves);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include "engine/enginetestsupport.h"
 #include "engine/foldercontents.h"
 #include "engine/gameliststore.h"
+#include "engine/savefiles.h"
+#include "platform/rawfiles.h"
+#include "ziptools.h"
 
 namespace {
 class RestoreTest : public TempEnvTest {
@@ -42,13 +45,20 @@ class RestoreTest : public TempEnvTest {
 
   // A failed restore: the error reaches the caller, the folder is exactly as it was, nothing is
   // left beside it, and neither LastSave nor the game list moved.
-  void ExpectUntouchedAfterFailure(const QString& what) {
+  QString ExpectUntouchedAfterFailure(const QString& what) {
     const auto before = SnapshotFolder(save);
-    EXPECT_THROW(DoRestoreGame(pc.State, 0, 1), EFileError) << what.toStdString();
+    QString error;
+    try {
+      DoRestoreGame(pc.State, 0, 1);
+      ADD_FAILURE() << "no error: " << what.toStdString();
+    } catch (const EFileError& e) {
+      error = e.Text();
+    }
     EXPECT_EQ(SnapshotFolder(save), before) << what.toStdString();
     EXPECT_EQ(LeftoversBeside(save), QStringList{}) << what.toStdString();
     EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, lastSave);
     EXPECT_FALSE(QFileInfo::exists(pc.State.Config.DataFolder + "/SorvaneList.ini"));
+    return error;
   }
 
   QString cloud = env.Path("cloud");
@@ -120,6 +130,53 @@ TEST_F(RestoreTest, YesReplacesTheWholeContentsAndRecordsTheArchiveTime) {
   reloaded.Config = pc.State.Config;
   LoadGameList(reloaded);
   EXPECT_DOUBLE_EQ(reloaded.GameList.value(0).LastSave, archiveTime);
+}
+
+TEST_F(RestoreTest, WhatNoBackupHoldsStaysWhereItIs) {
+  // A restore replaces exactly what a backup covers: hidden folders (also deeper down), special
+  // files and links that lead nowhere stay; covered files the archive lacks go.
+  TempEnv::WriteFile(save + "/.steam_cloud/remote.vdf", "sync state");
+  TempEnv::WriteFile(save + "/profiles/.cache/c.bin", "cache");
+  ASSERT_EQ(RunTool("mkfifo", {save + "/pipe"}).exitCode, 0);
+  ASSERT_TRUE(QFile::link("nowhere", save + "/gone.lnk"));
+  const auto before = SnapshotFolder(save);
+  PutArchive(GoodEntries());
+
+  DoRestoreGame(pc.State, 0, 1);
+
+  const auto after = SnapshotFolder(save);
+  for (const QString& kept : {".steam_cloud", ".steam_cloud/remote.vdf", ".hidden", ".hidden/keep",
+                              "profiles/.cache", "profiles/.cache/c.bin", "gone.lnk"})
+    EXPECT_EQ(after.value(kept), before.value(kept)) << kept.toStdString();
+  EXPECT_TRUE(QFileInfo(save + "/pipe").exists());
+  for (const QString& gone : {"only-here.txt", "link.sav", "emptydir"})
+    EXPECT_FALSE(after.contains(gone)) << gone.toStdString();
+  EXPECT_TRUE(after["profiles/more/q.sav"].endsWith("\ndeeper"));
+  EXPECT_EQ(LeftoversBeside(save), QStringList{});
+}
+
+TEST_F(RestoreTest, ALinkToAFolderIsBackedUpAndRestoredThroughAndStaysALink) {
+  const QString shared = env.Path("elsewhere/Shared");
+  TempEnv::WriteFile(shared + "/a.sav", "old a");
+  TempEnv::WriteFile(shared + "/stale.sav", "not in the archive");
+  ASSERT_TRUE(QFile::link(shared, save + "/shared"));
+  ASSERT_TRUE(QFile::link(save, save + "/profiles/up"));  // a loop: neither followed nor removed
+
+  QStringList listed;
+  for (const ZipSource& s : ListSaveFiles(save)) listed.append(QString::fromUtf8(s.name));
+  EXPECT_TRUE(listed.contains("shared/a.sav") && listed.contains("shared/stale.sav"))
+      << listed.join(' ').toStdString();
+  EXPECT_FALSE(listed.join(' ').contains("up/"));
+
+  PutArchive(GoodEntries() + QList<TestZipEntry>{{"shared/a.sav", "new a"}, {"shared/b.sav", "new b"}});
+  DoRestoreGame(pc.State, 0, 1);
+
+  EXPECT_EQ(QFileInfo(save + "/shared").symLinkTarget(), shared);
+  EXPECT_EQ(ReadTree(shared), (QMap<QString, QByteArray>{{"a.sav", "new a"}, {"b.sav", "new b"}}));
+  EXPECT_TRUE(QFileInfo(save + "/profiles/up").isSymLink());
+  EXPECT_EQ(TempEnv::ReadFile(save + "/profiles/p.sav"), "new profile");
+  EXPECT_EQ(LeftoversBeside(save), QStringList{});
+  EXPECT_EQ(LeftoversBeside(shared), QStringList{});
 }
 
 TEST_F(RestoreTest, AMissingSaveFolderIsCreated) {
@@ -243,7 +300,9 @@ TEST_F(RestoreTest, AFullDiskLeavesTheSaveFolderExactlyAsItWas) {
   TempEnv::WriteFile(save + "/profiles/p.sav", "old profile");
   pc.State.GameList[0].SaveFolder = save;
   PutArchive({{"slot1.sav", QByteArray(120 * 1024, 'n')}, {"big.sav", QByteArray(120 * 1024, 'b')}});
-  ExpectUntouchedAfterFailure("full disk");
+  // The system's own reason, not "Unknown error".
+  EXPECT_TRUE(
+      ExpectUntouchedAfterFailure("full disk").contains(QString::fromStdString(platform::ErrorText(ENOSPC))));
 }
 
 TEST_F(RestoreTest, AnUnwritableSaveFolderIsLeftExactlyAsItWas) {

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include "common/errors.h"
+#include "engine/enginetestsupport.h"
 #include "engine/savefiles.h"
 #include "engine/zip/zipwriter.h"
 #include "support/tempenv.h"
@@ -208,6 +209,38 @@ TEST_F(ZipReaderTest, EveryDamagedByteIsRefusedOrHarmless) {
     EXPECT_TRUE(QRegularExpression("^t\\d+/").match(path).hasMatch()) << path.toStdString();
   QStringList elsewhere = ListTree(env.Root()).filter(QRegularExpression("^(?!parent/)"));
   EXPECT_EQ(elsewhere, before);
+}
+
+// Damage in the central directory alone: each record must agree with its entry's local header, or
+// a file would come back under another name, be skipped, or come back empty as a success.
+TEST(ZipDirectoryTest, ADirectoryThatDisagreesWithTheLocalHeadersIsRefused) {
+  const QByteArray good = MakeZip({{"slot1.sav", "some saved data"}, {"b.sav", "more"}});
+  const qsizetype cd = good.indexOf("PK\x01\x02");
+  ASSERT_GT(cd, 0);
+  struct Case {
+    const char* what;
+    std::function<void(QByteArray&)> damage;
+  } cases[] = {
+      {"name", [&](QByteArray& z) { z[cd + 46] = 'r'; }},
+      {"method", [&](QByteArray& z) { z[cd + 10] = 8; }},
+      {"flags", [&](QByteArray& z) { z[cd + 8] = char(z[cd + 8] ^ 0x02); }},
+      {"sizes and CRC of an empty file",
+       [&](QByteArray& z) { z.replace(cd + 16, 12, QByteArray(12, '\0')); }},
+      {"sizes", [&](QByteArray& z) { z[cd + 20] = z[cd + 24] = char(z[cd + 24] - 1); }},
+      {"no file type known", [&](QByteArray& z) { z[cd + 41] = char(z[cd + 41] ^ 0xff); }},
+  };
+  TempEnv env;
+  for (const Case& c : cases) {
+    QByteArray damaged = good;
+    c.damage(damaged);
+    ASSERT_NE(damaged, good) << c.what;
+    const QString archive = env.Path("damaged.zip");
+    TempEnv::WriteFile(archive, damaged);
+    EXPECT_THROW(ListArchive(archive), EFileError) << c.what;
+    EXPECT_THROW(ExtractAll(archive, env.Path(QString("t-%1").arg(c.what))), EFileError) << c.what;
+  }
+  TempEnv::WriteFile(env.Path("good.zip"), good);
+  EXPECT_EQ(ListArchive(env.Path("good.zip")).size(), 2);
 }
 
 TEST(SafeEntryPathTest, KeepsRelativeNamesAndRejectsEscapes) {
