@@ -17,7 +17,9 @@
 #include "engine/enginetestsupport.h"
 #include "engine/foldercontents.h"
 #include "engine/gameliststore.h"
+#include "engine/interruptedwork.h"
 #include "engine/savefiles.h"
+#include "engine/teststeps.h"
 #include "platform/rawfiles.h"
 #include "ziptools.h"
 
@@ -303,6 +305,38 @@ TEST_F(RestoreTest, AFullDiskLeavesTheSaveFolderExactlyAsItWas) {
   // The system's own reason, not "Unknown error".
   EXPECT_TRUE(
       ExpectUntouchedAfterFailure("full disk").contains(QString::fromStdString(platform::ErrorText(ENOSPC))));
+}
+
+TEST_F(RestoreTest, AnOldCopyThatCannotBeRemovedIsReportedAfterTheRestoreAndGoesAtTheNextStart) {
+  // The swap is made; the old contents, now in the work folder, refuse to go (immutable file).
+  PutArchive(GoodEntries());
+  QString stuck;
+  bool immutable = false;
+  SetStepHookForTesting([&](const char* step) {
+    if (QByteArray(step) != "exchanged") return;
+    const QString parent = QFileInfo(save).absolutePath();
+    for (const QString& work : QDir(parent).entryList({".sorvane-restore-*"}, QDir::Dirs | QDir::Hidden))
+      stuck = parent + "/" + work + "/new/slot1.sav";
+    immutable = QProcess::execute("chattr", {"+i", stuck}) == 0;
+  });
+  const auto undo = qScopeGuard([&] {
+    SetStepHookForTesting({});
+    QProcess::execute("chattr", {"-i", stuck});
+  });
+  try {
+    DoRestoreGame(pc.State, 0, 1);
+    if (!immutable) GTEST_SKIP() << "no immutable attribute here";
+    ADD_FAILURE() << "no warning";
+  } catch (const EFileError& e) {
+    EXPECT_TRUE(e.Text().contains("no se pudo borrar la copia anterior")) << e.what();
+  }
+  // The restore itself is made and recorded.
+  EXPECT_EQ(TempEnv::ReadFile(save + "/slot1.sav"), "new slot");
+  EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, archiveTime);
+  ASSERT_EQ(LeftoversBeside(save).size(), 1);
+  QProcess::execute("chattr", {"-i", stuck});
+  EXPECT_EQ(CleanUpSaveFolder(save, "Zelda"), QStringList{});
+  EXPECT_EQ(LeftoversBeside(save), QStringList{});
 }
 
 TEST_F(RestoreTest, AnUnwritableSaveFolderIsLeftExactlyAsItWas) {
