@@ -7,7 +7,9 @@
 #include <QHash>
 #include <QPair>
 #include <QRegularExpression>
+#include <algorithm>
 
+#include "common/errors.h"
 #include "engine/foldercontents.h"
 #include "engine/restorejournal.h"
 #include "engine/savefiles.h"
@@ -106,7 +108,21 @@ QList<QByteArray> WorkPlaces(const QString& saveFolder, QByteArray& real) {
                                                                      : given;
   const qsizetype slash = real.lastIndexOf('/');
   QList<QByteArray> places{slash > 0 ? real.left(slash) : QByteArray("/")};
-  if (!resolved.empty()) places.append(real);
+  if (resolved.empty()) return places;
+  places.append(real);
+  // Folders reached through links inside the save folder are restored beside themselves.
+  try {
+    WalkSaveFolder(real, false, [&](SaveEntryKind kind, const QByteArray&, const QByteArray& path) {
+      std::string target, why;
+      if (kind != SaveEntryKind::LinkedFolder || !platform::ResolvePath(path.toStdString(), target, why))
+        return;
+      const QByteArray t = QByteArray::fromStdString(target);
+      places.append(t.left(std::max<qsizetype>(1, t.lastIndexOf('/'))));
+      places.append(t);
+    });
+  } catch (const EFileError&) {
+    // A folder that cannot be listed hides nothing of ours that could be finished from here.
+  }
   return places;
 }
 

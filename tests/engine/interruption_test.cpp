@@ -142,6 +142,41 @@ TEST_F(InterruptionTest, ARestoreKilledAtAnyStepLeavesTheFolderWhollyOldOrWholly
   }
 }
 
+TEST_F(InterruptionTest, ARestoreThroughALinkKilledAtAnyStepLeavesEachFolderWhollyOldOrWhollyNew) {
+  // The folder a link leads to is swapped on its own, before the save folder: each of the two
+  // comes out wholly old or wholly new, and the next start finds the work beside either.
+  const QString save = env.Path("saves/Zelda"), shared = env.Path("elsewhere/Shared");
+  const QString linked = env.Path("linked.zip");
+  TempEnv::WriteFile(linked, MakeZip({{"slot1.sav", "new slot"}, {"shared/a.sav", "new a"}}));
+  const QDateTime when(QDate(2024, 1, 2), QTime(3, 4, 6));
+  const auto prepare = [&] {
+    QDir(save).removeRecursively();
+    QDir(shared).removeRecursively();
+    WriteTree(save, {{"slot1.sav", "old slot"}}, when);
+    WriteTree(shared, {{"a.sav", "old a"}, {"stale.sav", "old"}}, when);
+    QFile::link(shared, save + "/shared");
+  };
+  prepare();
+  const auto oldSave = SnapshotFolder(save), oldShared = SnapshotFolder(shared);
+  bool finished = false;
+  for (int step = 0; step < 20 && !finished; ++step) {
+    prepare();
+    const WorkerRun run = RunWorker({"restore", save, linked, QString::number(step)});
+    finished = !run.killed;
+    if (run.killed) CleanUpSaveFolder(save, "Zelda");
+    const auto nowSave = SnapshotFolder(save), nowShared = SnapshotFolder(shared);
+    EXPECT_TRUE(nowSave == oldSave || TempEnv::ReadFile(save + "/slot1.sav") == "new slot")
+        << "step " << step;
+    EXPECT_TRUE(nowShared == oldShared || ReadTree(shared) == (QMap<QString, QByteArray>{{"a.sav", "new a"}}))
+        << "step " << step << ": " << Text(nowShared).toStdString();
+    EXPECT_TRUE(QFileInfo(save + "/shared").isSymLink()) << "step " << step;
+    EXPECT_EQ(WorkLeftIn(env.Path("saves")), QStringList{}) << "step " << step;
+    EXPECT_EQ(WorkLeftIn(env.Path("elsewhere")), QStringList{}) << "step " << step;
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(ReadTree(shared), (QMap<QString, QByteArray>{{"a.sav", "new a"}}));
+}
+
 TEST_F(InterruptionTest, ABackupKilledAtAnyStepLeavesNoArchiveAndItsTemporaryFileGoesAtTheNextStart) {
   const QString save = env.Path("saves/Zelda");
   for (int i = 0; i < 5; ++i) TempEnv::WriteFile(save + QString("/slot%1.sav").arg(i), TextBytes(3000 + i));
