@@ -6,14 +6,23 @@
 #include <QFile>
 
 #include "engine/enginetestsupport.h"
+#include "engine/foldercontents.h"
 #include "engine/savefiles.h"
 #include "engine/zip/zipreader.h"
 #include "engine/zip/zipwriter.h"
+#include "platform/rawfiles.h"
 #include "ziptools.h"
 
 namespace {
 
-class OddNamesTest : public TempEnvTest {};
+class OddNamesTest : public TempEnvTest {
+ protected:
+  // Qt cannot name these files, so it could not remove them with the temporary folder.
+  void TearDown() override {
+    std::string error;
+    platform::RemoveTree(QFile::encodeName(env.Root()).toStdString() + "/", error);
+  }
+};
 
 // The stored name bytes (in hex) and the UTF-8 flag of every entry, as Python's zipfile reads
 // them (it decodes unflagged names as code page 437, so they are encoded back).
@@ -100,6 +109,22 @@ TEST_F(OddNamesTest, NamesAreReadAsTheSystemThatMadeTheArchiveWroteThem) {
     EXPECT_EQ(ReadRawTree(QFile::encodeName(target)), expected)
         << c.raw.toStdString() << " made by " << c.madeBy;
   }
+}
+
+TEST_F(OddNamesTest, ARestoreReplacesFoldersWhateverTheBytesOfTheirNames) {
+  const QByteArray save = QFile::encodeName(env.Path("save"));
+  WriteRawFile(save + "/sl\xf6t1/stale.sav", "from before");
+  WriteRawFile(save + "/b\xe9.sav", "old");
+  const QString archive = env.Path("a.zip");
+  TempEnv::WriteFile(archive, MakeZip({{QString(), "new", 0, 0, false, "b\xe9.sav", 0x031E, false}}));
+
+  EXPECT_EQ(ReplaceFolderContents(env.Path("save"), archive), QStringList{});
+
+  EXPECT_EQ(ReadRawTree(save), (QMap<QByteArray, QByteArray>{{"b\xe9.sav", "new"}}));
+  std::vector<std::string> names;
+  std::string error;
+  ASSERT_TRUE(platform::ListNames(save.toStdString(), names, error));
+  EXPECT_EQ(names, std::vector<std::string>{"b\xe9.sav"});  // the old folder is gone too
 }
 
 }  // namespace
