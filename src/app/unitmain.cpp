@@ -23,6 +23,7 @@
 #include "common/i18n.h"
 #include "engine/configstore.h"
 #include "engine/gameliststore.h"
+#include "engine/interruptedwork.h"
 #include "ui_unitmain.h"
 #include "widgets/guardedapplication.h"
 #include "widgets/modal.h"
@@ -193,6 +194,10 @@ void TFormMain::FormCreate() {
   }
 
   RunStep([this] { LoadGameList(State); });  // a damaged list loads what can be read
+  RunStep([this] {
+    for (const QString& note : CleanUpInterruptedWork(State))
+      prompts->ShowMessage(ProgramName, note, TMsgKind::Warning);
+  });
   RunStep([this] { CheckCloudFolder(); });
   RunStep([this] { StartProcessMonitor(); });
   // Taken before the call, so that a failing fade is not tried a second time.

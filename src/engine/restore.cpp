@@ -82,8 +82,11 @@ void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32
 void DoRestoreGame(AppState& State, qint32 GameIndex, qint32 BackupIndex) {
   const RGameList& game = gameAt(State, GameIndex, BackupIndex);
   const TDateTime time = game.Backups[BackupIndex];
-  ReplaceFolderContents(game.SaveFolder, GameArchivePath(State.Config, game, time));
+  const QStringList warnings =
+      ReplaceFolderContents(game.SaveFolder, GameArchivePath(State.Config, game, time));
   RGameList& restored = State.GameList[GameIndex];
   restored.LastSave = std::max(restored.LastSave, time);
   SaveGameList(State);
+  // The restore is made and recorded; what it left behind is still worth an error box.
+  if (!warnings.isEmpty()) throw EFileError(warnings.join(u'\n'));
 }

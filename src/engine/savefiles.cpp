@@ -1,39 +1,85 @@
 #include "engine/savefiles.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
+#include <QSet>
+#include <utility>
 
 #include "common/errors.h"
 #include "engine/zip/zipformat.h"
+#include "platform/rawfiles.h"
 
 namespace {
 
-void ListFolder(const QString& folder, const QString& prefix, QList<ZipSource>& out) {
+using Visit = std::function<void(SaveEntryKind, const QByteArray&, const QByteArray&)>;
+using FolderId = std::pair<quint64, quint64>;  // device, inode
+
+[[noreturn]] void CannotRead(const QByteArray& path, const std::string& error) {
+  throw EFileError(zipformat::rsCannotRead(QFile::decodeName(path), QString::fromLocal8Bit(error.c_str())));
+}
+
+void Walk(const QByteArray& folder, const QByteArray& prefix, bool enterLinks, QList<FolderId>& onTheWay,
+          const Visit& visit) {
   // A folder that cannot be listed would silently be missing from the backup, and a restore of
   // that backup on another computer would then delete it there: refuse instead.
-  QFileInfo self(folder);
-  if (!self.isReadable() || !self.isExecutable())
-    throw EFileError(zipformat::rsCannotRead(folder, zipformat::rsFolderNotReadable()));
-  QDir dir(folder);
-  const QFileInfoList items =
-      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-  QFileInfoList folders;
-  for (const QFileInfo& item : items) {
-    if (item.isSymLink() && item.isDir()) continue;  // never followed: a link cycle would loop
-    if (item.isDir()) {
-      if (!item.fileName().startsWith(QLatin1Char('.'))) folders.append(item);
-    } else if (item.isFile()) {  // regular files, also through a link; fifos, sockets, devices left out
-      out.append({prefix + item.fileName(), item.absoluteFilePath()});
+  std::vector<std::string> names;
+  std::string error;
+  if (!platform::ListNames(folder.toStdString(), names, error)) CannotRead(folder, error);
+
+  struct Sub {
+    QByteArray name, path;
+    bool link;
+    FolderId id;
+  };
+  QList<Sub> folders;
+  for (const std::string& n : names) {
+    const QByteArray name = QByteArray::fromStdString(n);
+    const QByteArray path = folder + '/' + name;
+    if (prefix.isEmpty() && name.startsWith(kRestoreWorkPrefix)) continue;  // a restore's own work
+    platform::NodeInfo self, target;
+    if (!platform::Inspect(path.toStdString(), false, self, error)) CannotRead(path, error);
+    target = self;
+    if (self.type == platform::NodeType::Link && !platform::Inspect(path.toStdString(), true, target, error))
+      CannotRead(path, error);
+    const bool link = self.type == platform::NodeType::Link;
+    if (target.type == platform::NodeType::File) {
+      visit(SaveEntryKind::File, prefix + name, path);
+    } else if (target.type == platform::NodeType::Folder) {
+      const FolderId id{target.device, target.inode};
+      if (name.startsWith('.') || onTheWay.contains(id))
+        visit(SaveEntryKind::LeftOut, prefix + name, path);
+      else
+        folders.append({name, path, link, id});
+    } else {  // fifos, sockets, devices, dangling links
+      visit(SaveEntryKind::LeftOut, prefix + name, path);
     }
   }
-  for (const QFileInfo& sub : std::as_const(folders))
-    ListFolder(sub.absoluteFilePath(), prefix + sub.fileName() + QLatin1Char('/'), out);
+  for (const Sub& sub : std::as_const(folders)) {
+    const QByteArray relative = prefix + sub.name;
+    visit(sub.link ? SaveEntryKind::LinkedFolder : SaveEntryKind::Folder, relative, sub.path);
+    if (sub.link && !enterLinks) continue;
+    onTheWay.append(sub.id);
+    Walk(sub.path, relative + '/', enterLinks, onTheWay, visit);
+    onTheWay.removeLast();
+  }
 }
 
 }  // namespace
 
+void WalkSaveFolder(const QByteArray& saveFolder, bool enterLinks, const Visit& visit) {
+  platform::NodeInfo root;
+  std::string error;
+  if (!platform::Inspect(saveFolder.toStdString(), true, root, error)) CannotRead(saveFolder, error);
+  if (root.type != platform::NodeType::Folder) return;
+  QList<FolderId> onTheWay{{root.device, root.inode}};
+  Walk(saveFolder, QByteArray(), enterLinks, onTheWay, visit);
+}
+
 QList<ZipSource> ListSaveFiles(const QString& saveFolder) {
   QList<ZipSource> out;
-  if (!saveFolder.isEmpty() && QFileInfo(saveFolder).isDir()) ListFolder(saveFolder, QString(), out);
+  if (saveFolder.isEmpty()) return out;
+  WalkSaveFolder(QFile::encodeName(saveFolder), true,
+                 [&](SaveEntryKind kind, const QByteArray& relative, const QByteArray& path) {
+                   if (kind == SaveEntryKind::File) out.append(ZipSource(relative, path));
+                 });
   return out;
 }

@@ -24,6 +24,8 @@ QMap<QString, QByteArray> SnapshotFolder(const QString& folder) {
       snap.insert(rel, "link " + fi.symLinkTarget().toUtf8());
     } else if (fi.isDir()) {
       snap.insert(rel, "dir " + mode);
+    } else if (!fi.isFile()) {
+      snap.insert(rel, "special " + mode);  // a fifo: opening it would wait for a writer
     } else {
       QFile f(fi.filePath());
       f.open(QIODevice::ReadOnly);
@@ -57,10 +59,10 @@ void put32(QByteArray& out, quint32 v) {
 QByteArray MakeZip(const QList<TestZipEntry>& entries) {
   QByteArray out, central;
   for (const TestZipEntry& e : entries) {
-    const QByteArray name = e.name.toUtf8();
+    const QByteArray name = e.rawName.isEmpty() ? e.name.toUtf8() : e.rawName;
     const quint32 crc = crc32Of(e.data) ^ (e.badCrc ? 0x5A5A5A5Au : 0u);
     const quint32 offset = quint32(out.size());
-    const quint16 flags = quint16(e.flags | 0x0800);  // UTF-8 names
+    const quint16 flags = quint16(e.flags | (e.utf8 ? 0x0800 : 0));
     // local header
     put32(out, 0x04034b50);
     put16(out, 20);
@@ -77,7 +79,7 @@ QByteArray MakeZip(const QList<TestZipEntry>& entries) {
     out += e.data;
     // central directory record
     put32(central, 0x02014b50);
-    put16(central, 0x031E);  // made by unix, 3.0
+    put16(central, e.madeBy);
     put16(central, 20);
     put16(central, flags);
     put16(central, e.method);
@@ -91,7 +93,7 @@ QByteArray MakeZip(const QList<TestZipEntry>& entries) {
     put16(central, 0);
     put16(central, 0);
     put16(central, 0);
-    put32(central, 0100644u << 16);
+    put32(central, (e.madeBy >> 8) == 3 ? 0100644u << 16 : 0u);
     put32(central, offset);
     central += name;
   }

@@ -39,9 +39,12 @@ QMap<QString, QByteArray> SnapshotFolder(const QString& folder);
 struct TestZipEntry {
   QString name;
   QByteArray data;
-  quint16 flags = 0;    // bit 0: encrypted
-  quint16 method = 0;   // stored; other values are written as they are
-  bool badCrc = false;  // store a CRC-32 that does not match the data
+  quint16 flags = 0;        // bit 0: encrypted
+  quint16 method = 0;       // stored; other values are written as they are
+  bool badCrc = false;      // store a CRC-32 that does not match the data
+  QByteArray rawName;       // when set, the name's bytes as stored (name is then ignored)
+  quint16 madeBy = 0x031E;  // "version made by": host in the high byte (3 Unix, 0 DOS, 11 NTFS)
+  bool utf8 = true;         // the UTF-8 flag
 };
 QByteArray MakeZip(const QList<TestZipEntry>& entries);
 

@@ -17,6 +17,11 @@
 #include "engine/enginetestsupport.h"
 #include "engine/foldercontents.h"
 #include "engine/gameliststore.h"
+#include "engine/interruptedwork.h"
+#include "engine/savefiles.h"
+#include "engine/teststeps.h"
+#include "platform/rawfiles.h"
+#include "ziptools.h"
 
 namespace {
 class RestoreTest : public TempEnvTest {
@@ -42,13 +47,20 @@ class RestoreTest : public TempEnvTest {
 
   // A failed restore: the error reaches the caller, the folder is exactly as it was, nothing is
   // left beside it, and neither LastSave nor the game list moved.
-  void ExpectUntouchedAfterFailure(const QString& what) {
+  QString ExpectUntouchedAfterFailure(const QString& what) {
     const auto before = SnapshotFolder(save);
-    EXPECT_THROW(DoRestoreGame(pc.State, 0, 1), EFileError) << what.toStdString();
+    QString error;
+    try {
+      DoRestoreGame(pc.State, 0, 1);
+      ADD_FAILURE() << "no error: " << what.toStdString();
+    } catch (const EFileError& e) {
+      error = e.Text();
+    }
     EXPECT_EQ(SnapshotFolder(save), before) << what.toStdString();
     EXPECT_EQ(LeftoversBeside(save), QStringList{}) << what.toStdString();
     EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, lastSave);
     EXPECT_FALSE(QFileInfo::exists(pc.State.Config.DataFolder + "/SorvaneList.ini"));
+    return error;
   }
 
   QString cloud = env.Path("cloud");
@@ -108,8 +120,9 @@ TEST_F(RestoreTest, YesReplacesTheWholeContentsAndRecordsTheArchiveTime) {
   RestoreGame(pc.State, prompts, 0, 1);
 
   const auto after = SnapshotFolder(save);
-  EXPECT_EQ(after.keys(),
-            QStringList({"profiles", "profiles/more", "profiles/more/q.sav", "profiles/p.sav", "slot1.sav"}));
+  // What a backup covers is replaced; the hidden folder, which no backup holds, stays.
+  EXPECT_EQ(after.keys(), QStringList({".hidden", ".hidden/keep", "profiles", "profiles/more",
+                                       "profiles/more/q.sav", "profiles/p.sav", "slot1.sav"}));
   EXPECT_TRUE(after["slot1.sav"].endsWith("\nnew slot"));
   EXPECT_TRUE(after["profiles/more/q.sav"].endsWith("\ndeeper"));
   EXPECT_EQ(QFileInfo(save).permissions() & QFile::ReadOther, 0);  // the folder itself stayed
@@ -119,6 +132,53 @@ TEST_F(RestoreTest, YesReplacesTheWholeContentsAndRecordsTheArchiveTime) {
   reloaded.Config = pc.State.Config;
   LoadGameList(reloaded);
   EXPECT_DOUBLE_EQ(reloaded.GameList.value(0).LastSave, archiveTime);
+}
+
+TEST_F(RestoreTest, WhatNoBackupHoldsStaysWhereItIs) {
+  // A restore replaces exactly what a backup covers: hidden folders (also deeper down), special
+  // files and links that lead nowhere stay; covered files the archive lacks go.
+  TempEnv::WriteFile(save + "/.steam_cloud/remote.vdf", "sync state");
+  TempEnv::WriteFile(save + "/profiles/.cache/c.bin", "cache");
+  ASSERT_EQ(RunTool("mkfifo", {save + "/pipe"}).exitCode, 0);
+  ASSERT_TRUE(QFile::link("nowhere", save + "/gone.lnk"));
+  const auto before = SnapshotFolder(save);
+  PutArchive(GoodEntries());
+
+  DoRestoreGame(pc.State, 0, 1);
+
+  const auto after = SnapshotFolder(save);
+  for (const QString& kept : {".steam_cloud", ".steam_cloud/remote.vdf", ".hidden", ".hidden/keep",
+                              "profiles/.cache", "profiles/.cache/c.bin", "gone.lnk"})
+    EXPECT_EQ(after.value(kept), before.value(kept)) << kept.toStdString();
+  EXPECT_TRUE(QFileInfo(save + "/pipe").exists());
+  for (const QString& gone : {"only-here.txt", "link.sav", "emptydir"})
+    EXPECT_FALSE(after.contains(gone)) << gone.toStdString();
+  EXPECT_TRUE(after["profiles/more/q.sav"].endsWith("\ndeeper"));
+  EXPECT_EQ(LeftoversBeside(save), QStringList{});
+}
+
+TEST_F(RestoreTest, ALinkToAFolderIsBackedUpAndRestoredThroughAndStaysALink) {
+  const QString shared = env.Path("elsewhere/Shared");
+  TempEnv::WriteFile(shared + "/a.sav", "old a");
+  TempEnv::WriteFile(shared + "/stale.sav", "not in the archive");
+  ASSERT_TRUE(QFile::link(shared, save + "/shared"));
+  ASSERT_TRUE(QFile::link(save, save + "/profiles/up"));  // a loop: neither followed nor removed
+
+  QStringList listed;
+  for (const ZipSource& s : ListSaveFiles(save)) listed.append(QString::fromUtf8(s.name));
+  EXPECT_TRUE(listed.contains("shared/a.sav") && listed.contains("shared/stale.sav"))
+      << listed.join(' ').toStdString();
+  EXPECT_FALSE(listed.join(' ').contains("up/"));
+
+  PutArchive(GoodEntries() + QList<TestZipEntry>{{"shared/a.sav", "new a"}, {"shared/b.sav", "new b"}});
+  DoRestoreGame(pc.State, 0, 1);
+
+  EXPECT_EQ(QFileInfo(save + "/shared").symLinkTarget(), shared);
+  EXPECT_EQ(ReadTree(shared), (QMap<QString, QByteArray>{{"a.sav", "new a"}, {"b.sav", "new b"}}));
+  EXPECT_TRUE(QFileInfo(save + "/profiles/up").isSymLink());
+  EXPECT_EQ(TempEnv::ReadFile(save + "/profiles/p.sav"), "new profile");
+  EXPECT_EQ(LeftoversBeside(save), QStringList{});
+  EXPECT_EQ(LeftoversBeside(shared), QStringList{});
 }
 
 TEST_F(RestoreTest, AMissingSaveFolderIsCreated) {
@@ -149,11 +209,13 @@ TEST_F(RestoreTest, UnsafeEntriesAreSkippedAndNothingIsWrittenOutsideTheSaveFold
   PutArchive({{"../escaped.txt", "x"},
               {"profiles/../../escaped2.txt", "x"},
               {absolute, "x"},
-              {"C:/drive.txt", "x"},
+              {"C:/drive.txt", "x", 0, 0, false, {}, 0x0014},  // a drive, made on Windows
+              {"..\\win-escaped.txt", "x", 0, 0, false, {}, 0x0B14},
               {"good.sav", "good"}});
   DoRestoreGame(pc.State, 0, 1);
-  EXPECT_EQ(SnapshotFolder(save).keys(), QStringList{"good.sav"});
+  EXPECT_EQ(SnapshotFolder(save).keys(), QStringList({".hidden", ".hidden/keep", "good.sav"}));
   EXPECT_FALSE(QFileInfo::exists(env.Path("saves/escaped.txt")));
+  EXPECT_FALSE(QFileInfo::exists(env.Path("saves/win-escaped.txt")));
   EXPECT_FALSE(QFileInfo::exists(env.Path("escaped2.txt")));
   EXPECT_FALSE(QFileInfo::exists(absolute));
 }
@@ -240,7 +302,41 @@ TEST_F(RestoreTest, AFullDiskLeavesTheSaveFolderExactlyAsItWas) {
   TempEnv::WriteFile(save + "/profiles/p.sav", "old profile");
   pc.State.GameList[0].SaveFolder = save;
   PutArchive({{"slot1.sav", QByteArray(120 * 1024, 'n')}, {"big.sav", QByteArray(120 * 1024, 'b')}});
-  ExpectUntouchedAfterFailure("full disk");
+  // The system's own reason, not "Unknown error".
+  EXPECT_TRUE(
+      ExpectUntouchedAfterFailure("full disk").contains(QString::fromStdString(platform::ErrorText(ENOSPC))));
+}
+
+TEST_F(RestoreTest, AnOldCopyThatCannotBeRemovedIsReportedAfterTheRestoreAndGoesAtTheNextStart) {
+  // The swap is made; the old contents, now in the work folder, refuse to go (immutable file).
+  PutArchive(GoodEntries());
+  QString stuck;
+  bool immutable = false;
+  SetStepHookForTesting([&](const char* step) {
+    if (QByteArray(step) != "exchanged") return;
+    const QString parent = QFileInfo(save).absolutePath();
+    for (const QString& work : QDir(parent).entryList({".sorvane-restore-*"}, QDir::Dirs | QDir::Hidden))
+      stuck = parent + "/" + work + "/new/slot1.sav";
+    immutable = QProcess::execute("chattr", {"+i", stuck}) == 0;
+  });
+  const auto undo = qScopeGuard([&] {
+    SetStepHookForTesting({});
+    QProcess::execute("chattr", {"-i", stuck});
+  });
+  try {
+    DoRestoreGame(pc.State, 0, 1);
+    if (!immutable) GTEST_SKIP() << "no immutable attribute here";
+    ADD_FAILURE() << "no warning";
+  } catch (const EFileError& e) {
+    EXPECT_TRUE(e.Text().contains("no se pudo borrar la copia anterior")) << e.what();
+  }
+  // The restore itself is made and recorded.
+  EXPECT_EQ(TempEnv::ReadFile(save + "/slot1.sav"), "new slot");
+  EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, archiveTime);
+  ASSERT_EQ(LeftoversBeside(save).size(), 1);
+  QProcess::execute("chattr", {"-i", stuck});
+  EXPECT_EQ(CleanUpSaveFolder(save, "Zelda"), QStringList{});
+  EXPECT_EQ(LeftoversBeside(save), QStringList{});
 }
 
 TEST_F(RestoreTest, AnUnwritableSaveFolderIsLeftExactlyAsItWas) {

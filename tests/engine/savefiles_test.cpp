@@ -13,14 +13,15 @@ namespace {
 
 class SaveFilesTest : public TempEnvTest {};
 
-TEST_F(SaveFilesTest, ListsFilesFolderByFolderSkippingHiddenFoldersLinksToFoldersAndSpecialFiles) {
+TEST_F(SaveFilesTest, ListsFilesFolderByFolderFollowingLinksButNotLoopsHiddenFoldersOrSpecialFiles) {
   QString save = env.Path("save");
   for (const char* name : {"b.sav", "a.sav", ".hidden.sav", "profiles/slot1.sav", "profiles/deep/x.sav",
                            "profiles/.cache/skip.sav", ".config/skip.sav", "zeta/z.sav"})
     TempEnv::WriteFile(save + "/" + name, name);
   QDir().mkpath(save + "/empty");
-  ASSERT_TRUE(QFile::link(save, save + "/profiles/loop"));  // a cycle back to the top
-  ASSERT_TRUE(QFile::link(save + "/zeta", save + "/zlink"));
+  ASSERT_TRUE(QFile::link(save, save + "/profiles/loop"));          // a cycle back to the top
+  ASSERT_TRUE(QFile::link(save + "/zeta", save + "/zeta/self"));    // and one to itself
+  ASSERT_TRUE(QFile::link(save + "/zeta", save + "/zlink"));        // a link to a folder is followed
   ASSERT_TRUE(QFile::link(save + "/a.sav", save + "/c-link.sav"));  // a link to a file is followed
   ASSERT_TRUE(QFile::link(save + "/nothing", save + "/dangling.sav"));
   ASSERT_EQ(RunTool("mkfifo", {save + "/pipe"}).exitCode, 0);
@@ -29,12 +30,12 @@ TEST_F(SaveFilesTest, ListsFilesFolderByFolderSkippingHiddenFoldersLinksToFolder
 
   QStringList names;
   for (const ZipSource& s : listed) {
-    names.append(s.name);
-    EXPECT_EQ(s.path, save + "/" + s.name);
+    names.append(QString::fromUtf8(s.name));
+    EXPECT_EQ(s.path, QFile::encodeName(save) + "/" + s.name);
   }
   EXPECT_EQ(names, QStringList({".hidden.sav", "a.sav", "b.sav", "c-link.sav", "profiles/slot1.sav",
-                                "profiles/deep/x.sav", "zeta/z.sav"}));
-  EXPECT_EQ(TempEnv::ReadFile(listed[3].path), "a.sav");
+                                "profiles/deep/x.sav", "zeta/z.sav", "zlink/z.sav"}));
+  EXPECT_EQ(TempEnv::ReadFile(QString::fromUtf8(listed[3].path)), "a.sav");
 }
 
 TEST_F(SaveFilesTest, MissingOrEmptyFolderGivesNothing) {

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include "common/errors.h"
+#include "engine/enginetestsupport.h"
 #include "engine/savefiles.h"
 #include "engine/zip/zipwriter.h"
 #include "support/tempenv.h"
@@ -129,6 +130,11 @@ TEST_F(ZipReaderTest, DamagedAndUnsupportedArchivesAreRefused) {
 
 const char* kPythonHostile = R"(
 import sys, zipfile
+host = int(sys.argv[2])
+def entry(name):
+    i = zipfile.ZipInfo(name)
+    i.create_system = host
+    return i
 def link(name, target):
     i = zipfile.ZipInfo(name)
     i.create_system = 3
@@ -137,30 +143,46 @@ def link(name, target):
 with zipfile.ZipFile(sys.argv[1], "w") as z:
     for name in ["../evil1.txt", "/abs.txt", "C:/drive.txt", "c:drive2.txt", "a/../../evil2.txt",
                  "a\\..\\..\\evil3.txt", "ok/fine.txt", "ok/./dot.txt", "win\\style.txt"]:
-        z.writestr(name, "data of " + name)
-    z.writestr("folder/", "")
+        z.writestr(entry(name), "data of " + name)
+    z.writestr(entry("folder/"), "")
     z.writestr(*link("link", "../outside"))
     z.writestr(*link("ok/link2", "/etc/passwd"))
 )";
 
 TEST_F(ZipReaderTest, UnsafeEntriesAndLinksAreSkippedAndNothingLandsOutside) {
-  QString archive = env.Path("hostile.zip");
-  ToolRun made = RunPython(QString::fromUtf8(kPythonHostile), {archive});
-  ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
-  QString parent = env.Path("parent");
-  QDir().mkpath(parent);
+  // Drives and "\\" are Windows readings: in an archive made on Unix they are parts of names.
+  struct Case {
+    int host;
+    QStringList tree;
+  } cases[] = {
+      {0,
+       {"target/", "target/folder/", "target/ok/", "target/ok/dot.txt", "target/ok/fine.txt", "target/win/",
+        "target/win/style.txt"}},
+      {3,
+       {"target/", "target/C:/", "target/C:/drive.txt", "target/a\\..\\..\\evil3.txt", "target/c:drive2.txt",
+        "target/folder/", "target/ok/", "target/ok/dot.txt", "target/ok/fine.txt", "target/win\\style.txt"}},
+  };
+  for (const Case& c : cases) {
+    QString archive = env.Path(QString("hostile%1.zip").arg(c.host));
+    ToolRun made = RunPython(QString::fromUtf8(kPythonHostile), {archive, QString::number(c.host)});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    QString parent = env.Path(QString("parent%1").arg(c.host));
+    QDir().mkpath(parent);
 
-  ExtractAll(archive, parent + "/target");
+    ExtractAll(archive, parent + "/target");
 
-  EXPECT_EQ(ListTree(parent), QStringList({"target/", "target/folder/", "target/ok/", "target/ok/dot.txt",
-                                           "target/ok/fine.txt", "target/win/", "target/win/style.txt"}));
-  EXPECT_EQ(TempEnv::ReadFile(parent + "/target/ok/fine.txt"), "data of ok/fine.txt");
-  EXPECT_FALSE(QFileInfo::exists(env.Path("evil1.txt")));
-  EXPECT_FALSE(QFileInfo::exists("/abs.txt"));
+    EXPECT_EQ(ListTree(parent), c.tree) << c.host;
+    EXPECT_EQ(TempEnv::ReadFile(parent + "/target/ok/fine.txt"), "data of ok/fine.txt");
+    EXPECT_FALSE(QFileInfo::exists(env.Path("evil1.txt")));
+    EXPECT_FALSE(QFileInfo::exists(env.Path("evil2.txt")));
+    EXPECT_FALSE(QFileInfo::exists(env.Path("evil3.txt")));
+    EXPECT_FALSE(QFileInfo::exists("/abs.txt"));
+  }
 }
 
-// Whatever byte of an archive is damaged, the outcome is an EFileError or correct files inside
-// the target folder: never a crash, never a write elsewhere, never wrong contents.
+// Whatever byte of an archive is damaged, the outcome is an EFileError or exactly the original
+// files inside the target folder: never a crash, never a write elsewhere, never a file missing,
+// under another name or with other contents.
 TEST_F(ZipReaderTest, EveryDamagedByteIsRefusedOrHarmless) {
   QString save = env.Path("save");
   QMap<QString, QByteArray> small{{"sub/a.txt", TextBytes(600)}, {"b.bin", RandomBytes(40, 11)}};
@@ -179,8 +201,7 @@ TEST_F(ZipReaderTest, EveryDamagedByteIsRefusedOrHarmless) {
     QString target = parent + QString("/t%1").arg(i);
     try {
       ExtractAll(archive, target);
-      for (const QByteArray& data : ReadTree(target))
-        EXPECT_TRUE(data == small["sub/a.txt"] || data == small["b.bin"]) << "byte " << i;
+      EXPECT_EQ(ReadTree(target), small) << "byte " << i;
     } catch (const EFileError&) {
     }
   }
@@ -190,28 +211,67 @@ TEST_F(ZipReaderTest, EveryDamagedByteIsRefusedOrHarmless) {
   EXPECT_EQ(elsewhere, before);
 }
 
+// Damage in the central directory alone: each record must agree with its entry's local header, or
+// a file would come back under another name, be skipped, or come back empty as a success.
+TEST(ZipDirectoryTest, ADirectoryThatDisagreesWithTheLocalHeadersIsRefused) {
+  const QByteArray good = MakeZip({{"slot1.sav", "some saved data"}, {"b.sav", "more"}});
+  const qsizetype cd = good.indexOf("PK\x01\x02");
+  ASSERT_GT(cd, 0);
+  struct Case {
+    const char* what;
+    std::function<void(QByteArray&)> damage;
+  } cases[] = {
+      {"name", [&](QByteArray& z) { z[cd + 46] = 'r'; }},
+      {"method", [&](QByteArray& z) { z[cd + 10] = 8; }},
+      {"flags", [&](QByteArray& z) { z[cd + 8] = char(z[cd + 8] ^ 0x02); }},
+      {"sizes and CRC of an empty file",
+       [&](QByteArray& z) { z.replace(cd + 16, 12, QByteArray(12, '\0')); }},
+      {"sizes", [&](QByteArray& z) { z[cd + 20] = z[cd + 24] = char(z[cd + 24] - 1); }},
+      {"no file type known", [&](QByteArray& z) { z[cd + 41] = char(z[cd + 41] ^ 0xff); }},
+  };
+  TempEnv env;
+  for (const Case& c : cases) {
+    QByteArray damaged = good;
+    c.damage(damaged);
+    ASSERT_NE(damaged, good) << c.what;
+    const QString archive = env.Path("damaged.zip");
+    TempEnv::WriteFile(archive, damaged);
+    EXPECT_THROW(ListArchive(archive), EFileError) << c.what;
+    EXPECT_THROW(ExtractAll(archive, env.Path(QString("t-%1").arg(c.what))), EFileError) << c.what;
+  }
+  TempEnv::WriteFile(env.Path("good.zip"), good);
+  EXPECT_EQ(ListArchive(env.Path("good.zip")).size(), 2);
+}
+
 TEST(SafeEntryPathTest, KeepsRelativeNamesAndRejectsEscapes) {
+  // "\\" and drives are Windows readings: for names made on Unix they are ordinary characters.
   struct Case {
     const char* name;
-    const char* path;  // "" when skipped
+    const char* unixPath;     // "" when skipped
+    const char* windowsPath;  // "" when skipped
   } cases[] = {
-      {"slot1.sav", "slot1.sav"},
-      {"profiles/slot1.sav", "profiles/slot1.sav"},
-      {"profiles\\slot1.sav", "profiles/slot1.sav"},
-      {"./a//b/./c", "a/b/c"},
-      {"folder/", "folder"},
-      {"..", ""},
-      {"../x", ""},
-      {"a/../x", ""},
-      {"a\\..\\x", ""},
-      {"/etc/passwd", ""},
-      {"\\server\\share", ""},
-      {"C:/x", ""},
-      {"d:x", ""},
-      {"", ""},
-      {"..x/y..", "..x/y.."},
+      {"slot1.sav", "slot1.sav", "slot1.sav"},
+      {"profiles/slot1.sav", "profiles/slot1.sav", "profiles/slot1.sav"},
+      {"profiles\\slot1.sav", "profiles\\slot1.sav", "profiles/slot1.sav"},
+      {"./a//b/./c", "a/b/c", "a/b/c"},
+      {"folder/", "folder", "folder"},
+      {"..", "", ""},
+      {"../x", "", ""},
+      {"a/../x", "", ""},
+      {"a\\..\\x", "a\\..\\x", ""},
+      {"/etc/passwd", "", ""},
+      {"\\server\\share", "\\server\\share", ""},
+      {"C:/x", "C:/x", ""},
+      {"d:x", "d:x", ""},
+      {"q:save.dat", "q:save.dat", ""},
+      {"", "", ""},
+      {"..x/y..", "..x/y..", "..x/y.."},
   };
-  for (const Case& c : cases) EXPECT_EQ(SafeEntryPath(c.name), c.path) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(SafeEntryPath(c.name, false), QByteArray(c.unixPath)) << c.name;
+    EXPECT_EQ(SafeEntryPath(c.name, true), QByteArray(c.windowsPath)) << c.name;
+  }
+  EXPECT_EQ(SafeEntryPath(QByteArray("a\0b", 3), false), QByteArray());
 }
 
 // Entries that bring their own folders, and later entries of the same name.

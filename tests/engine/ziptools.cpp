@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include "platform/rawfiles.h"
 #include "support/tempenv.h"
 
 ToolRun RunTool(const QString& program, const QStringList& args, const QString& folder) {
@@ -74,4 +75,44 @@ QByteArray TextBytes(qsizetype size) {
         QByteArray("slot ") + QByteArray::number(i % 97) + " gold=" + QByteArray::number(i * 7 % 1000) + "\n";
   data.truncate(size);
   return data;
+}
+
+void WriteRawFile(const QByteArray& path, const QByteArray& data) {
+  std::string error;
+  for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1)) {
+    platform::NodeInfo info;
+    platform::Inspect(path.left(slash).toStdString(), true, info, error);
+    if (info.type == platform::NodeType::Missing) platform::MakeFolder(path.left(slash).toStdString(), error);
+  }
+  platform::RemoveFile(path.toStdString(), error);
+  const int fd = platform::CreateNewFile(path.toStdString(), 0644, error);
+  if (fd < 0 || !platform::WriteAll(fd, data.constData(), data.size(), error) || !platform::Close(fd, error))
+    qFatal("cannot write %s: %s", path.constData(), error.c_str());
+}
+
+namespace {
+void ReadRawFolder(const QByteArray& folder, const QByteArray& prefix, QMap<QByteArray, QByteArray>& out) {
+  std::vector<std::string> names;
+  std::string error;
+  if (!platform::ListNames(folder.toStdString(), names, error)) return;
+  for (const std::string& n : names) {
+    const QByteArray path = folder + '/' + QByteArray::fromStdString(n);
+    platform::NodeInfo info;
+    platform::Inspect(path.toStdString(), false, info, error);
+    if (info.type == platform::NodeType::Folder) {
+      ReadRawFolder(path, prefix + QByteArray::fromStdString(n) + '/', out);
+    } else if (info.type == platform::NodeType::File) {
+      QFile file;
+      const int fd = platform::OpenForReading(path.toStdString(), error);
+      file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+      out.insert(prefix + QByteArray::fromStdString(n), file.readAll());
+    }
+  }
+}
+}  // namespace
+
+QMap<QByteArray, QByteArray> ReadRawTree(const QByteArray& root) {
+  QMap<QByteArray, QByteArray> out;
+  ReadRawFolder(root, QByteArray(), out);
+  return out;
 }

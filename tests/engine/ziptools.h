@@ -30,5 +30,10 @@ QStringList ListTree(const QString& root);
 
 QDateTime ModifiedTime(const QString& path);
 
+// Files under names that need not be text: paths as their exact bytes (folders made as needed).
+void WriteRawFile(const QByteArray& path, const QByteArray& data);
+// Every regular file below root (relative path as bytes -> contents), hidden ones included.
+QMap<QByteArray, QByteArray> ReadRawTree(const QByteArray& root);
+
 QByteArray RandomBytes(qsizetype size, quint32 seed);
 QByteArray TextBytes(qsizetype size);

@@ -1,6 +1,32 @@
 #include "engine/zip/zipformat.h"
 
+#include <QStringDecoder>
+
 namespace zipformat {
+
+bool NeedsUtf8Flag(const QByteArray& name) {
+  bool ascii = true;
+  for (char c : name)
+    if (uchar(c) >= 0x80) ascii = false;
+  if (ascii) return false;
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8(name);
+  Q_UNUSED(text);
+  return !utf8.hasError();
+}
+
+bool MadeOnWindows(quint16 versionMadeBy) {
+  switch (versionMadeBy >> 8) {
+    case 0:   // MS-DOS and OS/2 (FAT)
+    case 6:   // OS/2 HPFS
+    case 10:  // Windows NTFS (APPNOTE)
+    case 11:  // Windows NTFS (Info-ZIP's number)
+    case 14:  // VFAT
+      return true;
+    default:
+      return false;
+  }
+}
 
 DosTime ToDosTime(const QDateTime& moment) {
   QDateTime local = moment.toLocalTime();

@@ -28,6 +28,7 @@ constexpr quint16 kExtraTimestamp = 0x5455;
 constexpr quint16 kExtraUnicodePath = 0x7075;
 
 constexpr quint16 kFlagEncrypted = 0x0001;
+constexpr quint16 kFlagDataDescriptor = 0x0008;
 constexpr quint16 kFlagStrongEncryption = 0x0040;
 constexpr quint16 kFlagUtf8 = 0x0800;
 
@@ -64,6 +65,14 @@ inline void Put64(QByteArray& out, quint64 v) {
 inline void Set32(QByteArray& out, qsizetype at, quint32 v) {
   for (int i = 0; i < 4; ++i) out[at + i] = char((v >> (8 * i)) & 0xff);
 }
+
+// Whether an entry name needs the UTF-8 flag: it holds bytes above ASCII and they are valid UTF-8.
+// Other names are written as they are, without the flag (raw bytes, as Unix tools do).
+bool NeedsUtf8Flag(const QByteArray& name);
+
+// Whether an archive's "version made by" host is DOS, OS/2 or Windows: only their names may use
+// "\" as a separator and "X:" as a drive, and are code page 437 without the UTF-8 flag.
+bool MadeOnWindows(quint16 versionMadeBy);
 
 // DOS date and time fields of a local time, clamped to the range they can hold (1980 to 2107,
 // two-second steps).

@@ -15,11 +15,13 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
 #include "engine/zip/zipformat.h"
 #include "platform/largebuffer.h"
+#include "platform/rawfiles.h"
 
 using namespace zipformat;
 
@@ -34,19 +36,23 @@ const char16_t kCp437High[] =
     u"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
     u"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
 
-QString DecodeName(const QByteArray& raw, quint16 flags, const QByteArray& unicodeExtra) {
-  if (flags & kFlagUtf8) return QString::fromUtf8(raw);
-  // Info-ZIP's Unicode path field: version 1, CRC-32 of the raw name, the UTF-8 name.
-  if (unicodeExtra.size() > 5 && unicodeExtra[0] == 1 &&
-      Get32(reinterpret_cast<const uchar*>(unicodeExtra.constData() + 1)) ==
-          quint32(crc32(0, reinterpret_cast<const Bytef*>(raw.constData()), uInt(raw.size()))))
-    return QString::fromUtf8(unicodeExtra.mid(5));
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8.decode(raw);
-  if (!utf8.hasError()) return text;
-  QString cp437;
-  for (char c : raw) cp437.append(uchar(c) < 0x80 ? QChar(uchar(c)) : QChar(kCp437High[uchar(c) - 0x80]));
-  return cp437;
+// The name as a file name's bytes and as text for messages.
+void DecodeName(const QByteArray& raw, const QByteArray& unicodeExtra, ZipEntry& e) {
+  if (e.flags & kFlagUtf8) {
+    e.fileName = raw;
+  } else if (unicodeExtra.size() > 5 && unicodeExtra[0] == 1 &&
+             Get32(reinterpret_cast<const uchar*>(unicodeExtra.constData() + 1)) ==
+                 quint32(crc32(0, reinterpret_cast<const Bytef*>(raw.constData()), uInt(raw.size())))) {
+    // Info-ZIP's Unicode path field: version 1, CRC-32 of the raw name, the UTF-8 name.
+    e.fileName = unicodeExtra.mid(5);
+  } else if (MadeOnWindows(e.versionMadeBy)) {
+    QString cp437;
+    for (char c : raw) cp437.append(uchar(c) < 0x80 ? QChar(uchar(c)) : QChar(kCp437High[uchar(c) - 0x80]));
+    e.fileName = cp437.toUtf8();
+  } else {
+    e.fileName = raw;  // Unix and the rest: the bytes the file had, whatever they mean
+  }
+  e.name = QString::fromUtf8(e.fileName);
 }
 
 class ArchiveFile {
@@ -109,6 +115,24 @@ QDateTime FromFiletime(quint64 ft) {
   return QDateTime::fromMSecsSinceEpoch(qint64(ft / 10000) - kEpochDiffMs);
 }
 
+// Regular files, folders, links, fifos, sockets and devices; anything else is damage.
+bool KnownUnixType(const ZipEntry& e) {
+  switch (e.UnixMode() & kUnixTypeMask) {
+    case 0:
+    case kUnixRegular:
+    case kUnixSymlink:
+    case 0010000:  // fifo
+    case 0020000:  // character device
+    case 0060000:  // block device
+    case 0140000:  // socket
+      return true;
+    case kUnixFolder:  // a folder holds no data of its own
+      return e.uncompressedSize == 0;
+    default:
+      return false;
+  }
+}
+
 struct EndInfo {
   quint64 count = 0, cdSize = 0, cdOffset = 0, cdLimit = 0;  // cdLimit: where the end records begin
 };
@@ -152,6 +176,7 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
   if (end.count > end.cdSize / kCentralHeaderSize) f.Damaged();
   QByteArray cd = f.ReadAt(end.cdOffset, qint64(end.cdSize));
   QList<ZipEntry> entries;
+  QList<QByteArray> rawNames;
   entries.reserve(qsizetype(end.count));
   qsizetype at = 0;
   for (quint64 i = 0; i < end.count; ++i) {
@@ -211,7 +236,8 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
     });
     Q_UNUSED(big);
     if (disk != 0) f.Damaged();
-    e.name = DecodeName(rawName, e.flags, unicodeName);
+    DecodeName(rawName, unicodeName, e);
+    rawNames.append(rawName);
     if (ntfs.isValid())
       e.modified = ntfs;
     else if (hasStamp)
@@ -224,20 +250,46 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
     if (e.method != kMethodStored && e.method != kMethodDeflate)
       throw EFileError(rsUnsupportedMethod(f.Path(), e.name, e.method));
     if (e.method == kMethodStored && e.compressedSize != e.uncompressedSize) f.Damaged(e.name);
+    if (e.HasUnixMode() && !KnownUnixType(e)) f.Damaged(e.name);
     entries.append(e);
     at = next;
   }
   if (at != cd.size()) f.Damaged();
 
-  // The local headers: where each entry's data starts, and that it lies before the directory.
-  for (ZipEntry& e : entries) {
+  // The local headers: where each entry's data starts, and that it lies before the directory. Each
+  // must tell the same as the directory, so that damage to either is caught before extracting.
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    ZipEntry& e = entries[i];
     if (e.localHeaderOffset > end.cdOffset) f.Damaged(e.name);
     QByteArray h = f.ReadAt(e.localHeaderOffset, kLocalHeaderSize);
     if (Get32(U(h)) != kLocalHeaderSig) f.Damaged(e.name);
-    if (Get16(U(h, 6)) & (kFlagEncrypted | kFlagStrongEncryption))
+    const quint16 flags = Get16(U(h, 6));
+    if (flags & (kFlagEncrypted | kFlagStrongEncryption))
       throw EFileError(rsEncryptedEntry(f.Path(), e.name));
-    e.dataOffset = e.localHeaderOffset + kLocalHeaderSize + Get16(U(h, 26)) + Get16(U(h, 28));
+    const quint16 nameLen = Get16(U(h, 26)), extraLen = Get16(U(h, 28));
+    e.dataOffset = e.localHeaderOffset + kLocalHeaderSize + nameLen + extraLen;
     if (e.dataOffset > end.cdOffset || e.compressedSize > end.cdOffset - e.dataOffset) f.Damaged(e.name);
+    QByteArray rest = f.ReadAt(e.localHeaderOffset + kLocalHeaderSize, nameLen + extraLen);
+    if (flags != e.flags || Get16(U(h, 8)) != e.method || rest.left(nameLen) != rawNames[i])
+      f.Damaged(e.name);
+    if (flags & kFlagDataDescriptor) continue;  // CRC and sizes follow the data; checked on extraction
+    quint64 compressed = Get32(U(h, 18)), size = Get32(U(h, 22));
+    if (compressed == kMax32 || size == kMax32) {
+      bool found = false;
+      ForEachExtra(rest.mid(nameLen), [&](quint16 id, const QByteArray& data) {
+        if (id != kExtraZip64 || found) return;
+        qsizetype p = 0;
+        for (quint64* field : {&size, &compressed}) {
+          if (*field != kMax32) continue;
+          if (p + 8 > data.size()) f.Damaged(e.name);
+          *field = Get64(U(data, p));
+          p += 8;
+        }
+        found = true;
+      });
+    }
+    if (Get32(U(h, 14)) != e.crc32 || compressed != e.compressedSize || size != e.uncompressedSize)
+      f.Damaged(e.name);
   }
   return entries;
 }
@@ -255,7 +307,58 @@ libdeflate_decompressor* ThreadDecompressor() {
 
 struct Job {
   const ZipEntry* entry;
-  QString path;  // absolute target
+  QByteArray path;  // absolute target, the file name's bytes
+};
+
+QString Shown(const QByteArray& path) { return QFile::decodeName(path); }
+QString FromSystem(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
+
+// An extracted file, closed (and removed again by the caller's clean-up) on every path out.
+class OutputFile {
+ public:
+  explicit OutputFile(const QByteArray& path) : path_(path), std_(path.toStdString()) {
+    std::string error;
+    platform::NodeInfo there;
+    // A name already in the target is replaced by a new file, never written through: it could be
+    // a link that points elsewhere.
+    if (platform::Inspect(std_, false, there, error) && there.type != platform::NodeType::Missing &&
+        there.type != platform::NodeType::Folder)
+      platform::RemoveFile(std_, error);
+    fd_ = platform::CreateNewFile(std_, 0666, error);
+    if (fd_ < 0) Fail(error);
+  }
+  ~OutputFile() {
+    std::string ignored;
+    if (fd_ >= 0) platform::Close(fd_, ignored);
+  }
+  void Write(const char* data, qint64 size) {
+    std::string error;
+    if (!platform::WriteAll(fd_, data, size, error)) Fail(error);
+  }
+  void SetTime(const QDateTime& when) {
+    std::string error;
+    const qint64 ms = when.toMSecsSinceEpoch();
+    const qint64 secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    if (!platform::SetTimes(fd_, secs, qint32((ms - secs * 1000) * 1000000), error)) Fail(error);
+  }
+  void SetMode(quint32 mode) {
+    std::string error;
+    if (!platform::SetMode(fd_, mode, error)) Fail(error);
+  }
+  void Close() {
+    std::string error;
+    const int fd = std::exchange(fd_, -1);
+    if (!platform::Close(fd, error)) Fail(error);
+  }
+  const QByteArray& Path() const { return path_; }
+
+ private:
+  [[noreturn]] void Fail(const std::string& error) const {
+    throw EFileError(rsCannotWrite(Shown(path_), FromSystem(error)));
+  }
+  QByteArray path_;
+  std::string std_;
+  int fd_ = -1;
 };
 
 class Extractor {
@@ -297,12 +400,7 @@ class Extractor {
 
   void Extract(ArchiveFile& file, const Job& job, Buffers& buffers) {
     const ZipEntry& e = *job.entry;
-    QFile out(job.path);
-    // A name already in the target is replaced by a new file, never written through: it could be a
-    // link that points elsewhere.
-    if (QFileInfo(job.path).isSymLink() || QFileInfo::exists(job.path)) QFile::remove(job.path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-      throw EFileError(rsCannotWrite(job.path, out.errorString()));
+    OutputFile out(job.path);
     quint32 crc = 0;
     if (e.method == kMethodStored || e.uncompressedSize > quint64(options_.wholeEntryLimit) ||
         e.compressedSize > quint64(options_.wholeEntryLimit)) {
@@ -320,35 +418,20 @@ class Extractor {
         qint64 n = std::min(kChunk, size - at);
         const char* piece = buffers.plain.Data() + at;
         crc = quint32(libdeflate_crc32(crc, piece, size_t(n)));
-        if (out.write(piece, n) != n) throw EFileError(rsCannotWrite(job.path, out.errorString()));
+        out.Write(piece, n);
       }
     }
     if (crc != e.crc32) throw EFileError(rsCrcMismatch(file.Path(), e.name));
-    if (e.modified.isValid()) out.setFileTime(e.modified, QFileDevice::FileModificationTime);
-    out.close();
-    if (out.error() != QFileDevice::NoError) throw EFileError(rsCannotWrite(job.path, out.errorString()));
-    if (e.HasUnixMode()) {
-      quint32 m = e.UnixMode();
-      QFileDevice::Permissions p;
-      if (m & 0400) p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-      if (m & 0200) p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-      if (m & 0100) p |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
-      if (m & 0040) p |= QFileDevice::ReadGroup;
-      if (m & 0020) p |= QFileDevice::WriteGroup;
-      if (m & 0010) p |= QFileDevice::ExeGroup;
-      if (m & 0004) p |= QFileDevice::ReadOther;
-      if (m & 0002) p |= QFileDevice::WriteOther;
-      if (m & 0001) p |= QFileDevice::ExeOther;
-      QFile::setPermissions(job.path, p);
-    } else if (e.externalAttributes & kDosReadOnly) {
-      QFile::setPermissions(
-          job.path, QFile::permissions(job.path) & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser |
-                                                     QFileDevice::WriteGroup | QFileDevice::WriteOther));
-    }
+    if (e.modified.isValid()) out.SetTime(e.modified);
+    if (e.HasUnixMode())
+      out.SetMode(e.UnixMode() & 0777);
+    else if (e.externalAttributes & kDosReadOnly)
+      out.SetMode(0444);
+    out.Close();
   }
 
   // Large entries in chunks, so that memory stays bounded whatever the sizes claim.
-  quint32 Stream(ArchiveFile& file, const ZipEntry& e, QFile& out, Buffers& buffers) {
+  quint32 Stream(ArchiveFile& file, const ZipEntry& e, OutputFile& out, Buffers& buffers) {
     buffers.packed.Ensure(kChunk);
     buffers.plain.Ensure(kChunk);
     char* in = buffers.packed.Data();
@@ -359,7 +442,7 @@ class Extractor {
       crc = quint32(libdeflate_crc32(crc, data, size_t(n)));
       produced += quint64(n);
       if (produced > e.uncompressedSize) file.Damaged(e.name);
-      if (out.write(data, n) != n) throw EFileError(rsCannotWrite(out.fileName(), out.errorString()));
+      out.Write(data, n);
     };
     if (e.method == kMethodStored) {
       while (done < e.compressedSize) {
@@ -403,24 +486,30 @@ class Extractor {
 
 // Creates relative (already made safe) below root, one folder at a time, refusing to pass through
 // anything that is not a real folder (a link placed there could lead outside root).
-void EnsureFolder(const QString& root, const QString& relative, QSet<QString>& made) {
+void EnsureFolder(const QByteArray& root, const QByteArray& relative, QSet<QByteArray>& made) {
   if (relative.isEmpty() || made.contains(relative)) return;
-  qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+  qsizetype slash = relative.lastIndexOf('/');
   if (slash > 0) EnsureFolder(root, relative.left(slash), made);
-  QString path = root + QLatin1Char('/') + relative;
-  QFileInfo info(path);
-  if (info.isSymLink() || (info.exists() && !info.isDir()))
-    throw EFileError(rsCannotWrite(path, rsNotAFolder()));
-  if (!info.exists() && !QDir().mkdir(path)) throw EFileError(rsCannotWrite(path, rsCannotMakeFolder()));
+  const QByteArray path = root + '/' + relative;
+  std::string error;
+  platform::NodeInfo info;
+  if (!platform::Inspect(path.toStdString(), false, info, error))
+    throw EFileError(rsCannotWrite(Shown(path), FromSystem(error)));
+  if (info.type == platform::NodeType::Missing) {
+    if (!platform::MakeFolder(path.toStdString(), error))
+      throw EFileError(rsCannotWrite(Shown(path), FromSystem(error)));
+  } else if (info.type != platform::NodeType::Folder) {
+    throw EFileError(rsCannotWrite(Shown(path), rsNotAFolder()));
+  }
   made.insert(relative);
 }
 
 }  // namespace
 
 bool ZipEntry::IsFolder() const {
-  if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'))) return true;
+  if (fileName.endsWith('/') || (MadeOnWindows(versionMadeBy) && fileName.endsWith('\\'))) return true;
   if (HasUnixMode()) return (UnixMode() & kUnixTypeMask) == kUnixFolder;
-  return (versionMadeBy >> 8) != kHostUnix && (externalAttributes & kDosFolder);
+  return MadeOnWindows(versionMadeBy) && (externalAttributes & kDosFolder);
 }
 
 bool ZipEntry::IsSymlink() const { return HasUnixMode() && (UnixMode() & kUnixTypeMask) == kUnixSymlink; }
@@ -436,34 +525,52 @@ QList<ZipEntry> ListArchive(const QString& archive) {
   return ReadDirectory(f);
 }
 
-QString SafeEntryPath(const QString& entryName) {
-  QString name = entryName;
-  name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QChar(0))) return {};
-  if (name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter()) return {};  // drive
-  QStringList kept;
-  for (const QString& part : name.split(QLatin1Char('/'))) {
-    if (part.isEmpty() || part == QLatin1String(".")) continue;
-    if (part == QLatin1String("..")) return {};
+QByteArray SafeEntryPath(const QByteArray& entryName, bool windowsReadings) {
+  QByteArray name = entryName;
+  if (windowsReadings) {
+    name.replace('\\', '/');
+    if (name.size() >= 2 && name[1] == ':' && QChar::isLetter(uchar(name[0]))) return {};  // drive
+  }
+  if (name.isEmpty() || name.startsWith('/') || name.contains('\0')) return {};
+  QList<QByteArray> kept;
+  for (const QByteArray& part : name.split('/')) {
+    if (part.isEmpty() || part == ".") continue;
+    if (part == "..") return {};
     kept.append(part);
   }
-  return kept.join(QLatin1Char('/'));
+  return kept.join('/');
 }
 
 void ExtractAll(const QString& archive, const QString& targetFolder, const ZipExtractOptions& options) {
+  ExtractAll(archive, QFile::encodeName(QDir::cleanPath(QFileInfo(targetFolder).absoluteFilePath())), {},
+             options);
+}
+
+void ExtractAll(const QString& archive, const QByteArray& targetFolder, const QByteArray& prefix,
+                const ZipExtractOptions& options) {
   try {
     QList<ZipEntry> entries = ListArchive(archive);
-    QString root = QDir::cleanPath(QFileInfo(targetFolder).absoluteFilePath());
-    if (!QDir().mkpath(root)) throw EFileError(rsCannotWrite(root, rsCannotMakeFolder()));
+    const QByteArray root = targetFolder;
+    std::string error;
+    platform::NodeInfo there;
+    if (!platform::Inspect(root.toStdString(), true, there, error))
+      throw EFileError(rsCannotWrite(Shown(root), FromSystem(error)));
+    if (there.type == platform::NodeType::Missing && !QDir().mkpath(Shown(root)))
+      throw EFileError(rsCannotWrite(Shown(root), rsCannotMakeFolder()));
 
     // Later entries of the same name replace earlier ones, as when extracted one after another.
-    QHash<QString, qsizetype> fileIndex;
+    QHash<QByteArray, qsizetype> fileIndex;
     std::vector<Job> jobs;
-    QSet<QString> made;
+    QSet<QByteArray> made;
     for (const ZipEntry& e : std::as_const(entries)) {
       if (e.IsSymlink()) continue;
-      QString rel = SafeEntryPath(e.name);
+      QByteArray rel = SafeEntryPath(e.fileName, MadeOnWindows(e.versionMadeBy));
       if (rel.isEmpty()) continue;
+      if (!prefix.isEmpty()) {
+        if (!rel.startsWith(prefix)) continue;
+        rel = rel.mid(prefix.size());
+        if (rel.isEmpty()) continue;
+      }
       if (e.IsFolder()) {
         EnsureFolder(root, rel, made);
         continue;
@@ -471,9 +578,9 @@ void ExtractAll(const QString& archive, const QString& targetFolder, const ZipEx
       if (e.HasUnixMode() && (e.UnixMode() & kUnixTypeMask) != 0 &&
           (e.UnixMode() & kUnixTypeMask) != kUnixRegular)
         continue;  // devices, fifos, sockets
-      qsizetype slash = rel.lastIndexOf(QLatin1Char('/'));
+      qsizetype slash = rel.lastIndexOf('/');
       if (slash > 0) EnsureFolder(root, rel.left(slash), made);
-      Job job{&e, root + QLatin1Char('/') + rel};
+      Job job{&e, root + '/' + rel};
       auto known = fileIndex.constFind(rel);
       if (known != fileIndex.constEnd()) {
         jobs[size_t(*known)] = job;

@@ -9,7 +9,8 @@
 #include <QtGlobal>
 
 struct ZipEntry {
-  QString name;  // as stored in the archive (decoded to text), "/" between folder names
+  QString name;         // the name as text, for messages
+  QByteArray fileName;  // the name's bytes as a Linux file name (see SafeEntryPath for its reading)
   quint16 versionMadeBy = 0;
   quint16 flags = 0;
   quint16 method = 0;
@@ -21,7 +22,7 @@ struct ZipEntry {
   quint32 externalAttributes = 0;
   QDateTime modified;  // exact when the archive holds an NTFS or extended timestamp, else DOS time
 
-  bool IsFolder() const;   // name ends in "/" (or a folder attribute)
+  bool IsFolder() const;   // name ends in "/" ("\\" too when made on Windows), or a folder attribute
   bool IsSymlink() const;  // unix mode of a symbolic link
   bool HasUnixMode() const;
   quint32 UnixMode() const;  // mode bits from the external attributes (0 when none)
@@ -33,14 +34,20 @@ struct ZipExtractOptions {
   qint64 wholeEntryLimit = 256LL * 1024 * 1024;
 };
 
-// Reads and checks the central directory (and every entry's local header) of archive; throws
-// EFileError when it is missing, damaged, or holds an encrypted entry or an unsupported method.
+// Reads and checks the central directory of archive and every entry's local header against it
+// (name, flags, method, CRC-32 and sizes where the local header holds them); throws EFileError
+// when it is missing, damaged, inconsistent, or holds an encrypted entry or an unsupported method.
+// Names flagged UTF-8 and names of archives made on Unix (or any system but DOS and Windows) are
+// taken as the bytes they are; unflagged names of archives made on DOS or Windows are code page
+// 437 (or Info-ZIP's Unicode path field where it matches), turned into UTF-8.
 QList<ZipEntry> ListArchive(const QString& archive);
 
-// The path below a target folder where an entry would be extracted, with "/" separators and no
-// "." or empty segments; empty when the entry is skipped because its name is absolute, holds a
-// drive ("C:") or a ".." segment, or is empty. "\" counts as a separator, as Windows tools write.
-QString SafeEntryPath(const QString& entryName);
+// The path below a target folder where an entry named name would be extracted, with "/"
+// separators and no "." or empty segments; empty when the entry is skipped because its name is
+// absolute, holds a ".." segment, a NUL byte, or is empty. Only with windowsReadings (archives
+// made on DOS or Windows) does "\" count as a separator and "X:" as a drive (skipped); on Linux
+// both are ordinary characters of a file name.
+QByteArray SafeEntryPath(const QByteArray& name, bool windowsReadings);
 
 // Extracts every entry of archive into targetFolder (created when missing): folder entries create
 // folders, files are decompressed, their CRC-32 checked, and their modification time and (where
@@ -48,4 +55,8 @@ QString SafeEntryPath(const QString& entryName);
 // symbolic links are skipped, and nothing is ever written outside targetFolder. Throws EFileError
 // on any failure; targetFolder may then hold part of the archive, so callers extract into a
 // temporary folder and discard it on failure.
+// Only entries below prefix (a safe relative path ending in "/", or empty for all) are taken, with
+// prefix removed from their names.
 void ExtractAll(const QString& archive, const QString& targetFolder, const ZipExtractOptions& options = {});
+void ExtractAll(const QString& archive, const QByteArray& targetFolder, const QByteArray& prefix,
+                const ZipExtractOptions& options = {});

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -16,9 +17,12 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "engine/teststeps.h"
 #include "engine/zip/zipformat.h"
 #include "platform/durablefile.h"
 #include "platform/largebuffer.h"
+#include "platform/machinetag.h"
+#include "platform/rawfiles.h"
 
 using namespace zipformat;
 
@@ -37,19 +41,8 @@ constexpr qint64 kSampleFrom = 1 << 20;
 constexpr int kSamples = 16;
 constexpr qint64 kSampleSize = 32 << 10;
 
-quint32 UnixMode(QFileDevice::Permissions p) {
-  quint32 mode = kUnixRegular;
-  if (p & (QFileDevice::ReadOwner | QFileDevice::ReadUser)) mode |= 0400;
-  if (p & (QFileDevice::WriteOwner | QFileDevice::WriteUser)) mode |= 0200;
-  if (p & (QFileDevice::ExeOwner | QFileDevice::ExeUser)) mode |= 0100;
-  if (p & QFileDevice::ReadGroup) mode |= 0040;
-  if (p & QFileDevice::WriteGroup) mode |= 0020;
-  if (p & QFileDevice::ExeGroup) mode |= 0010;
-  if (p & QFileDevice::ReadOther) mode |= 0004;
-  if (p & QFileDevice::WriteOther) mode |= 0002;
-  if (p & QFileDevice::ExeOther) mode |= 0001;
-  return mode;
-}
+QString Shown(const QByteArray& path) { return QFile::decodeName(path); }
+QString FromSystem(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
 
 // What a worker hands to the writer for one entry.
 struct Packed {
@@ -85,19 +78,34 @@ class Output {
   explicit Output(const QString& destination) : destination_(destination) {
     QFileInfo info(destination);
     auto* rng = QRandomGenerator::global();
+    std::string error;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      QString name =
-          QStringLiteral(".%1.%2.part").arg(info.fileName()).arg(rng->generate(), 8, 16, QChar('0'));
-      file_.setFileName(info.absolutePath() + QLatin1Char('/') + name);
-      if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) return;
-      if (file_.error() != QFileDevice::OpenError || !QFileInfo::exists(file_.fileName())) break;
+      path_ = QFile::encodeName(info.absolutePath() + QLatin1Char('/') +
+                                TemporaryArchiveName(info.fileName(), rng->generate()))
+                  .toStdString();
+      int fd = platform::CreateNewFile(path_, 0644, error);
+      if (fd < 0) {
+        platform::NodeInfo there;
+        if (platform::Inspect(path_, false, there, error) && there.type != platform::NodeType::Missing)
+          continue;
+        break;
+      }
+      // Held while the file is written: the clean-up at start never takes a file that a running
+      // program of ours is still writing.
+      platform::TryLock(fd);
+      if (file_.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) return;
+      error = file_.errorString().toStdString();
+      platform::Close(fd, error);
+      platform::RemoveFile(path_, error);
+      break;
     }
-    throw EFileError(rsCannotWrite(destination, file_.errorString()));
+    throw EFileError(rsCannotWrite(destination, FromSystem(error)));
   }
   ~Output() {
     if (!committed_) {
       file_.close();
-      QFile::remove(file_.fileName());
+      std::string ignored;
+      platform::RemoveFile(path_, ignored);
     }
   }
 
@@ -135,28 +143,38 @@ class Output {
 
   void Commit() {
     Flush();
-    file_.close();
-    if (file_.error() != QFileDevice::NoError) Fail();
+    ReachedStep("archive-written");
     std::string error;
-    if (!platform::CommitFile(QFile::encodeName(file_.fileName()).toStdString(),
-                              QFile::encodeName(destination_).toStdString(), error))
-      throw EFileError(rsCannotWrite(destination_, QString::fromLocal8Bit(error.c_str())));
+    // Renamed while still open (and locked), so that no clean-up can take it in between.
+    if (!platform::CommitFile(path_, QFile::encodeName(destination_).toStdString(), error))
+      throw EFileError(rsCannotWrite(destination_, FromSystem(error)));
     committed_ = true;
+    file_.close();
   }
 
  private:
   void WriteRaw(const char* data, qint64 size) {
     while (size > 0) {
       qint64 n = file_.write(data, size);
-      if (n <= 0) Fail();
+      if (n <= 0) {
+        // QFile's own text for a failed write is often "Unknown error"; errno says what happened.
+        const int reason = errno;
+        throw EFileError(rsCannotWrite(
+            destination_, reason ? FromSystem(platform::ErrorText(reason)) : file_.errorString()));
+      }
       data += n;
       size -= n;
       written_ += quint64(n);
     }
   }
-  [[noreturn]] void Fail() { throw EFileError(rsCannotWrite(destination_, file_.errorString())); }
+  [[noreturn]] void Fail() {
+    const int reason = errno;
+    throw EFileError(
+        rsCannotWrite(destination_, reason ? FromSystem(platform::ErrorText(reason)) : file_.errorString()));
+  }
 
   QString destination_;
+  std::string path_;
   QFile file_;
   QByteArray buffer_;
   quint64 written_ = 0;
@@ -177,15 +195,28 @@ libdeflate_compressor* ThreadCompressor() {
 // Opens a source and takes its time and mode into facts; returns its size. One look at the file
 // (a stat) serves for all three: a save folder can hold thousands of small files.
 qint64 OpenSource(QFile& file, const ZipSource& source, Packed& facts) {
-  QFileInfo info(source.path);
-  // Only regular files (also through a link): opening a fifo would wait for a writer forever.
-  if (info.exists() && !info.isFile()) throw EFileError(rsCannotRead(source.path, rsNotARegularFile()));
-  file.setFileName(source.path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-    throw EFileError(rsCannotRead(source.path, file.errorString()));
-  facts.modified = info.lastModified();
-  facts.unixMode = UnixMode(info.permissions());
-  return info.size();
+  std::string error;
+  const std::string path = source.path.toStdString();
+  int fd = platform::OpenForReading(path, error);
+  if (fd < 0) throw EFileError(rsCannotRead(Shown(source.path), FromSystem(error)));
+  platform::NodeInfo info;
+  if (!platform::InspectOpen(fd, info, error)) {
+    platform::Close(fd, error);
+    throw EFileError(rsCannotRead(Shown(source.path), FromSystem(error)));
+  }
+  // Only regular files (also through a link).
+  if (info.type != platform::NodeType::File) {
+    platform::Close(fd, error);
+    throw EFileError(rsCannotRead(Shown(source.path), rsNotARegularFile()));
+  }
+  if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    platform::Close(fd, error);
+    throw EFileError(rsCannotRead(Shown(source.path), file.errorString()));
+  }
+  facts.modified =
+      QDateTime::fromMSecsSinceEpoch(info.modifiedSeconds * 1000 + info.modifiedNanoseconds / 1000000);
+  facts.unixMode = kUnixRegular | (info.mode & 0777);
+  return info.size;
 }
 
 // slice(offset) gives kSampleSize bytes of the file from offset.
@@ -213,12 +244,12 @@ void PackWhole(QFile& file, const ZipSource& source, qint64 expected, Packed& ou
   qint64 got = 0;
   while (got <= expected) {
     qint64 n = file.read(raw.Data() + got, std::min(kPiece, expected + 1 - got));
-    if (n < 0) throw EFileError(rsCannotRead(source.path, file.errorString()));
+    if (n < 0) throw EFileError(rsCannotRead(Shown(source.path), file.errorString()));
     if (n == 0) break;
     crc = quint32(libdeflate_crc32(crc, raw.Data() + got, size_t(n)));
     got += n;
   }
-  if (got != expected) throw EFileError(rsFileChanged(source.path));
+  if (got != expected) throw EFileError(rsFileChanged(Shown(source.path)));
 
   out.size = quint64(got);
   out.crc = crc;
@@ -355,12 +386,8 @@ QByteArray EndRecords(quint64 count, quint64 cdOffset, quint64 cdSize, bool forc
 
 CentralRecord RecordFor(const ZipSource& source, const Packed& p) {
   CentralRecord r;
-  r.name = source.name.toUtf8();
-  for (char c : std::as_const(r.name))
-    if (uchar(c) >= 0x80) {
-      r.flags |= kFlagUtf8;
-      break;
-    }
+  r.name = source.name;
+  if (NeedsUtf8Flag(r.name)) r.flags |= kFlagUtf8;
   r.method = p.method;
   r.crc = p.crc;
   r.size = p.size;
@@ -389,10 +416,10 @@ CentralRecord StreamEntry(Output& out, const ZipSource& source, bool force64) {
   QByteArray in(kChunk, Qt::Uninitialized), packed(kChunk, Qt::Uninitialized);
   bool incompressible = LooksIncompressible(qint64(expected), [&](qint64 at) {
     if (!file.seek(at) || file.read(in.data(), kSampleSize) != kSampleSize)
-      throw EFileError(rsFileChanged(source.path));
+      throw EFileError(rsFileChanged(Shown(source.path)));
     return in.constData();
   });
-  if (!file.seek(0)) throw EFileError(rsCannotRead(source.path, file.errorString()));
+  if (!file.seek(0)) throw EFileError(rsCannotRead(Shown(source.path), file.errorString()));
 
   z_stream z{};
   if (deflateInit2(&z, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
@@ -401,7 +428,7 @@ CentralRecord StreamEntry(Output& out, const ZipSource& source, bool force64) {
   quint64 total = 0, compressed = 0;
   for (; !incompressible;) {
     qint64 n = file.read(in.data(), kChunk);
-    if (n < 0) throw EFileError(rsCannotRead(source.path, file.errorString()));
+    if (n < 0) throw EFileError(rsCannotRead(Shown(source.path), file.errorString()));
     crc = quint32(libdeflate_crc32(crc, in.constData(), size_t(n)));
     total += quint64(n);
     z.next_in = reinterpret_cast<Bytef*>(in.data());
@@ -418,21 +445,22 @@ CentralRecord StreamEntry(Output& out, const ZipSource& source, bool force64) {
     } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
     if (n == 0) break;
   }
-  if (!incompressible && total != expected) throw EFileError(rsFileChanged(source.path));
+  if (!incompressible && total != expected) throw EFileError(rsFileChanged(Shown(source.path)));
   if (incompressible || compressed >= total) {
     out.Rewind(dataStart);
-    if (!file.seek(0)) throw EFileError(rsCannotRead(source.path, file.errorString()));
+    if (!file.seek(0)) throw EFileError(rsCannotRead(Shown(source.path), file.errorString()));
     quint32 again = 0;
     quint64 copied = 0;
     for (;;) {
       qint64 n = file.read(in.data(), kChunk);
-      if (n < 0) throw EFileError(rsCannotRead(source.path, file.errorString()));
+      if (n < 0) throw EFileError(rsCannotRead(Shown(source.path), file.errorString()));
       if (n == 0) break;
       again = quint32(libdeflate_crc32(again, in.constData(), size_t(n)));
       out.Write(in.constData(), n);
       copied += quint64(n);
     }
-    if (copied != expected || (!incompressible && again != crc)) throw EFileError(rsFileChanged(source.path));
+    if (copied != expected || (!incompressible && again != crc))
+      throw EFileError(rsFileChanged(Shown(source.path)));
     crc = again;
     r.method = kMethodStored;
     compressed = copied;
@@ -589,6 +617,12 @@ class PackPipeline {
 
 }  // namespace
 
+QString TemporaryArchiveName(const QString& archiveName, quint32 random) {
+  return QStringLiteral(".%1.%2.%3.part")
+      .arg(archiveName, QString::fromLatin1(platform::MachineTag().c_str()))
+      .arg(random, 8, 16, QChar('0'));
+}
+
 void WriteArchive(const QString& destination, const QList<ZipSource>& sources,
                   const ZipWriteOptions& options) {
   try {
@@ -609,6 +643,7 @@ void WriteArchive(const QString& destination, const QList<ZipSource>& sources,
           records.push_back(std::move(r));
         }
         pipeline.Done(i);
+        ReachedStep("entry-written");
       }
     }
     quint64 cdOffset = out.Position();

@@ -2,14 +2,23 @@
 // Writes the ZIP archives of backups: one entry per file, names relative with "/", deflate at the
 // default level or stored when deflate does not make the entry smaller, modification time (DOS
 // time plus the extended timestamp for exact seconds) and unix mode, no folder entries, no
-// comment, ZIP64 only where sizes, offsets or the entry count need it. Names are UTF-8 (flag 11).
+// comment, ZIP64 only where sizes, offsets or the entry count need it. Names are the file names'
+// own bytes; the UTF-8 flag (bit 11) is set only where those bytes are UTF-8 and not plain ASCII.
+#include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
 
 struct ZipSource {
-  QString name;  // entry name: relative, "/" between folder names
-  QString path;  // the file on disk
+  QByteArray name;  // entry name: relative, "/" between folder names, the file name's exact bytes
+  QByteArray path;  // the file on disk, its path's exact bytes
+
+  ZipSource() = default;
+  ZipSource(QByteArray entryName, QByteArray filePath)
+      : name(std::move(entryName)), path(std::move(filePath)) {}
+  ZipSource(const QString& entryName, const QString& filePath)
+      : name(entryName.toUtf8()), path(QFile::encodeName(filePath)) {}
 };
 
 struct ZipWriteOptions {
@@ -31,3 +40,8 @@ struct ZipWriteOptions {
 // is left untouched, and EFileError is thrown with a text that names the file.
 void WriteArchive(const QString& destination, const QList<ZipSource>& sources,
                   const ZipWriteOptions& options = {});
+
+// The temporary name an archive is built under: hidden, ending in ".part", and carrying this
+// computer's tag, so that the clean-up at start can tell its own leftovers from a file another
+// computer is still writing into the shared folder.
+QString TemporaryArchiveName(const QString& archiveName, quint32 random);

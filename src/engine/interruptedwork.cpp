@@ -1,0 +1,176 @@
+#include "engine/interruptedwork.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPair>
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "common/errors.h"
+#include "engine/foldercontents.h"
+#include "engine/restorejournal.h"
+#include "engine/savefiles.h"
+#include "platform/folderlisting.h"
+#include "platform/machinetag.h"
+#include "platform/rawfiles.h"
+
+namespace {
+
+// Work folders of the current version and old copies of an earlier one, which kept no journal.
+constexpr char kOldCopyPrefix[] = ".sorvane-old-";
+
+QString Shown(const QByteArray& path) { return QDir::toNativeSeparators(QFile::decodeName(path)); }
+
+QString rsRestoreUndone(const QString& game, const QByteArray& folder) {
+  return QCoreApplication::translate(
+             "unitmain",
+             "La restauración de \"%1\" se interrumpió antes de terminar. La carpeta \"%2\" "
+             "queda como estaba antes de restaurar.")
+      .arg(game, Shown(folder));
+}
+QString rsRestoreFinished(const QString& game, const QByteArray& folder) {
+  return QCoreApplication::translate(
+             "unitmain",
+             "La restauración de \"%1\" se interrumpió al final y se ha completado. La carpeta "
+             "\"%2\" tiene el contenido de la copia restaurada.")
+      .arg(game, Shown(folder));
+}
+QString rsRestoreStuck(const QString& game, const QByteArray& folder, const QByteArray& work,
+                       const QString& why) {
+  return QCoreApplication::translate(
+             "unitmain",
+             "La restauración de \"%1\" se interrumpió y no se pudo completar ni deshacer "
+             "(%4). No se ha borrado nada: el contenido está en \"%2\" y en \"%3\".")
+      .arg(game, Shown(folder), Shown(work), why);
+}
+QString rsCannotRemove(const QByteArray& path, const QString& why) {
+  return QCoreApplication::translate("unitmain", "No se pudo borrar \"%1\": %2").arg(Shown(path), why);
+}
+QString rsOldCopyFound(const QByteArray& path) {
+  return QCoreApplication::translate(
+             "unitmain",
+             "En \"%1\" queda una copia anterior de partidas guardadas de una restauración "
+             "que se interrumpió. Compruébala y bórrala cuando ya no la necesites.")
+      .arg(Shown(path));
+}
+
+using GameNames = QHash<QByteArray, QString>;  // real save folder -> game
+
+void CleanUpBeside(const QByteArray& base, const GameNames& games, QStringList& notes) {
+  std::vector<std::string> names;
+  std::string error;
+  if (!platform::ListNames(base.toStdString(), names, error)) return;
+  for (const std::string& n : names) {
+    const QByteArray name = QByteArray::fromStdString(n);
+    const QByteArray path = base + '/' + name;
+    platform::NodeInfo info;
+    if (!platform::Inspect(path.toStdString(), false, info, error) || info.type != platform::NodeType::Folder)
+      continue;
+    if (name.startsWith(kOldCopyPrefix)) {
+      notes.append(rsOldCopyFound(path));
+      continue;
+    }
+    if (!name.startsWith(kRestoreWorkPrefix)) continue;
+    RestoreJournal journal;
+    if (!ReadJournal(path, journal)) {
+      // No journal: the swap never began, or it was done. Only a copy of the archive or of an old
+      // state that was replaced is in there.
+      if (!platform::RemoveTree(path.toStdString(), error))
+        notes.append(rsCannotRemove(path, QString::fromLocal8Bit(error.c_str())));
+      continue;
+    }
+    const QString game = games.value(journal.folder, Shown(journal.folder));
+    QString why;
+    switch (FinishInterruptedSwap(journal, why)) {
+      case SwapOutcome::Old:
+        notes.append(rsRestoreUndone(game, journal.folder));
+        break;
+      case SwapOutcome::New:
+        notes.append(rsRestoreFinished(game, journal.folder));
+        break;
+      case SwapOutcome::Stuck:
+        notes.append(rsRestoreStuck(game, journal.folder, path, why));
+        continue;
+    }
+    if (!why.isEmpty()) notes.append(rsCannotRemove(path, why));
+  }
+}
+
+// The folders where a restore of saveFolder may have left its work: beside the real folder (or
+// beside where it would be, when it is gone) and inside it.
+QList<QByteArray> WorkPlaces(const QString& saveFolder, QByteArray& real) {
+  const QByteArray given = QFile::encodeName(QDir::cleanPath(QFileInfo(saveFolder).absoluteFilePath()));
+  std::string resolved, error;
+  real = platform::ResolvePath(given.toStdString(), resolved, error) ? QByteArray::fromStdString(resolved)
+                                                                     : given;
+  const qsizetype slash = real.lastIndexOf('/');
+  QList<QByteArray> places{slash > 0 ? real.left(slash) : QByteArray("/")};
+  if (resolved.empty()) return places;
+  places.append(real);
+  // Folders reached through links inside the save folder are restored beside themselves.
+  try {
+    WalkSaveFolder(real, false, [&](SaveEntryKind kind, const QByteArray&, const QByteArray& path) {
+      std::string target, why;
+      if (kind != SaveEntryKind::LinkedFolder || !platform::ResolvePath(path.toStdString(), target, why))
+        return;
+      const QByteArray t = QByteArray::fromStdString(target);
+      places.append(t.left(std::max<qsizetype>(1, t.lastIndexOf('/'))));
+      places.append(t);
+    });
+  } catch (const EFileError&) {
+    // A folder that cannot be listed hides nothing of ours that could be finished from here.
+  }
+  return places;
+}
+
+QStringList CleanUp(const QList<QPair<QString, QString>>& games) {  // save folder, game name
+  QStringList notes;
+  GameNames names;
+  QList<QByteArray> places;
+  for (const auto& [folder, name] : games) {
+    if (folder.isEmpty()) continue;
+    QByteArray real;
+    for (const QByteArray& place : WorkPlaces(folder, real))
+      if (!places.contains(place)) places.append(place);
+    names.insert(real, name);
+  }
+  for (const QByteArray& place : std::as_const(places)) CleanUpBeside(place, names, notes);
+  return notes;
+}
+
+}  // namespace
+
+QStringList CleanUpSaveFolder(const QString& saveFolder, const QString& gameName) {
+  return CleanUp({{saveFolder, gameName}});
+}
+
+QStringList CleanUpCloudFolder(const QString& cloudFolder) {
+  QStringList notes;
+  if (cloudFolder.isEmpty()) return notes;
+  // Only this computer's temporary archives, and only those no running program of ours holds
+  // open: another computer may be writing its own into the shared folder right now.
+  const QRegularExpression ours(QStringLiteral("^\\..+\\.%1\\.[0-9a-f]{8}\\.part$")
+                                    .arg(QString::fromLatin1(platform::MachineTag().c_str())));
+  const QByteArray folder = QFile::encodeName(cloudFolder);
+  for (const std::string& n : platform::ListPlainFiles(folder.toStdString())) {
+    if (!ours.match(QFile::decodeName(QByteArray::fromStdString(n))).hasMatch()) continue;
+    const QByteArray path = folder + '/' + QByteArray::fromStdString(n);
+    std::string error;
+    const int fd = platform::OpenForReading(path.toStdString(), error);
+    if (fd < 0) continue;
+    const bool unused = platform::TryLock(fd);
+    if (unused && !platform::RemoveFile(path.toStdString(), error))
+      notes.append(rsCannotRemove(path, QString::fromLocal8Bit(error.c_str())));
+    platform::Close(fd, error);
+  }
+  return notes;
+}
+
+QStringList CleanUpInterruptedWork(const AppState& State) {
+  QList<QPair<QString, QString>> games;
+  for (const RGameList& game : State.GameList) games.append({game.SaveFolder, game.Name});
+  return CleanUp(games) + CleanUpCloudFolder(State.Config.CloudFolder);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Work of an earlier run that was cut short (the program killed, the computer switched off):
+// restores half-way through their swap and temporary archives.
+#include <QByteArray>
+#include <QStringList>
+
+#include "engine/appstate.h"
+
+// Run at start, before any backup or restore: finishes or undoes every interrupted restore of the
+// games' save folders (from its journal), removes this computer's own work folders and
+// temporary archives that no running program of ours still writes, and returns a text for the
+// user for each thing that needs saying (which restore came out old or new, what could not be
+// removed, old copies of saves that an earlier version left behind and nothing may delete).
+QStringList CleanUpInterruptedWork(const AppState& State);
+
+// The same for one save folder and one cloud folder (either may be empty).
+QStringList CleanUpSaveFolder(const QString& saveFolder, const QString& gameName);
+QStringList CleanUpCloudFolder(const QString& cloudFolder);

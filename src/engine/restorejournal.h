@@ -1,0 +1,32 @@
+#pragma once
+// The record a restore keeps of its swap, so that a run stopped at any point (a crash, a kill,
+// a power cut) can be finished or undone at the next start.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+struct RestoreJournal {
+  enum class Mode { Exchange, Moves };
+  // Exchange: the new tree and the save folder are swapped in one step. Moves: their entries are
+  // moved one by one: Out (old entries into old/), In (new entries into the folder), Back
+  // (undoing a failed In). Graft comes first in both: entries a backup never holds are moved from
+  // the save folder into the new tree, so that they stay.
+  enum class Phase { Graft, Out, In, Back };
+
+  QByteArray folder;  // the save folder (its real path)
+  QByteArray work;    // the hidden work folder: journal, new/ (the extracted tree), old/
+  Mode mode = Mode::Exchange;
+  Phase phase = Phase::Graft;
+  quint64 newDevice = 0, newInode = 0;   // new/ before the exchange: after it, the folder is this
+  QList<QByteArray> kept;                // relative paths moved from the folder into new/
+  QList<QByteArray> oldNames, newNames;  // the entries directly in the folder and in new/ (Moves)
+
+  QByteArray NewTree() const { return work + "/new"; }
+  QByteArray OldTree() const { return work + "/old"; }
+  QByteArray File() const { return work + "/journal"; }
+};
+
+// Writes the journal into its work folder in one step (temporary file, flushed, renamed).
+bool WriteJournal(const RestoreJournal& journal, QString& error);
+// Reads the journal of a work folder; false when there is none or it is not whole.
+bool ReadJournal(const QByteArray& work, RestoreJournal& journal);

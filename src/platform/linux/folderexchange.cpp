@@ -1,0 +1,34 @@
+#include "platform/folderexchange.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include "platform/rawfiles.h"
+
+namespace platform {
+
+ExchangeResult ExchangeEntries(const std::string& a, const std::string& b, std::string& error) {
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+    return ExchangeResult::Done;
+  error = ErrorText(errno);
+  switch (errno) {
+    case EINVAL:
+    case ENOSYS:
+    case EXDEV:
+    case EOPNOTSUPP:
+    case EBUSY:
+      return ExchangeResult::Unsupported;
+    default:
+      return ExchangeResult::Failed;
+  }
+}
+
+bool IsMountPoint(const std::string& folder) {
+  struct stat self, parent;
+  if (::stat(folder.c_str(), &self) != 0 || ::stat((folder + "/..").c_str(), &parent) != 0) return false;
+  return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+}
+
+}  // namespace platform

@@ -1,0 +1,214 @@
+#include "platform/rawfiles.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+bool Fail(std::string& error) {
+  error = ErrorText(errno);
+  return false;
+}
+
+void Fill(const struct stat& st, NodeInfo& info) {
+  if (S_ISREG(st.st_mode))
+    info.type = NodeType::File;
+  else if (S_ISDIR(st.st_mode))
+    info.type = NodeType::Folder;
+  else if (S_ISLNK(st.st_mode))
+    info.type = NodeType::Link;
+  else
+    info.type = NodeType::Other;
+  info.device = st.st_dev;
+  info.inode = st.st_ino;
+  info.mode = st.st_mode & 07777;
+  info.size = st.st_size;
+  info.modifiedSeconds = st.st_mtim.tv_sec;
+  info.modifiedNanoseconds = int32_t(st.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+std::string ErrorText(int error) {
+  char buffer[256];
+  return strerror_r(error, buffer, sizeof buffer);  // the GNU form returns the text
+}
+
+bool Inspect(const std::string& path, bool follow, NodeInfo& info, std::string& error) {
+  struct stat st;
+  info = NodeInfo{};
+  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? true : Fail(error);
+  Fill(st, info);
+  return true;
+}
+
+bool InspectOpen(int fd, NodeInfo& info, std::string& error) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return Fail(error);
+  Fill(st, info);
+  return true;
+}
+
+bool ListNames(const std::string& folder, std::vector<std::string>& names, std::string& error) {
+  names.clear();
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return Fail(error);
+  errno = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    errno = 0;
+  }
+  const int failure = errno;
+  ::closedir(dir);
+  if (failure != 0) {
+    error = ErrorText(failure);
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+int OpenForReading(const std::string& path, std::string& error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    Fail(error);
+    return -1;
+  }
+  // Non-blocking only for the open: a fifo put there meanwhile must not make it wait forever.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+int CreateNewFile(const std::string& path, uint32_t mode, std::string& error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) Fail(error);
+  return fd;
+}
+
+bool WriteAll(int fd, const char* data, int64_t size, std::string& error) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size_t(std::min<int64_t>(size, 1 << 30)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(error);
+    if (n == 0) {
+      error = ErrorText(ENOSPC);
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
+bool SetTimes(int fd, int64_t seconds, int32_t nanoseconds, std::string& error) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = time_t(seconds);
+  times[1].tv_nsec = nanoseconds;
+  return ::futimens(fd, times) == 0 || Fail(error);
+}
+
+bool SetMode(int fd, uint32_t mode, std::string& error) {
+  return ::fchmod(fd, mode & 07777) == 0 || Fail(error);
+}
+
+bool SetPathMode(const std::string& path, uint32_t mode, std::string& error) {
+  return ::chmod(path.c_str(), mode & 07777) == 0 || Fail(error);
+}
+
+bool SyncAndClose(int fd, std::string& error) {
+  bool ok = ::fsync(fd) == 0 || errno == EINVAL || Fail(error);
+  return Close(fd, error) && ok;
+}
+
+bool Close(int fd, std::string& error) {
+  // Delayed write errors (a full disk on some file systems) show up here.
+  return ::close(fd) == 0 || errno == EINTR || Fail(error);
+}
+
+bool MakeFolder(const std::string& path, std::string& error) {
+  return ::mkdir(path.c_str(), 0777) == 0 || Fail(error);
+}
+
+bool MakeUniqueFolder(const std::string& prefix, std::string& created, std::string& error) {
+  std::string pattern = prefix + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return Fail(error);
+  created = pattern;
+  return true;
+}
+
+bool MoveEntry(const std::string& from, const std::string& to, std::string& error) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return Fail(error);
+  // File systems without the flag: look first (nothing else writes these folders meanwhile).
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) {
+    error = ErrorText(EEXIST);
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0 || Fail(error);
+}
+
+bool RemoveFile(const std::string& path, std::string& error) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT || Fail(error);
+}
+
+bool RemoveEmptyFolder(const std::string& path, std::string& error) {
+  return ::rmdir(path.c_str()) == 0 || Fail(error);
+}
+
+bool RemoveTree(const std::string& path, std::string& error) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT || Fail(error);
+  if (!S_ISDIR(st.st_mode)) return RemoveFile(path, error);
+  std::vector<std::string> names;
+  if (!ListNames(path, names, error)) {
+    // A folder without read permission (as an extracted archive may set): open it up and retry.
+    if (::chmod(path.c_str(), 0700) != 0 || !ListNames(path, names, error)) return false;
+  }
+  bool ok = true;
+  for (const std::string& name : names) ok = RemoveTree(path + "/" + name, error) && ok;
+  if (!ok) return false;
+  return ::rmdir(path.c_str()) == 0 || errno == ENOENT || Fail(error);
+}
+
+bool ResolvePath(const std::string& path, std::string& resolved, std::string& error) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return Fail(error);
+  resolved = real;
+  ::free(real);
+  return true;
+}
+
+bool SyncFileSystem(const std::string& path, std::string& error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(error);
+  bool ok = ::syncfs(fd) == 0 || Fail(error);
+  ::close(fd);
+  return ok;
+}
+
+bool SyncFolder(const std::string& path, std::string& error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(error);
+  bool ok = ::fsync(fd) == 0 || errno == EINVAL || Fail(error);
+  ::close(fd);
+  return ok;
+}
+
+bool TryLock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+}  // namespace platform

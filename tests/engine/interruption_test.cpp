@@ -1,0 +1,249 @@
+// A backup or a restore killed hard (SIGKILL) at each of its steps, as a real process: the next
+// start finds the save folder wholly old or wholly new and says which, no archive name ever
+// holds a partial archive, and this computer's leftovers are cleaned up.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+
+#include "engine/enginetestsupport.h"
+#include "engine/interruptedwork.h"
+#include "engine/zip/zipwriter.h"
+#include "platform/rawfiles.h"
+#include "ziptools.h"
+
+namespace {
+
+struct WorkerRun {
+  bool killed = false;
+  int exitCode = -1;
+  QString output;
+};
+
+WorkerRun RunWorker(const QStringList& args) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QStringLiteral(SORVANE_TEST_BIN_DIR "/archive_worker"), args);
+  p.waitForFinished(120000);
+  return {p.exitStatus() == QProcess::CrashExit, p.exitCode(), QString::fromUtf8(p.readAll())};
+}
+
+// A snapshot as one text, for short messages when two differ.
+QString Text(const QMap<QString, QByteArray>& snapshot) {
+  QStringList lines;
+  for (auto it = snapshot.begin(); it != snapshot.end(); ++it)
+    lines.append(it.key() + ": " + QString::fromUtf8(it.value().mid(it.value().indexOf('\n') + 1)));
+  return lines.join("; ");
+}
+
+// Every entry whose name shows it is a restore's or a backup's work.
+QStringList WorkLeftIn(const QString& folder) {
+  return QDir(folder).entryList({".sorvane-*", "*.part"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+class InterruptionTest : public TempEnvTest {
+ protected:
+  void MakeOldSaves(const QString& save) {
+    for (const QString& entry :
+         QDir(save).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+      QFileInfo fi(save + "/" + entry);  // a mount point itself stays; its contents go
+      if (fi.isDir() && !fi.isSymLink())
+        QDir(fi.filePath()).removeRecursively();
+      else
+        QFile::remove(fi.filePath());
+    }
+    // Fixed times, so that every fresh copy snapshots the same.
+    WriteTree(save,
+              {{"slot1.sav", "old slot"},
+               {"only-here.txt", "not in the archive"},
+               {"profiles/p.sav", "old profile"},
+               {"profiles/.cache/c", "kept, never backed up"},
+               {".steam_cloud/remote.vdf", "kept too"}},
+              QDateTime(QDate(2024, 1, 2), QTime(3, 4, 6)));
+  }
+
+  QString archive = env.Path("new.zip");
+  void SetUp() override {
+    TempEnv::WriteFile(archive, MakeZip({{"slot1.sav", "new slot"},
+                                         {"profiles/p.sav", "new profile"},
+                                         {"profiles/more/q.sav", "deeper"},
+                                         {"extra.sav", "extra"}}));
+  }
+};
+
+TEST_F(InterruptionTest, ARestoreKilledAtAnyStepLeavesTheFolderWhollyOldOrWhollyNewAndSaysWhich) {
+  // The reference outcome: a restore that ran to the end.
+  const QString reference = env.Path("reference/Zelda");
+  MakeOldSaves(reference);
+  const auto oldState = SnapshotFolder(reference);
+  ASSERT_EQ(RunWorker({"restore", reference, archive, "-1"}).exitCode, 0);
+  const auto newState = SnapshotFolder(reference);
+  ASSERT_NE(oldState, newState);
+  ASSERT_TRUE(newState.contains(".steam_cloud/remote.vdf"));
+
+  const QString disk = env.Path("disk");
+  QDir().mkpath(disk + "/Zelda");
+  const bool mounted =
+      QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=4m", "tmpfs", disk + "/Zelda"}) == 0;
+  const auto unmount = qScopeGuard([&] {
+    if (mounted) QProcess::execute("umount", {disk + "/Zelda"});
+  });
+
+  struct Mode {
+    const char* name;
+    QString save;
+    QStringList extra;
+  } modes[] = {
+      {"swapped in one step", env.Path("saves/Zelda"), {}},
+      {"moved entry by entry", env.Path("saves2/Zelda"), {"moves"}},
+      {"a mount point", disk + "/Zelda", {}},
+  };
+  for (const Mode& mode : modes) {
+    if (mode.save.startsWith(disk) && !mounted) {
+      ADD_FAILURE() << "cannot mount a tmpfs here; the mount point case is not tried";
+      continue;
+    }
+    bool finished = false;
+    int kills = 0;
+    for (int step = 0; step < 40 && !finished; ++step) {
+      MakeOldSaves(mode.save);
+      const WorkerRun run =
+          RunWorker(QStringList{"restore", mode.save, archive, QString::number(step)} + mode.extra);
+      if (!run.killed) {
+        EXPECT_EQ(run.exitCode, 0) << mode.name << run.output.toStdString();
+        EXPECT_TRUE(SnapshotFolder(mode.save) == newState)
+            << mode.name << Text(SnapshotFolder(mode.save)).toStdString();
+        finished = true;
+      } else {
+        ++kills;
+        // The next start.
+        const QString notes = CleanUpSaveFolder(mode.save, "Zelda").join('\n');
+        const auto now = SnapshotFolder(mode.save);
+        if (now == oldState) {
+          EXPECT_TRUE(notes.contains("queda como estaba antes de restaurar"))
+              << mode.name << " step " << step;
+        } else {
+          EXPECT_TRUE(now == newState)
+              << mode.name << " step " << step << ": " << Text(now).toStdString() << "\n"
+              << run.output.toStdString();
+          EXPECT_TRUE(notes.contains("tiene el contenido de la copia restaurada"))
+              << mode.name << " step " << step;
+        }
+        EXPECT_FALSE(notes.contains("Zelda\" queda") && notes.contains("copia restaurada"));
+      }
+      EXPECT_EQ(WorkLeftIn(mode.save), QStringList{}) << mode.name << " step " << step;
+      EXPECT_EQ(WorkLeftIn(QFileInfo(mode.save).absolutePath()), QStringList{})
+          << mode.name << " step " << step;
+    }
+    EXPECT_TRUE(finished) << mode.name;
+    EXPECT_GE(kills, 4) << mode.name;  // the journal, the kept entries and the swap itself
+  }
+}
+
+TEST_F(InterruptionTest, ARestoreThroughALinkKilledAtAnyStepLeavesEachFolderWhollyOldOrWhollyNew) {
+  // The folder a link leads to is swapped on its own, before the save folder: each of the two
+  // comes out wholly old or wholly new, and the next start finds the work beside either.
+  const QString save = env.Path("saves/Zelda"), shared = env.Path("elsewhere/Shared");
+  const QString linked = env.Path("linked.zip");
+  TempEnv::WriteFile(linked, MakeZip({{"slot1.sav", "new slot"}, {"shared/a.sav", "new a"}}));
+  const QDateTime when(QDate(2024, 1, 2), QTime(3, 4, 6));
+  const auto prepare = [&] {
+    QDir(save).removeRecursively();
+    QDir(shared).removeRecursively();
+    WriteTree(save, {{"slot1.sav", "old slot"}}, when);
+    WriteTree(shared, {{"a.sav", "old a"}, {"stale.sav", "old"}}, when);
+    QFile::link(shared, save + "/shared");
+  };
+  prepare();
+  const auto oldSave = SnapshotFolder(save), oldShared = SnapshotFolder(shared);
+  bool finished = false;
+  for (int step = 0; step < 20 && !finished; ++step) {
+    prepare();
+    const WorkerRun run = RunWorker({"restore", save, linked, QString::number(step)});
+    finished = !run.killed;
+    if (run.killed) CleanUpSaveFolder(save, "Zelda");
+    const auto nowSave = SnapshotFolder(save), nowShared = SnapshotFolder(shared);
+    EXPECT_TRUE(nowSave == oldSave || TempEnv::ReadFile(save + "/slot1.sav") == "new slot")
+        << "step " << step;
+    EXPECT_TRUE(nowShared == oldShared || ReadTree(shared) == (QMap<QString, QByteArray>{{"a.sav", "new a"}}))
+        << "step " << step << ": " << Text(nowShared).toStdString();
+    EXPECT_TRUE(QFileInfo(save + "/shared").isSymLink()) << "step " << step;
+    EXPECT_EQ(WorkLeftIn(env.Path("saves")), QStringList{}) << "step " << step;
+    EXPECT_EQ(WorkLeftIn(env.Path("elsewhere")), QStringList{}) << "step " << step;
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(ReadTree(shared), (QMap<QString, QByteArray>{{"a.sav", "new a"}}));
+}
+
+TEST_F(InterruptionTest, ABackupKilledAtAnyStepLeavesNoArchiveAndItsTemporaryFileGoesAtTheNextStart) {
+  const QString save = env.Path("saves/Zelda");
+  for (int i = 0; i < 5; ++i) TempEnv::WriteFile(save + QString("/slot%1.sav").arg(i), TextBytes(3000 + i));
+  const QString cloud = env.Path("cloud");
+  const QString target = cloud + "/SVA-zelda.exe(2401161000).zip";
+  const QByteArray older = "an older archive of the same minute";
+  // Another computer's temporary archive, still being written as far as anyone here can tell.
+  const QString foreign = cloud + "/.SVA-zelda.exe(2401161000).zip.0badc0de.12345678.part";
+  TempEnv::WriteFile(foreign, "someone else's");
+
+  bool finished = false;
+  for (int step = 0; step < 20 && !finished; ++step) {
+    TempEnv::WriteFile(target, older);
+    const WorkerRun run = RunWorker({"backup", save, target, QString::number(step)});
+    if (!run.killed) {
+      EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+      EXPECT_EQ(RunTool("unzip", {"-t", target}).exitCode, 0);
+      finished = true;
+    } else {
+      EXPECT_EQ(TempEnv::ReadFile(target), older) << "step " << step;
+      ASSERT_EQ(QDir(cloud).entryList({"*.part"}, QDir::Files | QDir::Hidden).size(), 2) << "step " << step;
+      EXPECT_EQ(CleanUpCloudFolder(cloud), QStringList{});
+    }
+    EXPECT_EQ(QDir(cloud).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QFileInfo(foreign).fileName(), QFileInfo(target).fileName()}))
+        << "step " << step;
+  }
+  EXPECT_TRUE(finished);
+}
+
+TEST_F(InterruptionTest, TheStartCleansOnlyThisComputersOwnLeftovers) {
+  const QString cloud = env.Path("cloud");
+  const QString ours = cloud + "/" + TemporaryArchiveName("SVA-a.exe(2401161000).zip", 0xabcd);
+  const QString oursInUse = cloud + "/" + TemporaryArchiveName("SVA-b.exe(2401161000).zip", 0x1234);
+  const QStringList kept = {
+      cloud + "/.SVA-a.exe(2401161000).zip.0badc0de.0000abcd.part",  // another computer's
+      cloud + "/.SVA-a.exe(2401161000).zip.0000abcd.part",           // no computer named: unknown
+      cloud + "/SVA-a.exe(2401161000).zip",
+      oursInUse,
+  };
+  for (const QString& file : kept + QStringList{ours}) TempEnv::WriteFile(file, "x");
+  // A program of ours still writes this one: it holds the lock.
+  std::string error;
+  const int fd = platform::OpenForReading(QFile::encodeName(oursInUse).toStdString(), error);
+  ASSERT_TRUE(platform::TryLock(fd));
+  const auto release = qScopeGuard([&] { platform::Close(fd, error); });
+
+  const QString save = env.Path("saves/Zelda");
+  MakeOldSaves(save);
+  const auto saves = SnapshotFolder(save);
+  TempEnv::WriteFile(env.Path("saves/.sorvane-restore-AbC123/new/slot1.sav"), "an unfinished extraction");
+  TempEnv::WriteFile(env.Path("saves/.sorvane-old-XyZ789/slot1.sav"), "maybe the only copy");
+
+  AppState state;
+  state.Config.CloudFolder = cloud;
+  state.GameList.append(RGameList{});
+  state.GameList[0].Name = "Zelda";
+  state.GameList[0].SaveFolder = save;
+  const QStringList notes = CleanUpInterruptedWork(state);
+
+  EXPECT_FALSE(QFileInfo::exists(ours));
+  for (const QString& file : kept) EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(env.Path("saves/.sorvane-restore-AbC123")));
+  EXPECT_EQ(TempEnv::ReadFile(env.Path("saves/.sorvane-old-XyZ789/slot1.sav")), "maybe the only copy");
+  ASSERT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
+  EXPECT_TRUE(notes[0].contains(".sorvane-old-XyZ789"));
+  EXPECT_EQ(SnapshotFolder(save), saves);
+}
+
+}  // namespace
