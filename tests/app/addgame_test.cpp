@@ -68,7 +68,7 @@ class AddGameTest : public GameWindowsTest {
 
 TEST_F(AddGameTest, OnlyAProcessStartedAfterTheStartSnapshotIsACandidateAndItNamesTheGame) {
   auto before = Start("Running-" + tag + ".exe");
-  const auto mixedBefore = Start("Mixed-" + tag + ".EXE");
+  auto mixedBefore = Start("Mixed-" + tag + ".EXE");
   TFormAddGame f;
   f.Timer->setInterval(50);
   f.show();
@@ -78,11 +78,13 @@ TEST_F(AddGameTest, OnlyAProcessStartedAfterTheStartSnapshotIsACandidateAndItNam
 
   const QString game = "fakegame-" + tag + ".exe";
   const auto one = Start(game), two = Start(game);  // two processes, one name
+  mixedBefore.reset();
   const auto mixedAfter = Start("mixed-" + tag + ".exe");  // the same name in other letter case
   before.reset();  // restarted after the snapshot
   const auto beforeAgain = Start("Running-" + tag + ".exe");
   Sampled(f, game);
   Sampled(f, "Running-" + tag + ".exe");
+  ASSERT_TRUE(WaitFor([&] { return f.EndProcesses.Names().contains("mixed-" + tag + ".exe"); }));
   Click(f.form()->BitBtnNextRunGame);
   EXPECT_FALSE(f.Timer->isActive());
   ASSERT_EQ(f.CurrentPage, f.form()->PanelListProcess);
