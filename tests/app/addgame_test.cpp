@@ -80,7 +80,7 @@ TEST_F(AddGameTest, OnlyAProcessStartedAfterTheStartSnapshotIsACandidateAndItNam
   const auto one = Start(game), two = Start(game);  // two processes, one name
   mixedBefore.reset();
   const auto mixedAfter = Start("mixed-" + tag + ".exe");  // the same name in other letter case
-  before.reset();  // restarted after the snapshot
+  before.reset();                                          // restarted after the snapshot
   const auto beforeAgain = Start("Running-" + tag + ".exe");
   Sampled(f, game);
   Sampled(f, "Running-" + tag + ".exe");
@@ -201,7 +201,8 @@ TEST_F(AddGameTest, EveryControlHasANameForScreenReaders) {
                         f.form()->PanelListProcess, f.form()->PanelSaveFolder, f.form()->PanelGameName}) {
     f.ChangePage(page);
     for (QWidget* w : page->findChildren<QWidget*>()) {
-      if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) && !qobject_cast<QListWidget*>(w))
+      if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+          !qobject_cast<QListWidget*>(w))
         continue;
       QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
       ASSERT_NE(a, nullptr);

@@ -25,10 +25,11 @@ class GameWindowsTest : public TempEnvTest {
     TFormMain::TrayHostAvailable = [] { return true; };
     GuardedApplication::SetErrorReporter([this](const QString& text) { errors << text; });
     QDir().mkpath(cloud);
-    TempEnv::WriteFile(env.Work() + "/Sorvane.ini",
-                       QStringLiteral("[Cloud]\nFolder=%1\n[Update]\nAuto=0\nAutoList=0\n[Misc]\nDevVerWarning=0\n")
-                           .arg(cloud)
-                           .toUtf8());
+    TempEnv::WriteFile(
+        env.Work() + "/Sorvane.ini",
+        QStringLiteral("[Cloud]\nFolder=%1\n[Update]\nAuto=0\nAutoList=0\n[Misc]\nDevVerWarning=0\n")
+            .arg(cloud)
+            .toUtf8());
   }
   void TearDown() override {
     delete main;

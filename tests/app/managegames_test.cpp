@@ -167,7 +167,8 @@ TEST_F(ManageGamesTest, AnEditedRowIsMarkedAndItsBackupsCanNoLongerBeTouched) {
   }));
   const TGameList& g = main->State.GameList;
   ASSERT_EQ(g.size(), 3);
-  EXPECT_EQ(std::make_tuple(g[0].Name, g[0].SaveFolder), std::make_tuple(QString("Uno I"), Save(0) + "/more"));
+  EXPECT_EQ(std::make_tuple(g[0].Name, g[0].SaveFolder),
+            std::make_tuple(QString("Uno I"), Save(0) + "/more"));
   EXPECT_EQ(std::make_tuple(g[1].Process, g[1].Enabled), std::make_tuple(QString("dos.exe-x64"), false));
   EXPECT_EQ(g[2].Name, "Tres");
 }
@@ -199,9 +200,10 @@ TEST_F(ManageGamesTest, RestoringTakesExactlyOneBackupAndReplacesTheSaveFolder) 
     QString question;
     Answer(&d, "Si", &question);
     Click(ui->BitBtnRestoreBackup);
-    EXPECT_EQ(question,
-              "¿Quieres recuperar esta copia de seguridad del juego?\nAtención: Recuperar una versión antigua "
-              "eliminará los datos de la partida actual");
+    EXPECT_EQ(
+        question,
+        "¿Quieres recuperar esta copia de seguridad del juego?\nAtención: Recuperar una versión antigua "
+        "eliminará los datos de la partida actual");
     EXPECT_EQ(ui->ListView->topLevelItem(0)->text(2), DateTimeToStr(At(10, 0)));
     Click(ui->BitBtnCancel);  // a restore is not undone
   }));
@@ -311,7 +313,8 @@ TEST_F(ManageGamesTest, TheTemplatesWindowShowsAnEmptyGridAndCreatesNoDatabase) 
                                             EXPECT_EQ(t.windowTitle(), "Plantillas de juegos");
                                             EXPECT_EQ(t.form()->DBGrid1->model()->rowCount(), 0);
                                             EXPECT_EQ(t.form()->DBGrid1->model()->columnCount(), 0);
-                                            for (auto* b : t.form()->DBNavigator1->findChildren<QToolButton*>())
+                                            for (auto* b :
+                                                 t.form()->DBNavigator1->findChildren<QToolButton*>())
                                               EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
                                             QTest::keyClick(&t, Qt::Key_Escape);
                                           }));
