@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QStyle>
 
 #include "common/constants.h"
@@ -76,11 +77,24 @@ TFormManageGames::TFormManageGames(AppState& State_, RestoreFunction DoRestoreGa
   connect(ui->BitBtnOk, &QPushButton::clicked, this, &TFormManageGames::BitBtnOkClick);
   connect(ui->BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
+  // The tick's caption is a label of its own so that it can wrap; a click on it ticks the box.
+  ui->LabelEnabled->installEventFilter(this);
+
   Retranslate();
   FormCreate();
 }
 
 TFormManageGames::~TFormManageGames() = default;
+
+bool TFormManageGames::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui->LabelEnabled && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && ui->CheckBoxEnabled->isEnabled()) {
+    ui->CheckBoxEnabled->toggle();
+    ui->CheckBoxEnabled->setFocus(Qt::MouseFocusReason);
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
 
 void TFormManageGames::FormCreate() {
   FillingTheForm = false;
@@ -228,6 +242,7 @@ void TFormManageGames::Retranslate() {
   ui->LabeledEditProcess->setAccessibleName(withoutMnemonic(ui->LabeledEditProcessLabel->text()));
   ui->LabeledEditSaveFolder->setAccessibleName(withoutMnemonic(ui->LabeledEditSaveFolderLabel->text()));
   ui->ListBoxBackups->setAccessibleName(withoutMnemonic(ui->LabelBackupList->text()));
+  ui->CheckBoxEnabled->setAccessibleName(withoutMnemonic(ui->LabelEnabled->text()));
   // Two buttons read "Borrar": say which.
   ui->BitBtnDelete->setAccessibleName(tr("Quitar el juego de la lista"));
   ui->BitBtnDeleteBackup->setAccessibleName(tr("Borrar las copias de seguridad seleccionadas"));

@@ -55,6 +55,7 @@ class TFormManageGames : public QDialog {
 
  protected:
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QTreeWidgetItem* SelectedRow() const;

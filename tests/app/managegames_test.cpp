@@ -145,7 +145,7 @@ TEST_F(ManageGamesTest, AnEditedRowIsMarkedAndItsBackupsCanNoLongerBeTouched) {
     EXPECT_EQ(list->topLevelItem(2)->text(2), "Nunca");
     ClickRow(list, 1);
     EXPECT_TRUE(ui->BitBtnRestoreBackup->isEnabled());
-    QTest::mouseClick(ui->CheckBoxEnabled, Qt::LeftButton, {}, QPoint(8, ui->CheckBoxEnabled->height() / 2));
+    QTest::mouseClick(ui->LabelEnabled, Qt::LeftButton);  // the tick's caption ticks it too
     EXPECT_EQ(list->topLevelItem(1)->text(1), "No");
     EXPECT_TRUE(ui->BitBtnRestoreBackup->isEnabled());  // switching off is no edit
     EXPECT_TRUE(ui->BitBtnDeleteBackup->isEnabled());
