@@ -6,10 +6,7 @@
 
 #include "ui_unitaddgame.h"
 #include "widgets/folderchooser.h"
-
-namespace {
-QString withoutMnemonic(QString text) { return text.remove(QLatin1Char('&')); }
-}  // namespace
+#include "widgets/mnemonic.h"
 
 TFormAddGame::TFormAddGame(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFormAddGame>()) {
   ui->setupUi(this);
@@ -174,9 +171,9 @@ void TFormAddGame::changeEvent(QEvent* event) {
 
 // Names for screen readers that the layout file does not carry.
 void TFormAddGame::Retranslate() {
-  ui->ListBoxDiffProcesses->setAccessibleName(withoutMnemonic(ui->LabelListProcess->text()));
-  ui->LabeledEditSaveFolder->setAccessibleName(withoutMnemonic(ui->LabeledEditSaveFolderLabel->text()));
-  ui->LabeledEditGameName->setAccessibleName(withoutMnemonic(ui->LabeledEditGameNameLabel->text()));
+  ui->ListBoxDiffProcesses->setAccessibleName(WithoutMnemonic(ui->LabelListProcess->text()));
+  ui->LabeledEditSaveFolder->setAccessibleName(WithoutMnemonic(ui->LabeledEditSaveFolderLabel->text()));
+  ui->LabeledEditGameName->setAccessibleName(WithoutMnemonic(ui->LabeledEditGameNameLabel->text()));
   ui->BitBtnSaveFolderBrowse->setAccessibleName(tr("Examinar carpetas"));
   ui->BitBtnSaveFolderBrowse->setToolTip(tr("Examinar carpetas"));
   // Each page's explanation is read out with the page.

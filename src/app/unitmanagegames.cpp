@@ -11,6 +11,7 @@
 #include "common/texttools.h"
 #include "engine/cloudarchive.h"
 #include "ui_unitmanagegames.h"
+#include "widgets/mnemonic.h"
 #include "widgets/modal.h"
 #include "widgets/tag.h"
 
@@ -42,7 +43,6 @@ const QString cMarked = QStringLiteral("Y");
 const QString cUnmarked = QStringLiteral("N");
 constexpr int cTimeRole = Qt::UserRole;  // a backup entry's archive time
 
-QString withoutMnemonic(QString text) { return text.remove(QLatin1Char('&')); }
 }  // namespace
 
 TFormManageGames::TFormManageGames(AppState& State_, RestoreFunction DoRestoreGame_, QWidget* parent)
@@ -238,11 +238,11 @@ void TFormManageGames::changeEvent(QEvent* event) {
 // Names for screen readers that the layout file does not carry.
 void TFormManageGames::Retranslate() {
   ui->ListView->setAccessibleName(windowTitle());
-  ui->LabeledEditName->setAccessibleName(withoutMnemonic(ui->LabeledEditNameLabel->text()));
-  ui->LabeledEditProcess->setAccessibleName(withoutMnemonic(ui->LabeledEditProcessLabel->text()));
-  ui->LabeledEditSaveFolder->setAccessibleName(withoutMnemonic(ui->LabeledEditSaveFolderLabel->text()));
-  ui->ListBoxBackups->setAccessibleName(withoutMnemonic(ui->LabelBackupList->text()));
-  ui->CheckBoxEnabled->setAccessibleName(withoutMnemonic(ui->LabelEnabled->text()));
+  ui->LabeledEditName->setAccessibleName(WithoutMnemonic(ui->LabeledEditNameLabel->text()));
+  ui->LabeledEditProcess->setAccessibleName(WithoutMnemonic(ui->LabeledEditProcessLabel->text()));
+  ui->LabeledEditSaveFolder->setAccessibleName(WithoutMnemonic(ui->LabeledEditSaveFolderLabel->text()));
+  ui->ListBoxBackups->setAccessibleName(WithoutMnemonic(ui->LabelBackupList->text()));
+  ui->CheckBoxEnabled->setAccessibleName(WithoutMnemonic(ui->LabelEnabled->text()));
   // Two buttons read "Borrar": say which.
   ui->BitBtnDelete->setAccessibleName(tr("Quitar el juego de la lista"));
   ui->BitBtnDeleteBackup->setAccessibleName(tr("Borrar las copias de seguridad seleccionadas"));

@@ -9,6 +9,7 @@
 #include "app/unitaddgame.h"
 #include "engine/gameliststore.h"
 #include "gamewindowstest.h"
+#include "support/eventloop.h"
 #include "support/fakegame.h"
 #include "support/httpserver.h"
 #include "ui_unitaddgame.h"
@@ -16,13 +17,6 @@
 #include "widgets/folderchooser.h"
 
 namespace {
-bool WaitFor(const std::function<bool()>& condition, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return condition();
-}
-
 void Click(QPushButton* b) {
   ASSERT_TRUE(b->isVisible() && b->isEnabled()) << b->objectName().toStdString();
   QTest::mouseClick(b, Qt::LeftButton);
