@@ -46,7 +46,7 @@ TGameList RebuildGameList(const QList<RGameRow>& Rows, const TGameList& Current)
     const qsizetype index = row.Index.toLongLong(&isIndex);
     if (isIndex && index >= 0 && index < Current.size()) {
       game.LastSave = Current[index].LastSave;
-      game.Running = Current[index].Running && Current[index].Process == row.Process;
+      game.Running = Current[index].Running && Current[index].Process == row.Process && game.Enabled;
     } else {
       try {
         game.LastSave = StrNeverToDateTime(row.LastSave);

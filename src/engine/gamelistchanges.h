@@ -29,8 +29,8 @@ QList<RGameRow> GameRows(const TGameList& GameList);
 // The list the rows stand for. Name, Enabled, SaveFolder and Process come from the rows; Backups
 // start empty until the next sweep. LastSave is the game's current one: a backup made, or a
 // restore done, while the dialog was open is not undone by the older time the row showed. A game
-// still running under the same process keeps its mark, so that its exit is still backed up. A
-// row whose index names no game takes the time it shows.
+// still running under the same process, and still enabled, keeps its mark, so that its exit is
+// still backed up. A row whose index names no game takes the time it shows.
 TGameList RebuildGameList(const QList<RGameRow>& Rows, const TGameList& Current);
 
 // Deletes the archive of Process made at Time from the cloud folder. True when it is gone

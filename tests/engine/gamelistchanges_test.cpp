@@ -53,10 +53,11 @@ TEST_F(GameListChanges, ABackupMadeWhileTheRowsWereOpenSurvivesTheRebuild) {
   EXPECT_EQ(RebuildGameList(rows, pc.State.GameList)[0].LastSave, At(2024, 5, 5, 22, 15));
 }
 
-TEST_F(GameListChanges, ARunningGameKeepsItsMarkOnlyUnderTheSameProcess) {
+TEST_F(GameListChanges, ARunningGameKeepsItsMarkOnlyUnderTheSameProcessAndEnabled) {
   QList<RGameRow> rows = GameRows(pc.State.GameList);
-  pc.State.GameList[0].Running = pc.State.GameList[1].Running = true;
+  pc.State.GameList[0].Running = pc.State.GameList[1].Running = pc.State.GameList[2].Running = true;
   rows[1].Process = "dos-x64.exe";
+  rows[2].Enabled = "No";  // a disabled game is never backed up
   const TGameList rebuilt = RebuildGameList(rows, pc.State.GameList);
   EXPECT_TRUE(rebuilt[0].Running);
   EXPECT_FALSE(rebuilt[1].Running);
