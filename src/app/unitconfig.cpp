@@ -1,7 +1,6 @@
 #include "app/unitconfig.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QPalette>
 #include <QStyle>
 
@@ -9,21 +8,13 @@
 #include "common/languagecode.h"
 #include "common/tools.h"
 #include "ui_unitconfig.h"
+#include "widgets/folderchooser.h"
 #include "widgets/languagelist.h"
+#include "widgets/mnemonic.h"
 #include "widgets/modal.h"
 #include "widgets/tag.h"
 
 namespace {
-
-TFormConfig::FolderChooser& folderChooser() {
-  static TFormConfig::FolderChooser chooser;
-  return chooser;
-}
-
-QString askForFolder(QWidget* parent, const QString& startFolder) {
-  if (folderChooser()) return folderChooser()(parent, startFolder);
-  return QFileDialog::getExistingDirectory(parent, QString(), startFolder, QFileDialog::ShowDirsOnly);
-}
 
 // Red in every state: the notice sits in a group that is disabled exactly when it is shown.
 void paintRed(QWidget* w) {
@@ -32,8 +23,6 @@ void paintRed(QWidget* w) {
     p.setColor(group, QPalette::WindowText, QColor(Qt::red));
   w->setPalette(p);
 }
-
-QString withoutMnemonic(QString text) { return text.remove(QLatin1Char('&')); }
 
 }  // namespace
 
@@ -74,7 +63,7 @@ TFormConfig::TFormConfig(RConfig& config, QWidget* parent)
 
 TFormConfig::~TFormConfig() = default;
 
-void TFormConfig::SetFolderChooser(FolderChooser chooser) { folderChooser() = std::move(chooser); }
+void TFormConfig::SetFolderChooser(FolderChooser chooser) { SetFolderChooserForTesting(std::move(chooser)); }
 
 void TFormConfig::ShowLanguagesPage() { ui->PageControl->setCurrentWidget(ui->TabSheetLanguages); }
 
@@ -111,7 +100,7 @@ void TFormConfig::BitBtnDropBoxClick() { ApplyPreset(DropBoxFolderTemplate); }
 void TFormConfig::BitBtnMegaClick() { ApplyPreset(MegaFolderTemplate); }
 
 void TFormConfig::BitBtnCloudFolderBrowseClick() {
-  const QString folder = askForFolder(this, ui->LabeledEditCloudFolder->text());
+  const QString folder = ChooseFolder(this, ui->LabeledEditCloudFolder->text());
   if (!folder.isEmpty()) ui->LabeledEditCloudFolder->setText(folder);
 }
 
@@ -151,17 +140,17 @@ void TFormConfig::changeEvent(QEvent* event) {
 
 // Texts that the layout file does not carry: names for screen readers.
 void TFormConfig::Retranslate() {
-  ui->LabeledEditCloudFolder->setAccessibleName(withoutMnemonic(ui->LabeledEditCloudFolderLabel->text()));
+  ui->LabeledEditCloudFolder->setAccessibleName(WithoutMnemonic(ui->LabeledEditCloudFolderLabel->text()));
   ui->BitBtnCloudFolderBrowse->setAccessibleName(tr("Examinar carpetas"));
   ui->BitBtnCloudFolderBrowse->setToolTip(tr("Examinar carpetas"));
   ui->SpinEditCloudFolderSweepInterval->setAccessibleName(
-      withoutMnemonic(ui->LabelCloudFolderSweepInterval->text()));
+      WithoutMnemonic(ui->LabelCloudFolderSweepInterval->text()));
   ui->SpinEditCloudFolderSweepInterval->setAccessibleDescription(ui->LabelSeconds->text());
   ui->LabeledEditUpdateURL->setAccessibleName(
-      withoutMnemonic(ui->GroupBox3->title() + ": " + ui->LabeledEditUpdateURLLabel->text()));
+      WithoutMnemonic(ui->GroupBox3->title() + ": " + ui->LabeledEditUpdateURLLabel->text()));
   ui->LabeledEditGameTemplatesUpdateURL->setAccessibleName(
-      withoutMnemonic(ui->GroupBox3->title() + ": " + ui->LabeledEditGameTemplatesUpdateURLLabel->text()));
-  ui->ScrollBox->setAccessibleName(withoutMnemonic(ui->GroupBox4->title()));
+      WithoutMnemonic(ui->GroupBox3->title() + ": " + ui->LabeledEditGameTemplatesUpdateURLLabel->text()));
+  ui->ScrollBox->setAccessibleName(WithoutMnemonic(ui->GroupBox4->title()));
   ui->PageControl->setAccessibleName(windowTitle());
 }
 

@@ -14,8 +14,10 @@
 #include <memory>
 #include <optional>
 
+#include "app/templatesdatabase.h"
 #include "engine/appstate.h"
 #include "engine/processmonitor.h"  // rsNone
+#include "engine/rgametemplate.h"
 #include "engine/tstatus.h"
 
 class QMenu;
@@ -62,6 +64,10 @@ class TFormMain : public QMainWindow {
 
   // The settings, game list, update descriptors and the Closing flag, for the whole run.
   AppState State;
+  // The game templates and their database: nothing fills the list or opens the connection.
+  TGameTemplates GameTemplates;
+  TSQLite3Connection SQLite3Conn;
+  TSQLTransaction SQLTrans{SQLite3Conn};
   // True from the start of FormCreate to the end of the first FormShow.
   bool Creating = false;
   // Whether a notification area is there to hide in. Without one a minimised window stays on

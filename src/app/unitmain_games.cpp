@@ -1,7 +1,38 @@
 // Adding, managing and templating games from the main window's "Juegos" menu.
-#include "app/unitmain.h"
+#include <memory>
 
-// The game management windows arrive with their own work; until then these do nothing.
-void TFormMain::AddGame() {}
-void TFormMain::ManageGames() {}
-void TFormMain::DoTemplates() {}
+#include "app/unitaddgame.h"
+#include "app/unitgametemplates.h"
+#include "app/unitmain.h"
+#include "app/unitmanagegames.h"
+#include "app/updateservices.h"
+#include "engine/gamelistchanges.h"
+#include "engine/gameliststore.h"
+#include "engine/updates.h"
+#include "widgets/modal.h"
+
+void TFormMain::AddGame() {
+  // The template list is asked for under the same switches as at start-up, so that a server that
+  // asked for fewer requests (anti-hammering) is not called here either. The answer is not used.
+  const RConfig& C = State.Config;
+  if (C.AutoUpdateList && C.UpdateEnabled && C.AutoUpdateEnabled && !State.Closing)
+    TUpdates(State, Prompts(), MainWindowUpdateServices()).CheckUpdateList();
+
+  const auto wizard = std::make_unique<TFormAddGame>(this);  // destroyed on every path
+  if (ExecModal(*wizard) != QDialog::Accepted) return;
+  // The game joins the list only now, so a poll or sweep that ran meanwhile never saw half of it.
+  AppendGame(State, wizard->GameName(), wizard->Process(), wizard->SaveFolder());
+}
+
+void TFormMain::ManageGames() {
+  const auto dialog = std::make_unique<TFormManageGames>(
+      State, [this](qint32 GameIndex, qint32 BackupIndex) { DoRestoreGame(GameIndex, BackupIndex); }, this);
+  if (ExecModal(*dialog) != QDialog::Accepted) return;
+  State.GameList = RebuildGameList(dialog->Rows(), State.GameList);
+  SaveGameList(State);
+}
+
+void TFormMain::DoTemplates() {
+  const auto window = std::make_unique<TFormGameTemplates>(SQLite3Conn, this);
+  ExecModal(*window);
+}

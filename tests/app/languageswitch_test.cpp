@@ -14,8 +14,11 @@
 #include <QTimer>
 
 #include "app/unitabout.h"
+#include "app/unitaddgame.h"
 #include "app/unitconfig.h"
+#include "app/unitgametemplates.h"
 #include "app/unitmain.h"
+#include "app/unitmanagegames.h"
 #include "app/unitsplash.h"
 #include "common/constants.h"
 #include "common/i18n.h"
@@ -160,7 +163,10 @@ TEST_F(LanguageSwitchTest, NoTextOfAnyWindowStaysInSpanish) {
   config.AutoUpdateEnabled = false;
   TFormAbout about(form);
   TFormSplash splash;
-  const QList<QWidget*> windows{form, &settings, &about, &splash};
+  TFormAddGame addGame(form);
+  TFormManageGames manageGames(form->State, {}, form);
+  TFormGameTemplates templates(form->SQLite3Conn, form);
+  const QList<QWidget*> windows{form, &settings, &about, &splash, &addGame, &manageGames, &templates};
   QList<QMap<QString, QString>> spanish;
   for (QWidget* w : windows) spanish << VisibleTexts(w);
 

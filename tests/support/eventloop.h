@@ -1,7 +1,10 @@
 #pragma once
-// Runs the program's event loop under a watchdog, for tests of how the program ends.
+// Runs the program's event loop under a watchdog, for tests of how the program ends, or until a
+// condition holds.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <functional>
 
 #include "widgets/shutdown.h"
 
@@ -17,4 +20,12 @@ inline bool LoopEndsByItself(int watchdogMs = 5000) {
   watchdog.start(watchdogMs);
   Shutdown::RunEventLoop();
   return !watchdogFired;
+}
+
+// Runs the event loop until condition holds or ms have passed; whether it holds.
+inline bool WaitFor(const std::function<bool()>& condition, int ms = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return condition();
 }

@@ -1,0 +1,250 @@
+#include "app/unitmanagegames.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QStyle>
+
+#include "common/constants.h"
+#include "common/datetimetext.h"
+#include "common/texttools.h"
+#include "engine/cloudarchive.h"
+#include "ui_unitmanagegames.h"
+#include "widgets/mnemonic.h"
+#include "widgets/modal.h"
+#include "widgets/tag.h"
+
+QString rsDeleteGame() {
+  return QCoreApplication::translate("unitmanagegames",
+                                     "¿Estás seguro de querer quitar el juego de la lista?");
+}
+QString rsDeleteBackup() {
+  return QCoreApplication::translate("unitmanagegames",
+                                     "¿Estás seguro de querer borrar las copias de seguridad seleccionadas?");
+}
+QString rsRestoreBackup() {
+  return QCoreApplication::translate(
+      "unitmanagegames",
+      "¿Quieres recuperar esta copia de seguridad del juego?\nAtención: Recuperar "
+      "una versión antigua eliminará los datos de la partida actual");
+}
+QString rsBackupMissing() {
+  return QCoreApplication::translate(
+      "unitmanagegames",
+      "Esta copia de seguridad ya no está en la carpeta de la nube:\n%file%\nNo se "
+      "ha cambiado nada.");
+}
+
+namespace {
+// Positions of the row texts: the caption, then the sub-items.
+enum { cName = 0, cEnabled, cLastSave, cSaveFolder, cProcess, cIndex, cEdited };
+const QString cMarked = QStringLiteral("Y");
+const QString cUnmarked = QStringLiteral("N");
+constexpr int cTimeRole = Qt::UserRole;  // a backup entry's archive time
+
+}  // namespace
+
+TFormManageGames::TFormManageGames(AppState& State_, RestoreFunction DoRestoreGame_, QWidget* parent)
+    : QDialog(parent),
+      State(State_),
+      DoRestoreGame(std::move(DoRestoreGame_)),
+      ui(std::make_unique<Ui::TFormManageGames>()) {
+  ui->setupUi(this);
+  resize(640, 555);
+  ui->BitBtnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+  ui->BitBtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  QTreeWidget* list = ui->ListView;
+  list->setColumnWidth(cName, 200);
+  list->setColumnWidth(cLastSave, 100);
+  list->setColumnWidth(cSaveFolder, 200);
+  list->setColumnWidth(cProcess, 100);
+  list->setColumnHidden(cIndex, true);
+  list->setColumnHidden(cEdited, true);
+
+  SetTag(ui->LabeledEditName, -1);
+  SetTag(ui->LabeledEditSaveFolder, cSaveFolder - 1);
+  SetTag(ui->LabeledEditProcess, cProcess - 1);
+
+  // Keyboard and mouse alike: the details follow the selected row.
+  connect(list, &QTreeWidget::itemSelectionChanged, this, &TFormManageGames::ListViewClick);
+  for (QLineEdit* edit : {ui->LabeledEditName, ui->LabeledEditProcess, ui->LabeledEditSaveFolder})
+    connect(edit, &QLineEdit::textChanged, this, [this, edit] { LabeledEditNameChange(edit); });
+  connect(ui->CheckBoxEnabled, &QCheckBox::toggled, this, &TFormManageGames::CheckBoxEnabledChange);
+  connect(ui->BitBtnDelete, &QPushButton::clicked, this, &TFormManageGames::BitBtnDeleteClick);
+  connect(ui->BitBtnRestoreBackup, &QPushButton::clicked, this, &TFormManageGames::BitBtnRestoreBackupClick);
+  connect(ui->BitBtnDeleteBackup, &QPushButton::clicked, this, &TFormManageGames::BitBtnDeleteBackupClick);
+  connect(ui->BitBtnOk, &QPushButton::clicked, this, &TFormManageGames::BitBtnOkClick);
+  connect(ui->BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  // The tick's caption is a label of its own so that it can wrap; a click on it ticks the box.
+  ui->LabelEnabled->installEventFilter(this);
+
+  Retranslate();
+  FormCreate();
+}
+
+TFormManageGames::~TFormManageGames() = default;
+
+bool TFormManageGames::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui->LabelEnabled && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && ui->CheckBoxEnabled->isEnabled()) {
+    ui->CheckBoxEnabled->toggle();
+    ui->CheckBoxEnabled->setFocus(Qt::MouseFocusReason);
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFormManageGames::FormCreate() {
+  FillingTheForm = false;
+  for (const RGameRow& row : GameRows(State.GameList)) {
+    auto* item = new QTreeWidgetItem(ui->ListView);
+    const QString texts[] = {row.Name,    row.Enabled, row.LastSave, row.SaveFolder,
+                             row.Process, row.Index,   row.Edited};
+    for (int i = cName; i <= cEdited; ++i) item->setText(i, texts[i]);
+  }
+  ui->PanelGameDetails->hide();
+}
+
+QList<RGameRow> TFormManageGames::Rows() const {
+  QList<RGameRow> rows;
+  for (int r = 0; r < ui->ListView->topLevelItemCount(); ++r) {
+    const QTreeWidgetItem* item = ui->ListView->topLevelItem(r);
+    rows.append({item->text(cName), item->text(cEnabled), item->text(cLastSave), item->text(cSaveFolder),
+                 item->text(cProcess), item->text(cIndex), item->text(cEdited)});
+  }
+  return rows;
+}
+
+QTreeWidgetItem* TFormManageGames::SelectedRow() const {
+  const QList<QTreeWidgetItem*> selected = ui->ListView->selectedItems();
+  return selected.isEmpty() ? nullptr : selected.first();
+}
+
+qint32 TFormManageGames::GameIndexOf(const QTreeWidgetItem* Row) const {
+  bool isNumber = false;
+  const qint32 index = Row ? Row->text(cIndex).toInt(&isNumber) : -1;
+  return isNumber && index >= 0 && index < State.GameList.size() ? index : -1;
+}
+
+void TFormManageGames::SetBackupButtons(bool Enabled) {
+  ui->BitBtnRestoreBackup->setEnabled(Enabled);
+  ui->BitBtnDeleteBackup->setEnabled(Enabled);
+}
+
+void TFormManageGames::ListViewClick() {
+  QTreeWidgetItem* row = SelectedRow();
+  if (!row) {
+    ui->PanelGameDetails->hide();
+    return;
+  }
+  FillingTheForm = true;
+  ui->LabeledEditName->setText(row->text(cName));
+  ui->CheckBoxEnabled->setChecked(Str2Bool(row->text(cEnabled)));
+  ui->LabeledEditProcess->setText(row->text(cProcess));
+  ui->LabeledEditSaveFolder->setText(row->text(cSaveFolder));
+  ui->ListBoxBackups->clear();
+  const qint32 game = GameIndexOf(row);
+  if (game >= 0) {
+    for (const TDateTime time : State.GameList[game].Backups) {
+      auto* entry = new QListWidgetItem(DateTimeToStr(time), ui->ListBoxBackups);
+      entry->setData(cTimeRole, time);
+    }
+  }
+  SetBackupButtons(row->text(cEdited) == cUnmarked);
+  ui->PanelGameDetails->show();
+  FillingTheForm = false;
+}
+
+void TFormManageGames::LabeledEditNameChange(QObject* Sender) {
+  QTreeWidgetItem* row = SelectedRow();
+  auto* edit = qobject_cast<QLineEdit*>(Sender);
+  if (FillingTheForm || !row || !edit) return;
+  const int tag = GetTag(edit);
+  row->setText(tag == -1 ? cName : tag + 1, edit->text());
+  // The archives are named after the process and restored into the folder: once either may have
+  // changed, the listed backups no longer fit the row.
+  row->setText(cEdited, cMarked);
+  SetBackupButtons(false);
+}
+
+void TFormManageGames::CheckBoxEnabledChange() {
+  if (QTreeWidgetItem* row = SelectedRow())
+    row->setText(cEnabled, Bool2Str(ui->CheckBoxEnabled->isChecked()));
+}
+
+bool TFormManageGames::Ask(QString (*Question)()) {
+  return ShowLiveMessageBox(this, QMessageBox::NoIcon, ProgramName, Question, {rsYes, rsNo}, 1, 0) == 0;
+}
+
+void TFormManageGames::BitBtnDeleteClick() {
+  QTreeWidgetItem* row = SelectedRow();
+  if (!row || !Ask(rsDeleteGame)) return;
+  delete row;
+  // No button may act on the removed game: the details go with it until another row is chosen.
+  ui->ListView->clearSelection();
+  ui->ListView->setCurrentItem(nullptr);
+  ui->PanelGameDetails->hide();
+  ui->ListView->setFocus();
+}
+
+void TFormManageGames::BitBtnRestoreBackupClick() {
+  const QList<QListWidgetItem*> selected = ui->ListBoxBackups->selectedItems();
+  QTreeWidgetItem* row = SelectedRow();
+  const qint32 game = GameIndexOf(row);
+  if (selected.size() != 1 || game < 0 || !Ask(rsRestoreBackup)) return;
+
+  QListWidgetItem* entry = selected.first();
+  const TDateTime time = entry->data(cTimeRole).toDouble();
+  // Found by its time: a sweep may have added entries since the list was filled.
+  const qint32 backup = qint32(State.GameList[game].Backups.indexOf(time));
+  const QString path = CloudArchivePath(State.Config, State.GameList[game].Process, time);
+  if (backup < 0 || !QFileInfo(path).isFile()) {
+    ShowLiveMessageBox(
+        this, QMessageBox::Warning, ProgramName,
+        [path] { return rsBackupMissing().replace(QStringLiteral("%file%"), path); }, {rsOK}, 0);
+    if (backup >= 0) State.GameList[game].Backups.removeAt(backup);
+    delete entry;
+    return;
+  }
+  DoRestoreGame(game, backup);
+  row->setText(cLastSave, DateTimeToStrNever(State.GameList[game].LastSave));
+}
+
+void TFormManageGames::BitBtnDeleteBackupClick() {
+  QList<QListWidgetItem*> selected;
+  for (int i = 0; i < ui->ListBoxBackups->count(); ++i)
+    if (ui->ListBoxBackups->item(i)->isSelected()) selected.append(ui->ListBoxBackups->item(i));
+  if (selected.isEmpty() || !Ask(rsDeleteBackup)) return;
+  const qint32 game = GameIndexOf(SelectedRow());
+  for (QListWidgetItem* entry : selected) {
+    // An archive that cannot be deleted stays listed; one that is gone leaves the list.
+    if (DeleteBackup(State, game, ui->LabeledEditProcess->text(), entry->data(cTimeRole).toDouble()))
+      delete entry;
+  }
+}
+
+void TFormManageGames::BitBtnOkClick() { accept(); }
+
+void TFormManageGames::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) {
+    ui->retranslateUi(this);
+    Retranslate();
+  }
+  QDialog::changeEvent(event);
+}
+
+// Names for screen readers that the layout file does not carry.
+void TFormManageGames::Retranslate() {
+  ui->ListView->setAccessibleName(windowTitle());
+  ui->LabeledEditName->setAccessibleName(WithoutMnemonic(ui->LabeledEditNameLabel->text()));
+  ui->LabeledEditProcess->setAccessibleName(WithoutMnemonic(ui->LabeledEditProcessLabel->text()));
+  ui->LabeledEditSaveFolder->setAccessibleName(WithoutMnemonic(ui->LabeledEditSaveFolderLabel->text()));
+  ui->ListBoxBackups->setAccessibleName(WithoutMnemonic(ui->LabelBackupList->text()));
+  ui->CheckBoxEnabled->setAccessibleName(WithoutMnemonic(ui->LabelEnabled->text()));
+  // Two buttons read "Borrar": say which.
+  ui->BitBtnDelete->setAccessibleName(tr("Quitar el juego de la lista"));
+  ui->BitBtnDeleteBackup->setAccessibleName(tr("Borrar las copias de seguridad seleccionadas"));
+  ui->BitBtnRestoreBackup->setAccessibleName(tr("Restaurar la copia de seguridad seleccionada"));
+}

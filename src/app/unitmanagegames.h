@@ -1,0 +1,70 @@
+#pragma once
+// The manage-games dialog. The games are copied into the rows of a list when it opens; renaming,
+// switching on or off and removing change only the rows, and OK hands them back to be rebuilt
+// into the game list. Restoring and deleting backups act at once on the save folder and the
+// cloud folder, and stay done whichever button closes the dialog.
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "engine/appstate.h"
+#include "engine/gamelistchanges.h"
+
+class QTreeWidgetItem;
+
+namespace Ui {
+class TFormManageGames;
+}
+
+// The dialog's questions and message, translated at each call.
+QString rsDeleteGame();
+QString rsDeleteBackup();
+QString rsRestoreBackup();
+QString rsBackupMissing();  // holds %file%
+
+class TFormManageGames : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Restores backup BackupIndex of game GameIndex: the main window's DoRestoreGame.
+  using RestoreFunction = std::function<void(qint32 GameIndex, qint32 BackupIndex)>;
+
+  // The rows are filled from State.GameList; the backups shown and restored are read from it at
+  // the time of each click.
+  TFormManageGames(AppState& State, RestoreFunction DoRestoreGame, QWidget* parent = nullptr);
+  ~TFormManageGames() override;
+
+  Ui::TFormManageGames* form() const { return ui.get(); }
+
+  // Set while a row is copied into the edits, so that the copy is not taken for an edit.
+  bool FillingTheForm = false;
+
+  // The rows as they stand, in list order.
+  QList<RGameRow> Rows() const;
+
+ public slots:
+  void FormCreate();
+  void ListViewClick();
+  void LabeledEditNameChange(QObject* Sender);
+  void CheckBoxEnabledChange();
+  void BitBtnDeleteClick();
+  void BitBtnRestoreBackupClick();
+  void BitBtnDeleteBackupClick();
+  void BitBtnOkClick();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QTreeWidgetItem* SelectedRow() const;
+  qint32 GameIndexOf(const QTreeWidgetItem* Row) const;  // -1 when the row names no game
+  void SetBackupButtons(bool Enabled);
+  bool Ask(QString (*Question)());
+  void Retranslate();
+
+  AppState& State;
+  RestoreFunction DoRestoreGame;
+  std::unique_ptr<Ui::TFormManageGames> ui;
+};

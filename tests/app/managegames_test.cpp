@@ -1,0 +1,327 @@
+// The manage-games dialog and the templates window, opened from the main window's menu and driven
+// through their real controls; restores and deletions act on real archives in the cloud folder.
+#include <QAccessible>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "app/unitgametemplates.h"
+#include "app/unitmanagegames.h"
+#include "common/archivename.h"
+#include "engine/backup.h"
+#include "engine/gameliststore.h"
+#include "gamewindowstest.h"
+#include "ui_unitgametemplates.h"
+#include "ui_unitmanagegames.h"
+
+namespace {
+TDateTime At(int h, int mi) { return EncodeDateTime({2024, 6, 1, h, mi, 0, 0}); }
+
+void Click(QPushButton* b) {
+  ASSERT_TRUE(b->isVisible()) << b->objectName().toStdString();
+  QTest::mouseClick(b, Qt::LeftButton);
+}
+void ClickRow(QTreeWidget* list, int row) {
+  const QRect r = list->visualItemRect(list->topLevelItem(row));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+}
+void ClickEntry(QListWidget* list, int entry, Qt::KeyboardModifiers mods = {}) {
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, list->visualItemRect(list->item(entry)).center());
+}
+QStringList Entries(QListWidget* list) {
+  QStringList texts;
+  for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+  return texts;
+}
+// Types text as a user would (ASCII only).
+void Type(QLineEdit* edit, const QString& text) {
+  edit->setFocus();
+  QTest::keyClicks(edit, text);
+}
+
+class ManageGamesTest : public GameWindowsTest {
+ protected:
+  void SetUp() override {
+    GameWindowsTest::SetUp();
+    QByteArray ini = "[Main]\nGameCount=3\n";
+    const char* names[] = {"Uno", "Dos", "Tres"};
+    for (int i = 0; i < 3; ++i) {
+      const QString n = names[i];
+      ini += QStringLiteral("[g%1]\nName=%2\nProcess=%3.exe\nSaveFolder=%4\nEnabled=1\n")
+                 .arg(i)
+                 .arg(n, n.toLower(), Save(i))
+                 .toUtf8();
+      TempEnv::WriteFile(Save(i) + "/slot.sav", n.toUtf8());
+    }
+    WriteGameList(ini);
+  }
+  void TearDown() override {
+    SetClockForTesting({});
+    GameWindowsTest::TearDown();
+  }
+  QString Save(int game) const { return env.Path("saves/" + QString::number(game)); }
+  QString Archive(const QString& process, TDateTime time) const {
+    return cloud + u'/' + BackupFileName(process, time);
+  }
+  // A real backup of the save folder as it is now, made at time; the sweep then lists it.
+  void BackUpAt(int game, TDateTime time) {
+    SetClockForTesting([time] { return time; });
+    BackupGame(main->State, game);
+  }
+  bool Manage(const std::function<void(TFormManageGames&)>& user) {
+    return Drive<TFormManageGames>([&] { main->MenuItemManageGamesClick(); }, user);
+  }
+  // Whether a click opened any modal window (a question).
+  bool AsksOnClick(QWidget* dialog, QPushButton* button) {
+    bool asked = false;
+    QTimer* watch = AnswerNextModal(
+        [&](QWidget* w) {
+          asked = true;
+          w->close();
+        },
+        dialog);
+    Click(button);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!asked) delete watch;
+    return asked;
+  }
+};
+}  // namespace
+
+TEST_F(ManageGamesTest, RemovingTheMiddleGameTakesEffectOnOkOnly) {
+  StartMain();
+  const QByteArray before = TempEnv::ReadFile(ListFile());
+  for (const bool ok : {false, true}) {
+    ASSERT_TRUE(Manage([&](TFormManageGames& d) {
+      auto* ui = d.form();
+      EXPECT_FALSE(ui->PanelGameDetails->isVisible());
+      ClickRow(ui->ListView, 1);
+      ASSERT_TRUE(ui->PanelGameDetails->isVisible());
+      EXPECT_EQ(ui->LabeledEditName->text(), "Dos");
+      QString question;
+      Answer(&d, "No", &question);
+      Click(ui->BitBtnDelete);
+      EXPECT_EQ(question, "¿Estás seguro de querer quitar el juego de la lista?");
+      EXPECT_EQ(ui->ListView->topLevelItemCount(), 3);
+      Answer(&d, "Si");
+      Click(ui->BitBtnDelete);
+      ASSERT_EQ(ui->ListView->topLevelItemCount(), 2);
+      // Nothing is left to act on the removed game.
+      EXPECT_TRUE(ui->ListView->selectedItems().isEmpty());
+      EXPECT_FALSE(ui->PanelGameDetails->isVisible());
+      // A backup made by the engine meanwhile.
+      main->State.GameList[2].LastSave = At(21, 45);
+      Click(ok ? ui->BitBtnOk : ui->BitBtnCancel);
+    }));
+    if (!ok) {
+      EXPECT_EQ(main->State.GameList.size(), 3);
+      EXPECT_EQ(TempEnv::ReadFile(ListFile()), before);
+    }
+  }
+  AppState reloaded;
+  reloaded.Config = main->State.Config;
+  LoadGameList(reloaded);
+  ASSERT_EQ(reloaded.GameList.size(), 2);
+  EXPECT_EQ(reloaded.GameList[0].Name, "Uno");
+  EXPECT_EQ(reloaded.GameList[1].Name, "Tres");
+  EXPECT_EQ(reloaded.GameList[1].LastSave, At(21, 45));
+  EXPECT_EQ(reloaded.GameList[0].LastSave, 0.0);
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+TEST_F(ManageGamesTest, AnEditedRowIsMarkedAndItsBackupsCanNoLongerBeTouched) {
+  StartMain();
+  ASSERT_TRUE(Manage([&](TFormManageGames& d) {
+    auto* ui = d.form();
+    QTreeWidget* list = ui->ListView;
+    EXPECT_EQ(list->topLevelItem(2)->text(2), "Nunca");
+    ClickRow(list, 1);
+    EXPECT_TRUE(ui->BitBtnRestoreBackup->isEnabled());
+    QTest::mouseClick(ui->LabelEnabled, Qt::LeftButton);  // the tick's caption ticks it too
+    EXPECT_EQ(list->topLevelItem(1)->text(1), "No");
+    EXPECT_TRUE(ui->BitBtnRestoreBackup->isEnabled());  // switching off is no edit
+    EXPECT_TRUE(ui->BitBtnDeleteBackup->isEnabled());
+    EXPECT_EQ(list->topLevelItem(1)->text(6), "N");
+
+    Type(ui->LabeledEditProcess, "-x64");
+    EXPECT_EQ(list->topLevelItem(1)->text(4), "dos.exe-x64");
+    EXPECT_EQ(list->topLevelItem(1)->text(6), "Y");
+    EXPECT_FALSE(ui->BitBtnRestoreBackup->isEnabled());
+    EXPECT_FALSE(ui->BitBtnDeleteBackup->isEnabled());
+    ClickRow(list, 0);
+    EXPECT_TRUE(ui->BitBtnRestoreBackup->isEnabled());
+    EXPECT_EQ(list->topLevelItem(0)->text(6), "N");  // filling the edits is no edit either
+    Type(ui->LabeledEditName, " I");
+    Type(ui->LabeledEditSaveFolder, "/more");
+    ClickRow(list, 1);
+    EXPECT_FALSE(ui->BitBtnRestoreBackup->isEnabled());
+    Click(ui->BitBtnOk);
+  }));
+  const TGameList& g = main->State.GameList;
+  ASSERT_EQ(g.size(), 3);
+  EXPECT_EQ(std::make_tuple(g[0].Name, g[0].SaveFolder),
+            std::make_tuple(QString("Uno I"), Save(0) + "/more"));
+  EXPECT_EQ(std::make_tuple(g[1].Process, g[1].Enabled), std::make_tuple(QString("dos.exe-x64"), false));
+  EXPECT_EQ(g[2].Name, "Tres");
+}
+
+TEST_F(ManageGamesTest, RestoringTakesExactlyOneBackupAndReplacesTheSaveFolder) {
+  StartMain();
+  BackUpAt(0, At(10, 0));
+  TempEnv::WriteFile(Save(0) + "/slot.sav", "second");
+  BackUpAt(0, At(11, 0));
+  TempEnv::WriteFile(Save(0) + "/slot.sav", "live");
+  TempEnv::WriteFile(Save(0) + "/new.sav", "made after the last backup");
+  main->CheckCloudFolder();
+  ASSERT_EQ(main->State.GameList[0].Backups.size(), 2);
+
+  ASSERT_TRUE(Manage([&](TFormManageGames& d) {
+    auto* ui = d.form();
+    ClickRow(ui->ListView, 0);
+    QListWidget* backups = ui->ListBoxBackups;
+    ASSERT_EQ(Entries(backups).size(), 2);
+    const int first = Entries(backups).indexOf(DateTimeToStr(At(10, 0)));
+    ASSERT_GE(first, 0);
+    EXPECT_FALSE(AsksOnClick(&d, ui->BitBtnRestoreBackup));  // none selected
+    ClickEntry(backups, 0);
+    ClickEntry(backups, 1, Qt::ControlModifier);
+    ASSERT_EQ(backups->selectedItems().size(), 2);
+    EXPECT_FALSE(AsksOnClick(&d, ui->BitBtnRestoreBackup));  // two selected
+    ClickEntry(backups, first);
+    ASSERT_EQ(backups->selectedItems().size(), 1);
+    QString question;
+    Answer(&d, "Si", &question);
+    Click(ui->BitBtnRestoreBackup);
+    EXPECT_EQ(
+        question,
+        "¿Quieres recuperar esta copia de seguridad del juego?\nAtención: Recuperar una versión antigua "
+        "eliminará los datos de la partida actual");
+    EXPECT_EQ(ui->ListView->topLevelItem(0)->text(2), DateTimeToStr(At(10, 0)));
+    Click(ui->BitBtnCancel);  // a restore is not undone
+  }));
+  EXPECT_EQ(TempEnv::ReadFile(Save(0) + "/slot.sav"), "Uno");
+  EXPECT_FALSE(QFileInfo::exists(Save(0) + "/new.sav"));
+  EXPECT_EQ(main->State.GameList[0].LastSave, At(10, 0));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+TEST_F(ManageGamesTest, DeletingBackupsRemovesExactlyTheSelectedArchives) {
+  StartMain();
+  const TDateTime times[] = {At(9, 0), At(10, 0), At(11, 0)};
+  for (const TDateTime t : times) BackUpAt(1, t);
+  BackUpAt(0, At(9, 0));
+  main->CheckCloudFolder();
+
+  ASSERT_TRUE(Manage([&](TFormManageGames& d) {
+    auto* ui = d.form();
+    ClickRow(ui->ListView, 1);
+    QListWidget* backups = ui->ListBoxBackups;
+    const QStringList shown = Entries(backups);
+    ASSERT_EQ(shown.size(), 3);
+    ClickEntry(backups, shown.indexOf(DateTimeToStr(times[0])));
+    ClickEntry(backups, shown.indexOf(DateTimeToStr(times[2])), Qt::ControlModifier);
+    QString question;
+    Answer(&d, "No", &question);
+    Click(ui->BitBtnDeleteBackup);
+    EXPECT_EQ(question, "¿Estás seguro de querer borrar las copias de seguridad seleccionadas?");
+    EXPECT_EQ(Entries(backups).size(), 3);
+    Answer(&d, "Si");
+    Click(ui->BitBtnDeleteBackup);
+    EXPECT_EQ(Entries(backups), QStringList({DateTimeToStr(times[1])}));
+    Click(ui->BitBtnCancel);  // deletions are not undone
+  }));
+  EXPECT_FALSE(QFileInfo::exists(Archive("dos.exe", times[0])));
+  EXPECT_TRUE(QFileInfo::exists(Archive("dos.exe", times[1])));
+  EXPECT_FALSE(QFileInfo::exists(Archive("dos.exe", times[2])));
+  EXPECT_TRUE(QFileInfo::exists(Archive("uno.exe", At(9, 0))));
+  EXPECT_EQ(main->State.GameList[1].Backups, QList<TDateTime>({times[1]}));
+}
+
+TEST_F(ManageGamesTest, AnArchiveThatVanishedIsReportedAndNothingIsRestored) {
+  StartMain();
+  BackUpAt(2, At(12, 0));
+  TempEnv::WriteFile(Save(2) + "/slot.sav", "live");
+  main->CheckCloudFolder();
+  QFile::remove(Archive("tres.exe", At(12, 0)));  // another computer deleted it
+
+  ASSERT_TRUE(Manage([&](TFormManageGames& d) {
+    auto* ui = d.form();
+    ClickRow(ui->ListView, 2);
+    ClickEntry(ui->ListBoxBackups, 0);
+    Answer(&d, "Si");
+    QString message;
+    // The question is answered first; then the message comes.
+    QTimer::singleShot(0, [&] { Answer(&d, "Aceptar", &message); });
+    Click(ui->BitBtnRestoreBackup);
+    EXPECT_TRUE(message.startsWith("Esta copia de seguridad ya no está en la carpeta de la nube:"))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(BackupFileName("tres.exe", At(12, 0))));
+    EXPECT_EQ(ui->ListBoxBackups->count(), 0);
+    Click(ui->BitBtnOk);
+  }));
+  EXPECT_EQ(TempEnv::ReadFile(Save(2) + "/slot.sav"), "live");
+  EXPECT_EQ(main->State.GameList[2].LastSave, At(12, 0));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+TEST_F(ManageGamesTest, AnEmptyListOpensAndIsSaved) {
+  WriteGameList("");
+  StartMain();
+  ASSERT_TRUE(Manage([&](TFormManageGames& d) {
+    EXPECT_EQ(d.form()->ListView->topLevelItemCount(), 0);
+    QTest::keyClick(d.form()->ListView, Qt::Key_Return);  // Enter is OK
+  }));
+  EXPECT_TRUE(main->State.GameList.isEmpty());
+  EXPECT_TRUE(TempEnv::ReadFile(ListFile()).contains("GameCount=0"));
+}
+
+TEST_F(ManageGamesTest, EveryControlHasANameForScreenReaders) {
+  StartMain();
+  TFormManageGames d(main->State, [](qint32, qint32) {});
+  d.show();
+  ClickRow(d.form()->ListView, 0);
+  TFormGameTemplates t(main->SQLite3Conn);
+  t.show();
+  for (QWidget* window : {static_cast<QWidget*>(&d), static_cast<QWidget*>(&t)}) {
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+          !qobject_cast<QAbstractItemView*>(w))
+        continue;
+      if (qobject_cast<QAbstractItemView*>(w->parentWidget())) continue;  // a view's own parts
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+      ASSERT_NE(a, nullptr);
+      EXPECT_FALSE(a->text(QAccessible::Name).trimmed().isEmpty()) << w->objectName().toStdString();
+    }
+  }
+}
+
+TEST_F(ManageGamesTest, TheTemplatesWindowShowsAnEmptyGridAndCreatesNoDatabase) {
+  StartMain();
+  const QString file = env.Work() + "/GameTemplates.sqlite3";
+  for (const bool exists : {false, true}) {
+    if (exists) TempEnv::WriteFile(file, "not touched");
+    ASSERT_TRUE(Drive<TFormGameTemplates>([&] { main->MenuItemTemplatesClick(); },
+                                          [&](TFormGameTemplates& t) {
+                                            EXPECT_EQ(t.windowTitle(), "Plantillas de juegos");
+                                            EXPECT_EQ(t.form()->DBGrid1->model()->rowCount(), 0);
+                                            EXPECT_EQ(t.form()->DBGrid1->model()->columnCount(), 0);
+                                            for (auto* b :
+                                                 t.form()->DBNavigator1->findChildren<QToolButton*>())
+                                              EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+                                            QTest::keyClick(&t, Qt::Key_Escape);
+                                          }));
+    EXPECT_EQ(QFileInfo::exists(file), exists);
+    if (exists) EXPECT_EQ(TempEnv::ReadFile(file), "not touched");
+  }
+  EXPECT_FALSE(main->SQLite3Conn.Database().isOpen());
+  EXPECT_FALSE(main->SQLTrans.Active);
+  EXPECT_TRUE(main->GameTemplates.isEmpty());
+}
