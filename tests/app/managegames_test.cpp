@@ -204,12 +204,14 @@ TEST_F(ManageGamesTest, RestoringTakesExactlyOneBackupAndReplacesTheSaveFolder) 
         question,
         "¿Quieres recuperar esta copia de seguridad del juego?\nAtención: Recuperar una versión antigua "
         "eliminará los datos de la partida actual");
-    EXPECT_EQ(ui->ListView->topLevelItem(0)->text(2), DateTimeToStr(At(10, 0)));
+    // The older state is back, but the last backup time never moves back: the next backup must
+    // still be stamped after the 11:00 state this computer held.
+    EXPECT_EQ(ui->ListView->topLevelItem(0)->text(2), DateTimeToStr(At(11, 0)));
     Click(ui->BitBtnCancel);  // a restore is not undone
   }));
   EXPECT_EQ(TempEnv::ReadFile(Save(0) + "/slot.sav"), "Uno");
   EXPECT_FALSE(QFileInfo::exists(Save(0) + "/new.sav"));
-  EXPECT_EQ(main->State.GameList[0].LastSave, At(10, 0));
+  EXPECT_EQ(main->State.GameList[0].LastSave, At(11, 0));
   EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
 
