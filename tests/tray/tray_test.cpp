@@ -58,6 +58,13 @@ QVariant Property(const QString& service, const QString& path, const QString& in
   return reply.arguments().value(0).value<QDBusVariant>().variant();
 }
 
+// The process behind a bus name.
+qint64 OwnerPid(const QString& service) {
+  const QDBusMessage reply = Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "GetConnectionUnixProcessID", {service});
+  return reply.arguments().value(0, -1).toLongLong();
+}
+
 QStringList RegisteredItems() {
   return qdbus_cast<QStringList>(Property("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
                                           "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"));
@@ -304,11 +311,13 @@ TEST_F(TrayTest, SettingsFromTheMenuOpenTheSettingsDialog) {
 }
 
 TEST_F(TrayTest, TheMenuFollowsALanguageChange) {
+  SetCatalogueLocation(SORVANE_SOURCE_DIR "/languages", "Sorvane");
   PanelView panel = Start();
   ASSERT_TRUE(WaitFor([&] { return form->TimerProcesses->Enabled(); }));
   SetDefaultLang("en");
-  EXPECT_TRUE(WaitFor([&] { return panel.VisibleLabels().value(0) == "Open Sorvane"; }))
-      << panel.VisibleLabels().join(" | ").toStdString();
+  EXPECT_TRUE(WaitFor([&] {
+    return panel.VisibleLabels() == QStringList({"Open Sorvane", "Stop monitoring", "Settings...", "Exit"});
+  })) << panel.VisibleLabels().join(" | ").toStdString();
   EXPECT_TRUE(WaitFor([&] {
     return panel.ToolTipTitle().startsWith("Sorvane\n") && !panel.ToolTipTitle().contains("A la espera");
   }));
@@ -358,7 +367,7 @@ TEST_F(TrayProgramTest, MinimisedSorvaneComesBackOnAClickAndEndsFromTheMenu) {
   ASSERT_TRUE(WaitFor(
       [&] {
         for (const QString& i : RegisteredItems())
-          if (!before.contains(i) && i.contains(QString::number(sorvane.processId()))) item = i;
+          if (!before.contains(i) && OwnerPid(i.section(u'/', 0, 0)) == sorvane.processId()) item = i;
         return !item.isEmpty();
       },
       15000))
