@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
   KeepTestsOffline();
   testing::InitGoogleTest(&argc, argv);
   std::optional<PrivateDesktop> desktop;
-  if (!testing::GTEST_FLAG(list_tests)) {
+  if (testing::GTEST_FLAG(list_tests)) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);  // listing needs no desktop
+  } else {
     try {
       desktop.emplace(SORVANE_TEST_BIN_DIR "/sni_watcher");
     } catch (const std::exception& e) {
