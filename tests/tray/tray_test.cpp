@@ -292,6 +292,9 @@ TEST_F(TrayTest, TheMenuStopsStartsAndEndsTheProgram) {
   ASSERT_TRUE(panel.Click("Iniciar funcionamiento"));
   EXPECT_TRUE(WaitFor([&] { return StatusText() == "A la espera" && form->TimerCloud->Enabled(); }));
 
+  // The main menu's mnemonic marks stay out of the tray menu.
+  form->form()->MenuItemExit->setText("&Salir");
+  ASSERT_TRUE(WaitFor([&] { return panel.VisibleLabels().value(3) == "Salir"; }));
   ASSERT_TRUE(panel.Click("Salir"));
   EXPECT_TRUE(WaitFor([] { return Shutdown::Pending(); }));
   EXPECT_TRUE(LoopEndsByItself());
