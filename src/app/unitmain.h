@@ -4,8 +4,9 @@
 // the tray icon, and the program's state for the whole run.
 //
 // The methods are spread over files by job: unitmain.cpp (start-up, command line, shutdown, menu),
-// unitmain_status.cpp (status, tray, window state), unitmain_engine.cpp (process monitor, sweep,
-// backup, restore), unitmain_updates.cpp (update checks), unitmain_games.cpp (game management).
+// unitmain_status.cpp (status, window state), unitmain_tray.cpp (tray icon), unitmain_engine.cpp (process
+// monitor, sweep, backup, restore), unitmain_updates.cpp (update checks), unitmain_games.cpp (game
+// management).
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
@@ -23,6 +24,7 @@
 class QMenu;
 class QSystemTrayIcon;
 class StateTimer;
+class TrayMenu;
 class UserPrompts;
 
 namespace Ui {
@@ -58,9 +60,10 @@ class TFormMain : public QMainWindow {
   Ui::TFormMain* form() const { return ui.get(); }
   StateTimer* TimerProcesses = nullptr;  // 5000 ms, the process poll
   StateTimer* TimerCloud = nullptr;      // the cloud-folder sweep; interval from the settings
-  QSystemTrayIcon* TrayIcon = nullptr;
-  QMenu* PopupMenuTrayIcon = nullptr;  // deliberately empty
-  QList<QPixmap> ImageList;            // one status picture per TStatus ordinal
+  TrayMenu* Tray = nullptr;
+  QSystemTrayIcon* TrayIcon = nullptr;  // Tray's icon and context menu
+  QMenu* PopupMenuTrayIcon = nullptr;
+  QList<QPixmap> ImageList;  // one status picture per TStatus ordinal
 
   // The settings, game list, update descriptors and the Closing flag, for the whole run.
   AppState State;
@@ -87,6 +90,9 @@ class TFormMain : public QMainWindow {
   void ChangeStatus(TStatus Status);
   void FormWindowStateChange();
   void TrayIconDblClick();
+  // Shows the status and the last backup in the tray icon (unitmain_tray.cpp); the status text is
+  // taken from the window's status field, with whatever it carries.
+  void UpdateTray();
 
   // Process monitor, sweep, backup and restore (unitmain_engine.cpp).
   void StartProcessMonitor();

@@ -1,11 +1,8 @@
-// The status display, the tray icon and the window's trips to and from the notification area.
+// The status display and the window's trips to and from the notification area.
 #include <QCoreApplication>
-#include <QIcon>
-#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include "app/pictures.h"
 #include "app/unitmain.h"
 #include "ui_unitmain.h"
 
@@ -50,20 +47,6 @@ void TFormMain::ChangeStatus(TStatus Status) {
   ui->LabeledEditStatus->setText(text);
   ui->ImageStatus->setAccessibleName(text);
   shownStatus = Status;
-}
-
-void TFormMain::CreateTray() {
-  PopupMenuTrayIcon = new QMenu(this);
-  PopupMenuTrayIcon->setObjectName("PopupMenuTrayIcon");
-  // The program's icon, whatever the status, and no hint text. Shown whether or not a tray host
-  // runs: without one the window is still reached through the task bar until minimised.
-  TrayIcon = new QSystemTrayIcon(QIcon(PictureIcon), this);
-  TrayIcon->setObjectName("TrayIcon");
-  TrayIcon->setContextMenu(PopupMenuTrayIcon);
-  connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) TrayIconDblClick();
-  });
-  TrayIcon->show();
 }
 
 void TFormMain::FormWindowStateChange() {

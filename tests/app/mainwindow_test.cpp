@@ -491,24 +491,25 @@ TEST_F(MainWindowTest, OnceClosingTheStatusNoLongerChanges) {
   EXPECT_TRUE(LoopEndsByItself());
 }
 
-TEST_F(MainWindowTest, MinimisingHidesInTheTrayAndADoubleClickBringsItBack) {
+TEST_F(MainWindowTest, MinimisingHidesInTheTrayAndAClickOrADoubleClickBringsItBack) {
   WriteIni(cloud, false);
   Start();
   form->show();
   ASSERT_TRUE(WaitFor([&] { return form->isVisible(); }));
   EXPECT_TRUE(form->TrayIcon->isVisible());
-  EXPECT_TRUE(form->TrayIcon->toolTip().isEmpty());
-  EXPECT_TRUE(form->TrayIcon->contextMenu()->actions().isEmpty());
 
   form->showMinimized();
   EXPECT_TRUE(WaitFor([&] { return !form->isVisible(); }));
   EXPECT_TRUE(form->TrayIcon->isVisible());
   EXPECT_FALSE(Shutdown::Pending());  // minimising is not closing
 
-  emit form->TrayIcon->activated(QSystemTrayIcon::Trigger);  // a single click does nothing
-  RunEventsFor(50);
-  EXPECT_FALSE(form->isVisible());
+  // A single click: the only click of the desktops' StatusNotifierItem protocol.
+  emit form->TrayIcon->activated(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(WaitFor([&] { return form->isVisible(); }));
+  EXPECT_FALSE(form->isMinimized());
 
+  form->showMinimized();
+  EXPECT_TRUE(WaitFor([&] { return !form->isVisible(); }));
   emit form->TrayIcon->activated(QSystemTrayIcon::DoubleClick);
   EXPECT_TRUE(WaitFor([&] { return form->isVisible(); }));
   EXPECT_FALSE(form->isMinimized());
