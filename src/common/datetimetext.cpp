@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QTime>
 
 #include "common/errors.h"
@@ -86,7 +89,8 @@ QString RegionalTimeFormat(const QLocale& locale) {
   return format;
 }
 
-QString DateTimeToStr(TDateTime DateTime, const QLocale& locale) {
+namespace {
+QString RegionalText(TDateTime DateTime, const QLocale& locale) {
   const TDateTimeParts p = DecodeDateTime(DateTime);
   QString text = locale.toString(QDate(p.Year, p.Month, p.Day), RegionalDateFormat(locale));
   const QTime time(p.Hour, p.Minute, p.Second, p.MSec);
@@ -94,8 +98,7 @@ QString DateTimeToStr(TDateTime DateTime, const QLocale& locale) {
   return text;
 }
 
-TDateTime StrToDateTime(const QString& Str, const QLocale& locale) {
-  const QString text = Str.trimmed();
+std::optional<TDateTime> ReadRegional(const QString& text, const QLocale& locale) {
   const QString dateFormat = RegionalDateFormat(locale);
   const QString timeFormat = RegionalTimeFormat(locale);
   const QDate dateOnly = locale.toDate(text, dateFormat);
@@ -108,6 +111,60 @@ TDateTime StrToDateTime(const QString& Str, const QLocale& locale) {
     const QTime time = locale.toTime(text.mid(i + 1).trimmed(), timeFormat);
     if (time.isValid()) return Combine(date, time);
   }
+  return std::nullopt;
+}
+
+// The form written where a locale's own text does not read back (Qt cannot parse some day
+// periods and native digits): ISO 8601 with a "T", which no locale's date text looks like.
+const QString kFallbackDate = QStringLiteral("yyyy-MM-dd");
+const QString kFallbackTime = QStringLiteral("HH:mm:ss");
+
+std::optional<TDateTime> ReadFallback(const QString& text) {
+  static const QRegularExpression shape(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}$)"));
+  if (!shape.match(text).hasMatch()) return std::nullopt;
+  const QDate date = QLocale::c().toDate(text.left(10), kFallbackDate);
+  const QTime time = QLocale::c().toTime(text.mid(11), kFallbackTime);
+  if (!date.isValid() || !time.isValid()) return std::nullopt;
+  return Combine(date, time);
+}
+
+bool RoundTrips(TDateTime whole, const QLocale& locale) {
+  return ReadRegional(RegionalText(whole, locale), locale) == whole;
+}
+
+// Whether a locale's text reads back for every month and every hour of the day. Checked once
+// per locale, so that a long list is written without reading every date back.
+bool ReliableLocale(const QLocale& locale) {
+  static QMutex mutex;
+  static QHash<QString, bool> known;
+  const QString key = locale.bcp47Name() + QLatin1Char('|') + RegionalDateFormat(locale) + QLatin1Char('|') +
+                      RegionalTimeFormat(locale);
+  const QMutexLocker lock(&mutex);
+  if (const auto it = known.constFind(key); it != known.constEnd()) return *it;
+  bool reliable = true;
+  for (int month = 1; month <= 12 && reliable; ++month)
+    for (int hour = 0; hour < 24 && reliable; ++hour)
+      reliable = RoundTrips(
+          EncodeDateTime({2000 + month, month, 1 + (hour + month) % 28, hour, 59 - hour, hour + 1}), locale);
+  known.insert(key, reliable);
+  return reliable;
+}
+}  // namespace
+
+QString DateTimeToStr(TDateTime DateTime, const QLocale& locale) {
+  TDateTimeParts parts = DecodeDateTime(DateTime);
+  parts.MSec = 0;  // the text carries whole seconds
+  const TDateTime whole = EncodeDateTime(parts);
+  const QString text = RegionalText(whole, locale);
+  if (ReliableLocale(locale) || ReadRegional(text, locale) == whole) return text;
+  return QLocale::c().toString(QDate(parts.Year, parts.Month, parts.Day), kFallbackDate) + QLatin1Char('T') +
+         QLocale::c().toString(QTime(parts.Hour, parts.Minute, parts.Second), kFallbackTime);
+}
+
+TDateTime StrToDateTime(const QString& Str, const QLocale& locale) {
+  const QString text = Str.trimmed();
+  if (const auto value = ReadFallback(text)) return *value;
+  if (const auto value = ReadRegional(text, locale)) return *value;
   throw EConvertError(
       QCoreApplication::translate("unittools", "\"%1\" no es una fecha y hora válida").arg(Str));
 }
