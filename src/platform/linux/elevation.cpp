@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 
@@ -81,10 +82,61 @@ ElevationMethod DefaultElevationMethod() {
 
 namespace {
 
-// Starts argv detached: a middle child starts the program in a new session and exits at once,
-// so the program is adopted by init (it outlives us and never becomes our zombie). A pipe that
-// closes on exec tells whether the exec itself worked.
-bool StartDetached(const std::vector<std::string>& argv) {
+// The command name the kernel gives a process running path (its last component, 15 bytes).
+std::string CommandNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return path.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 15);
+}
+
+// The command name of a running process, from /proc (readable even for root's processes).
+std::string CommandNameOfProcess(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buf[512];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return {};
+  const std::string stat(buf, std::size_t(n));
+  const std::size_t open = stat.find('('), close = stat.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return {};
+  return stat.substr(open + 1, close - open - 1);
+}
+
+int ReadInt(int fd, int& value) {
+  ssize_t got;
+  do {
+    got = ::read(fd, &value, sizeof value);
+  } while (got < 0 && errno == EINTR);
+  return int(got);
+}
+
+// What the middle child reports when the elevator ended without starting the program.
+constexpr int kElevationRefused = -1;
+
+// The middle child's watch over the elevator: it has run when its command name changes (it
+// replaced itself with the program) or when it ends with another status than 126 (declined)
+// or 127 (failed); past the wait it is taken as started.
+bool ElevatorRefused(pid_t elevator, const std::string& elevatorName, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(elevator, &status, WNOHANG);
+    if (done == elevator)
+      return WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127);
+    if (done < 0 && errno != EINTR) return false;
+    const std::string name = CommandNameOfProcess(elevator);
+    if (!name.empty() && name != elevatorName) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ::usleep(20000);
+  }
+}
+
+// Starts argv detached: a middle child starts the program in a new session, so the program is
+// adopted by init (it outlives us and never becomes our zombie). Pipes that close on exec tell
+// whether the exec itself worked. With an elevator wait, the middle child stays until the
+// elevator has started the program or refused to, and reports a refusal.
+bool StartDetached(const std::vector<std::string>& argv, std::chrono::milliseconds elevatorWait) {
   std::vector<char*> raw;
   for (const auto& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
   raw.push_back(nullptr);
@@ -100,30 +152,38 @@ bool StartDetached(const std::vector<std::string>& argv) {
   if (middle == 0) {
     ::close(fds[0]);
     ::setsid();
+    int exec[2];
+    if (::pipe2(exec, O_CLOEXEC) != 0) {
+      const int err = errno;
+      (void)!::write(fds[1], &err, sizeof err);
+      ::_exit(0);
+    }
     const pid_t program = ::fork();
     if (program == 0) {
+      ::close(exec[0]);
       ::execv(raw[0], raw.data());
       const int err = errno;
-      (void)!::write(fds[1], &err, sizeof err);
+      (void)!::write(exec[1], &err, sizeof err);
       ::_exit(127);
     }
-    if (program < 0) {
-      const int err = errno;
-      (void)!::write(fds[1], &err, sizeof err);
-    }
+    ::close(exec[1]);
+    int err = program < 0 ? errno : 0;
+    if (program > 0 && ReadInt(exec[0], err) <= 0) err = 0;  // closed by a successful exec
+    ::close(exec[0]);
+    if (err == 0 && elevatorWait.count() > 0 &&
+        ElevatorRefused(program, CommandNameOf(argv[0]), elevatorWait))
+      err = kElevationRefused;
+    if (err != 0) (void)!::write(fds[1], &err, sizeof err);
     ::_exit(0);
   }
   ::close(fds[1]);
   int status = 0;
+  int err = 0;
+  const int got = ReadInt(fds[0], err);
+  ::close(fds[0]);
   while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
   }
-  int err = 0;
-  ssize_t got;
-  do {
-    got = ::read(fds[0], &err, sizeof err);
-  } while (got < 0 && errno == EINTR);
-  ::close(fds[0]);
-  return got == 0;  // closed by a successful exec, nothing written
+  return got == 0;  // nothing written: started
 }
 
 }  // namespace
@@ -144,7 +204,7 @@ bool RunAsAdmin(const std::string& Path, const std::string& Params, const Elevat
     return false;
   }
   for (auto& a : SplitCommandLine(Params)) argv.push_back(std::move(a));
-  return StartDetached(argv);
+  return StartDetached(argv, Method.AlreadyElevated ? std::chrono::milliseconds(0) : Method.OutcomeWait);
 }
 
 }  // namespace platform
