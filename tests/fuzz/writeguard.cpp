@@ -50,7 +50,7 @@ void Check(int dirfd, const char* path, const char* call) {
   const std::string& allowed = Allowed();
   if (allowed.empty() || !path) return;
   const std::string full = Normal(path[0] == '/' ? std::string(path) : FolderOfFd(dirfd) + "/" + path);
-  if (full.compare(0, allowed.size() + 1, allowed + "/") == 0) return;
+  if (full == allowed || full.compare(0, allowed.size() + 1, allowed + "/") == 0) return;
   std::fprintf(stderr, "writeguard: %s writes outside %s: %s\n", call, allowed.c_str(), full.c_str());
   std::abort();
 }
@@ -72,34 +72,34 @@ using writeguard::Check;
 using writeguard::Real;
 using writeguard::Writes;
 
-#define SORVANE_OPEN_WRAPPER(name)                                                \
-  extern "C" int name(const char* path, int flags, ...) {                         \
-    mode_t mode = 0;                                                              \
-    if (flags & (O_CREAT | __O_TMPFILE)) {                                        \
-      va_list ap;                                                                 \
-      va_start(ap, flags);                                                        \
-      mode = mode_t(va_arg(ap, int));                                             \
-      va_end(ap);                                                                 \
-    }                                                                             \
-    if (Writes(flags)) Check(AT_FDCWD, path, #name);                              \
-    static auto real = Real<int (*)(const char*, int, ...)>(#name);               \
-    return real(path, flags, mode);                                               \
+#define SORVANE_OPEN_WRAPPER(name)                                  \
+  extern "C" int name(const char* path, int flags, ...) {           \
+    mode_t mode = 0;                                                \
+    if (flags & (O_CREAT | __O_TMPFILE)) {                          \
+      va_list ap;                                                   \
+      va_start(ap, flags);                                          \
+      mode = mode_t(va_arg(ap, int));                               \
+      va_end(ap);                                                   \
+    }                                                               \
+    if (Writes(flags)) Check(AT_FDCWD, path, #name);                \
+    static auto real = Real<int (*)(const char*, int, ...)>(#name); \
+    return real(path, flags, mode);                                 \
   }
 SORVANE_OPEN_WRAPPER(open)
 SORVANE_OPEN_WRAPPER(open64)
 
-#define SORVANE_OPENAT_WRAPPER(name)                                              \
-  extern "C" int name(int dirfd, const char* path, int flags, ...) {              \
-    mode_t mode = 0;                                                              \
-    if (flags & (O_CREAT | __O_TMPFILE)) {                                        \
-      va_list ap;                                                                 \
-      va_start(ap, flags);                                                        \
-      mode = mode_t(va_arg(ap, int));                                             \
-      va_end(ap);                                                                 \
-    }                                                                             \
-    if (Writes(flags)) Check(dirfd, path, #name);                                 \
-    static auto real = Real<int (*)(int, const char*, int, ...)>(#name);          \
-    return real(dirfd, path, flags, mode);                                        \
+#define SORVANE_OPENAT_WRAPPER(name)                                     \
+  extern "C" int name(int dirfd, const char* path, int flags, ...) {     \
+    mode_t mode = 0;                                                     \
+    if (flags & (O_CREAT | __O_TMPFILE)) {                               \
+      va_list ap;                                                        \
+      va_start(ap, flags);                                               \
+      mode = mode_t(va_arg(ap, int));                                    \
+      va_end(ap);                                                        \
+    }                                                                    \
+    if (Writes(flags)) Check(dirfd, path, #name);                        \
+    static auto real = Real<int (*)(int, const char*, int, ...)>(#name); \
+    return real(dirfd, path, flags, mode);                               \
   }
 SORVANE_OPENAT_WRAPPER(openat)
 SORVANE_OPENAT_WRAPPER(openat64)

@@ -6,7 +6,8 @@
 
 namespace writeguard {
 
-// Paths below folder (absolute, without a trailing "/") may be written; empty disarms.
+// The folder itself and the paths below it (absolute, no trailing "/") may be written; empty
+// disarms.
 void Allow(const std::string& folder);
 
 }  // namespace writeguard

@@ -27,7 +27,8 @@ void RemoveAll(const QString& folder) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const QString base = [] {
-    const QString dir = QDir::tempPath() + "/sorvane-zip-fuzz-" + QString::number(QCoreApplication::applicationPid());
+    const QString dir =
+        QDir::tempPath() + "/sorvane-zip-fuzz-" + QString::number(QCoreApplication::applicationPid());
     QDir().mkpath(dir);
     return dir;
   }();
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ListArchive(archive);
   } catch (const EFileError&) {
   }
-  const QString target = sandbox.path() + "/deep/er/out";
+  const QString target = sandbox.path() + "/deep/er/out";  // room for "../" to show
+  QDir().mkpath(sandbox.path() + "/deep/er");
   ZipExtractOptions options;
   options.threads = 1;
   if (size % 2) options.wholeEntryLimit = 1024;  // the streamed path too
