@@ -68,19 +68,21 @@ QByteArray Sanitised(const QString& value) {
 TIniFile::TIniFile(const QString& FileName) : fileName_(FileName) {
   QFile file(FileName);
   if (!file.open(QIODevice::ReadOnly)) return;  // missing or unreadable: an empty document
-  text_ = file.read(kMaxFileSize);
+  // Sized by the file, so that a small file does not cost a buffer of the largest size.
+  const qint64 size = file.size();
+  text_ = file.read(size > 0 && size < kMaxFileSize ? size : kMaxFileSize);
   truncated_ = !file.atEnd();
   if (text_.startsWith("\xEF\xBB\xBF")) text_.remove(0, 3);  // a byte-order mark is not ours to keep
   if (text_.isEmpty()) return;
   // The last line break ends a line, it does not start one.
-  const qsizetype size = text_.endsWith('\n') ? text_.size() - 1 : text_.size();
+  const qsizetype last = text_.endsWith('\n') ? text_.size() - 1 : text_.size();
   const qsizetype firstBreak = text_.indexOf('\n');
   crlf_ = firstBreak < 0 ? text_.endsWith('\r') : firstBreak > 0 && text_.at(firstBreak - 1) == '\r';
   qint32 open = -1;  // the section being read
   QString openName;
   for (qsizetype start = 0;;) {
     qsizetype end = text_.indexOf('\n', start);
-    if (end < 0 || end > size) end = size;
+    if (end < 0 || end > last) end = last;
     const LineRef line{quint32(start), quint32(end - start)};
     const auto index = quint32(lines_.size());
     lines_.push_back(line);
@@ -89,7 +91,7 @@ TIniFile::TIniFile(const QString& FileName) : fileName_(FileName) {
       openName = QString::fromUtf8(*name);
       open = qint32(index);
     }
-    if (end >= size) break;
+    if (end >= last) break;
     start = end + 1;
   }
   if (open >= 0) AddSection(openName, quint32(open), quint32(lines_.size()));

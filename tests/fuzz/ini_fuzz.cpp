@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,9 +26,14 @@ QByteArray ReadAll(const QString& path) {
 }
 }  // namespace
 
+// Writes are flushed to disk; a memory file system keeps the runs fast.
+QString ScratchFolder() {
+  return QFileInfo("/dev/shm").isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const QString path =
-      QDir::tempPath() + "/sorvane-ini-fuzz-" + QString::number(QCoreApplication::applicationPid()) + ".ini";
+      ScratchFolder() + "/sorvane-ini-fuzz-" + QString::number(QCoreApplication::applicationPid()) + ".ini";
   const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
   {
     QFile f(path);

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <filesystem>
 
@@ -25,10 +26,15 @@ void RemoveAll(const QString& folder) {
 }
 }  // namespace
 
+// Writes are flushed to disk; a memory file system keeps the runs fast.
+QString ScratchFolder() {
+  return QFileInfo("/dev/shm").isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const QString base = [] {
     const QString dir =
-        QDir::tempPath() + "/sorvane-zip-fuzz-" + QString::number(QCoreApplication::applicationPid());
+        ScratchFolder() + "/sorvane-zip-fuzz-" + QString::number(QCoreApplication::applicationPid());
     QDir().mkpath(dir);
     return dir;
   }();
