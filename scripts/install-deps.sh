@@ -10,6 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev ca-certificates libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 zip unzip p7zip-full pigz xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 missing=()
