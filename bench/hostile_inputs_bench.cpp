@@ -1,0 +1,191 @@
+// Figures for inputs that are large or hostile: a plural rule nested 30,000 deep and one of
+// 300,000 terms, a key store of 600,000 values (14.9 MB) read by the settings loader, a game list
+// of 50,000 games saved and loaded, an INI file of 44 MB read (time and peak memory), and date
+// texts for a long list in a locale whose text reads back and in one whose does not.
+// Run: build/bench/hostile_inputs_bench [runs] [games] [storeValues] [iniMB]   (prints medians)
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/datetimetext.h"
+#include "common/inifile.h"
+#include "common/pluralforms.h"
+#include "engine/configstore.h"
+#include "engine/gameliststore.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+struct Sample {
+  double wallMs, cpuMs;
+};
+
+Sample Measure(const std::function<void()>& f) {
+  const std::clock_t c0 = std::clock();
+  const auto t0 = Clock::now();
+  f();
+  const auto t1 = Clock::now();
+  const std::clock_t c1 = std::clock();
+  return {std::chrono::duration<double, std::milli>(t1 - t0).count(),
+          1000.0 * double(c1 - c0) / CLOCKS_PER_SEC};
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void Report(const char* what, int runs, const std::function<void()>& f) {
+  std::vector<double> wall, cpu;
+  for (int r = 0; r < runs; ++r) {
+    const Sample s = Measure(f);
+    wall.push_back(s.wallMs);
+    cpu.push_back(s.cpuMs);
+  }
+  std::printf("  %-52s %10.3f ms wall %10.3f ms cpu\n", what, Median(wall), Median(cpu));
+}
+
+// Peak resident memory of the process in kB, reset by ResetPeak.
+long PeakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+long CurrentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void BenchPlural(int runs) {
+  std::printf("plural rules (both refused, so the catalogue falls back to the default rule)\n");
+  const QString nested = "nplurals=2; plural=" + QString(30000, '(') + "n!=1" + QString(30000, ')') + ";";
+  QString sum = "nplurals=2; plural=";
+  for (int i = 0; i < 300000; ++i) sum += "n+";
+  sum += "0;";
+  Report("30,000 nested parentheses (76 KB)", runs, [&] { (void)PluralForms::Parse(nested); });
+  Report("n+ x 300,000 (600 KB)", runs, [&] { (void)PluralForms::Parse(sum); });
+}
+
+void BenchKeyStore(int runs, int values, const QString& home) {
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/config"));
+  const QString path = home + "/config/registry/HKEY_CURRENT_USER.reg";
+  QDir().mkpath(home + "/config/registry");
+  QByteArray text = "SorvaneKeyStore 1\n\n[SOFTWARE\\Tervalon\\Sorvane]\n";
+  text += "\"Cloud Folder\"=sz:\"/home/u/Dropbox/Sorvane\"\n";
+  for (int i = 0; i < values; ++i)
+    text += "\"v" + QByteArray::number(i) + "\"=sz:\"text" + QByteArray::number(i) + "\"\n";
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return;
+  f.write(text);
+  f.close();
+  std::printf("key store: %d values, %.1f MB, the settings loader (every stored field read)\n", values,
+              double(text.size()) / 1e6);
+  Report("LoadConfigR", runs, [&] {
+    AppState state;
+    LoadConfigR(state);
+  });
+}
+
+void BenchGameList(int runs, int games, const QString& home) {
+  AppState state;
+  state.Config.DataFolder = home + "/data";
+  for (int i = 0; i < games; ++i) {
+    RGameList g;
+    g.Name = "Game number " + QString::number(i);
+    g.Process = "game" + QString::number(i) + ".exe";
+    g.SaveFolder = "/home/u/.local/share/Game " + QString::number(i) + "/saves ";
+    g.LastSave = EncodeDateTime({2024, 1 + i % 12, 1 + i % 28, i % 24, i % 60, 0});
+    g.Enabled = i % 3 != 0;
+    state.GameList.append(g);
+  }
+  SetRegionalSettingsForTesting(QLocale("es_ES"));
+  std::printf("game list: %d games, es_ES dates\n", games);
+  QFile::remove(GameListFilePath(state.Config));
+  Report("SaveGameList, new file (first run) then over it", runs, [&] { SaveGameList(state); });
+  std::printf("  file: %.1f MB\n", double(QFileInfo(GameListFilePath(state.Config)).size()) / 1e6);
+  Report("LoadGameList", runs, [&] { LoadGameList(state); });
+  SetRegionalSettingsForTesting(std::nullopt);
+}
+
+void BenchIni(int runs, int megabytes, const QString& home) {
+  const QString path = home + "/big.ini";
+  {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return;
+    QByteArray chunk;
+    for (int s = 0; chunk.size() < 1024 * 1024; ++s) {
+      chunk += "[Section" + QByteArray::number(s) + "]\n";
+      for (int k = 0; k < 8; ++k)
+        chunk += "Key" + QByteArray::number(k) + "=value " + QByteArray::number(k) + "\n";
+      chunk += "; a comment\n\n";
+    }
+    for (int m = 0; m < megabytes; ++m) f.write(chunk);
+  }
+  const qint64 size = QFileInfo(path).size();
+  std::printf("INI file: %.1f MB (%s read: the reader stops at %lld MB)\n", double(size) / 1e6,
+              size > TIniFile::kMaxFileSize ? "partly" : "wholly", TIniFile::kMaxFileSize / 1024 / 1024);
+  long before = CurrentKb();
+  ResetPeak();
+  long peak = 0;
+  Report("read, then three keys looked up", runs, [&] {
+    const TIniFile ini(path);
+    (void)ini.ReadString("Section5", "Key3", "");
+    (void)ini.ReadString("Section99999", "Key3", "");
+    (void)ini.ReadString("Missing", "Key", "");
+    peak = std::max(peak, PeakKb());
+  });
+  std::printf("  peak memory above the start: %.1f MB for %.1f MB read (%.1fx)\n",
+              double(peak - before) / 1024,
+              double(std::min<qint64>(size, TIniFile::kMaxFileSize)) / 1e6 / 1.048576,
+              double(peak - before) * 1024 / double(std::min<qint64>(size, TIniFile::kMaxFileSize)));
+}
+
+void BenchDates(int runs, int count) {
+  std::printf("date texts: %d date-times written and read back\n", count);
+  for (const char* name : {"es_ES", "sq_AL"}) {
+    const QLocale locale(name);
+    const std::string label = std::string(name) + ": DateTimeToStr";
+    Report(label.c_str(), runs, [&] {
+      for (int i = 0; i < count; ++i) (void)DateTimeToStr(40000.0 + i * 0.37, locale);
+    });
+    const std::string readLabel = std::string(name) + ": StrToDateTime";
+    QStringList texts;
+    for (int i = 0; i < count; ++i) texts << DateTimeToStr(40000.0 + i * 0.37, locale);
+    Report(readLabel.c_str(), runs, [&] {
+      for (const QString& t : texts) (void)StrToDateTime(t, locale);
+    });
+  }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int games = argc > 2 ? std::atoi(argv[2]) : 50000;
+  const int values = argc > 3 ? std::atoi(argv[3]) : 600000;
+  const int iniMB = argc > 4 ? std::atoi(argv[4]) : 44;
+  QTemporaryDir home;
+  BenchIni(runs, iniMB, home.path());
+  BenchPlural(runs);
+  BenchKeyStore(runs, values, home.path());
+  BenchGameList(runs, games, home.path());
+  BenchDates(runs, games);
+  return 0;
+}
