@@ -51,9 +51,25 @@ std::optional<KeyLine> ParseKeyLine(QByteArrayView line) {
 
 size_t NameHash(const QString& name) { return qHash(name.toCaseFolded(), QHashSeed::globalSeed()); }
 
-bool SameName(QByteArrayView stored, const QString& name) {
-  return QString::fromUtf8(stored).compare(name, Qt::CaseInsensitive) == 0;
-}
+// A key name to compare stored names with; plain ASCII names, by far the usual ones, are
+// compared as bytes without decoding.
+class KeyName {
+ public:
+  explicit KeyName(const QString& name) : name_(name), utf8_(name.toUtf8()), ascii_(IsAscii(utf8_)) {}
+  bool Matches(QByteArrayView stored) const {
+    if (ascii_ && IsAscii(stored))
+      return stored.size() == utf8_.size() && stored.compare(utf8_, Qt::CaseInsensitive) == 0;
+    return QString::fromUtf8(stored).compare(name_, Qt::CaseInsensitive) == 0;
+  }
+
+ private:
+  static bool IsAscii(QByteArrayView v) {
+    return std::all_of(v.begin(), v.end(), [](char c) { return uchar(c) < 0x80; });
+  }
+  const QString& name_;
+  QByteArray utf8_;
+  bool ascii_;
+};
 
 QByteArray Sanitised(const QString& value) {
   QString v = value;
@@ -72,7 +88,11 @@ TIniFile::TIniFile(const QString& FileName) : fileName_(FileName) {
   const qint64 size = file.size();
   text_ = file.read(size > 0 && size < kMaxFileSize ? size : kMaxFileSize);
   truncated_ = !file.atEnd();
-  if (text_.startsWith("\xEF\xBB\xBF")) text_.remove(0, 3);  // a byte-order mark is not ours to keep
+  // A byte-order mark is not ours to keep; nor a second one, which would be dropped the next
+  // time and change what the first line is.
+  qsizetype marks = 0;
+  while (QByteArrayView(text_).sliced(marks).startsWith("\xEF\xBB\xBF")) marks += 3;
+  text_.remove(0, marks);
   if (text_.isEmpty()) return;
   // The last line break ends a line, it does not start one.
   const qsizetype last = text_.endsWith('\n') ? text_.size() - 1 : text_.size();
@@ -157,8 +177,9 @@ void TIniFile::ForEachKeyLine(const QString& Section, Visit visit) const {
 
 const TIniFile::LineRef* TIniFile::FindKey(const QString& Section, const QString& Ident) const {
   const LineRef* found = nullptr;
+  const KeyName ident(Ident);
   ForEachKeyLine(Section, [&](const LineRef& line, QByteArrayView name, QByteArrayView) {
-    if (SameName(name, Ident)) found = &line;
+    if (ident.Matches(name)) found = &line;
     return found == nullptr;
   });
   return found;

@@ -201,3 +201,17 @@ TEST_F(IniFile, ManySectionsAreWrittenAndRewrittenInOrder) {
   EXPECT_EQ(TempEnv::ReadFile(path), expected);
   EXPECT_EQ(TIniFile(path).ReadSection("g7"), (QStringList{"Name", "N", "Extra"}));
 }
+
+// Found by fuzzing: a second byte-order mark turned the first line into a section header once the
+// first mark was gone, so the written file read differently.
+TEST_F(IniFile, AWrittenFileReadsAsTheDocumentItWasWrittenFrom) {
+  const QString path = Write("\xEF\xBB\xBF\xEF\xBB\xBF[]\nk=1\n[S]\nk=2\n");
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("", "k", "def"), "1");
+  ini.WriteString("", "k", "3");
+  ini.UpdateFile();
+  const TIniFile back(path);
+  EXPECT_EQ(back.ReadString("", "k", "def"), "3");
+  EXPECT_EQ(back.ReadString("S", "k", "def"), "2");
+  EXPECT_EQ(TempEnv::ReadFile(path), "[]\nk=3\n[S]\nk=2\n");
+}
