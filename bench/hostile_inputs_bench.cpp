@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "benchtiming.h"
 #include "common/datetimetext.h"
 #include "common/inifile.h"
 #include "common/pluralforms.h"
@@ -25,50 +26,24 @@
 #include "engine/gameliststore.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-struct Sample {
-  double wallMs, cpuMs;
-};
-
-Sample Measure(const std::function<void()>& f) {
-  const std::clock_t c0 = std::clock();
-  const auto t0 = Clock::now();
-  f();
-  const auto t1 = Clock::now();
-  const std::clock_t c1 = std::clock();
-  return {std::chrono::duration<double, std::milli>(t1 - t0).count(),
-          1000.0 * double(c1 - c0) / CLOCKS_PER_SEC};
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using namespace benchtiming;
 
 void Report(const char* what, int runs, const std::function<void()>& f) {
   std::vector<double> wall, cpu;
   for (int r = 0; r < runs; ++r) {
-    const Sample s = Measure(f);
+    const Sample s = measure(f);
     wall.push_back(s.wallMs);
     cpu.push_back(s.cpuMs);
   }
-  std::printf("  %-52s %10.3f ms wall %10.3f ms cpu\n", what, Median(wall), Median(cpu));
+  std::printf("  %-52s %10.3f ms wall %10.3f ms cpu\n", what, median(wall), median(cpu));
 }
 
-// Peak resident memory of the process in kB, reset by ResetPeak.
-long PeakKb() {
+// A line of /proc/self/status in kB: VmHWM (peak resident memory, reset by ResetPeak), VmRSS.
+long StatusKb(const std::string& field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
-long CurrentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
   return -1;
 }
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -141,7 +116,7 @@ void BenchIni(int runs, int megabytes, const QString& home) {
   const qint64 size = QFileInfo(path).size();
   std::printf("INI file: %.1f MB (%s read: the reader stops at %lld MB)\n", double(size) / 1e6,
               size > TIniFile::kMaxFileSize ? "partly" : "wholly", TIniFile::kMaxFileSize / 1024 / 1024);
-  long before = CurrentKb();
+  long before = StatusKb("VmRSS");
   ResetPeak();
   long peak = 0;
   Report("read, then three keys looked up", runs, [&] {
@@ -149,7 +124,7 @@ void BenchIni(int runs, int megabytes, const QString& home) {
     (void)ini.ReadString("Section5", "Key3", "");
     (void)ini.ReadString("Section99999", "Key3", "");
     (void)ini.ReadString("Missing", "Key", "");
-    peak = std::max(peak, PeakKb());
+    peak = std::max(peak, StatusKb("VmHWM"));
   });
   std::printf("  peak memory above the start: %.1f MB for %.1f MB read (%.1fx)\n",
               double(peak - before) / 1024,

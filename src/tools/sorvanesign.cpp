@@ -58,17 +58,6 @@ int Fail(const std::string& message) {
   return 2;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += std::size_t(n);
-  }
-  return true;
-}
-
 // The secret goes into an owner-only temporary file beside the target (mkstemp makes it 0600),
 // is flushed, and only then takes the target's name, which it never overwrites: a crash or a
 // full disk leaves no half-written key under that name.
@@ -80,10 +69,14 @@ int KeyGen(const std::string& secretFile) {
   std::string temp = secretFile + ".tmp-XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return Fail("cannot write beside " + secretFile + ": " + std::strerror(errno));
-  const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, secretHex) && ::fsync(fd) == 0;
+  FILE* out = ::fdopen(fd, "wb");
+  if (!out) ::close(fd);
+  const bool written = out && ::fchmod(fd, 0600) == 0 &&
+                       std::fwrite(secretHex.data(), 1, secretHex.size(), out) == secretHex.size() &&
+                       std::fflush(out) == 0 && ::fsync(fd) == 0;
   const int error = errno;
   sodium_memzero(secretHex.data(), secretHex.size());
-  ::close(fd);
+  if (out) std::fclose(out);
   if (!written) {
     ::unlink(temp.c_str());
     return Fail("cannot write " + secretFile + ": " + std::strerror(error));
