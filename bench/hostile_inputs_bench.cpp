@@ -2,7 +2,7 @@
 // 300,000 terms, a key store of 600,000 values (14.9 MB) read by the settings loader, a game list
 // of 50,000 games saved and loaded, an INI file of 44 MB read (time and peak memory), and date
 // texts for a long list in a locale whose text reads back and in one whose does not.
-// Run: build/bench/hostile_inputs_bench [runs] [games] [storeValues] [iniMB]   (prints medians)
+// Run: build/bench/hostile_inputs_bench [runs] [games] [storeValues] [iniMB] [parts]   (medians)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,21 +21,25 @@
 #include "benchtiming.h"
 #include "common/datetimetext.h"
 #include "common/inifile.h"
-#include "common/pluralforms.h"
+#include "common/poreader.h"
+#include "common/potranslator.h"
 #include "engine/configstore.h"
 #include "engine/gameliststore.h"
 
 namespace {
 using namespace benchtiming;
 
-void Report(const char* what, int runs, const std::function<void()>& f) {
+// Prints the medians of runs calls of f; prepare runs untimed before each.
+void Report(const char* what, int runs, const std::function<void()>& f,
+            const std::function<void()>& prepare = {}) {
   std::vector<double> wall, cpu;
   for (int r = 0; r < runs; ++r) {
+    if (prepare) prepare();
     const Sample s = measure(f);
     wall.push_back(s.wallMs);
     cpu.push_back(s.cpuMs);
   }
-  std::printf("  %-52s %10.3f ms wall %10.3f ms cpu\n", what, median(wall), median(cpu));
+  std::printf("  %-52s %11.4f ms wall %11.4f ms cpu\n", what, median(wall), median(cpu));
 }
 
 // A line of /proc/self/status in kB: VmHWM (peak resident memory, reset by ResetPeak), VmRSS.
@@ -49,33 +53,51 @@ long StatusKb(const std::string& field) {
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BenchPlural(int runs) {
-  std::printf("plural rules (both refused, so the catalogue falls back to the default rule)\n");
-  const QString nested = "nplurals=2; plural=" + QString(30000, '(') + "n!=1" + QString(30000, ')') + ";";
+  std::printf("catalogues with a hostile plural rule, read and set up as at start-up\n");
+  const auto catalogue = [](const QString& rule) {
+    return "msgid \"\"\nmsgstr \"Plural-Forms: " + rule.toUtf8() +
+           "\\n\"\n\nmsgid \"%n juego\"\nmsgid_plural \"%n juegos\"\nmsgstr[0] \"%n game\"\n"
+           "msgstr[1] \"%n games\"\n";
+  };
+  const QByteArray nested =
+      catalogue("nplurals=2; plural=" + QString(30000, '(') + "n!=1" + QString(30000, ')') + ";");
   QString sum = "nplurals=2; plural=";
   for (int i = 0; i < 300000; ++i) sum += "n+";
-  sum += "0;";
-  Report("30,000 nested parentheses (76 KB)", runs, [&] { (void)PluralForms::Parse(nested); });
-  Report("n+ x 300,000 (600 KB)", runs, [&] { (void)PluralForms::Parse(sum); });
+  const QByteArray terms = catalogue(sum + "0;");
+  const auto load = [](const QByteArray& po) {
+    PoTranslator t;
+    t.SetCatalogue(*ParsePo(po));
+    (void)t.translate("unitmain", "%n juego", nullptr, 2);
+  };
+  Report("30,000 nested parentheses (76 KB rule)", runs, [&] { load(nested); });
+  Report("n+ x 300,000 (600 KB rule)", runs, [&] { load(terms); });
 }
 
 void BenchKeyStore(int runs, int values, const QString& home) {
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/config"));
   const QString path = home + "/config/registry/HKEY_CURRENT_USER.reg";
   QDir().mkpath(home + "/config/registry");
-  QByteArray text = "SorvaneKeyStore 1\n\n[SOFTWARE\\Tervalon\\Sorvane]\n";
-  text += "\"Cloud Folder\"=sz:\"/home/u/Dropbox/Sorvane\"\n";
+  QByteArray values_;
   for (int i = 0; i < values; ++i)
-    text += "\"v" + QByteArray::number(i) + "\"=sz:\"text" + QByteArray::number(i) + "\"\n";
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return;
-  f.write(text);
-  f.close();
+    values_ += "\"v" + QByteArray::number(i) + "\"=sz:\"text" + QByteArray::number(i) + "\"\n";
+  // Each run reads a store that differs from the last one, so that every run parses it.
+  int run = 0;
+  const auto writeStore = [&] {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return;
+    f.write("SorvaneKeyStore 1\n\n[SOFTWARE\\Tervalon\\Sorvane]\n\"Cloud Folder\"=sz:\"/home/u/" +
+            QByteArray::number(run++) + "\"\n" + values_);
+  };
+  writeStore();
   std::printf("key store: %d values, %.1f MB, the settings loader (every stored field read)\n", values,
-              double(text.size()) / 1e6);
-  Report("LoadConfigR", runs, [&] {
-    AppState state;
-    LoadConfigR(state);
-  });
+              double(QFileInfo(path).size()) / 1e6);
+  Report(
+      "LoadConfigR", runs,
+      [] {
+        AppState state;
+        LoadConfigR(state);
+      },
+      writeStore);
 }
 
 void BenchGameList(int runs, int games, const QString& home) {
@@ -156,11 +178,13 @@ int main(int argc, char** argv) {
   const int games = argc > 2 ? std::atoi(argv[2]) : 50000;
   const int values = argc > 3 ? std::atoi(argv[3]) : 600000;
   const int iniMB = argc > 4 ? std::atoi(argv[4]) : 44;
+  // Which parts to run, e.g. "ini,keystore" (all by default).
+  const QStringList parts = QString(argc > 5 ? argv[5] : "ini,plural,keystore,gamelist,dates").split(',');
   QTemporaryDir home;
-  BenchIni(runs, iniMB, home.path());
-  BenchPlural(runs);
-  BenchKeyStore(runs, values, home.path());
-  BenchGameList(runs, games, home.path());
-  BenchDates(runs, games);
+  if (parts.contains("ini")) BenchIni(runs, iniMB, home.path());
+  if (parts.contains("plural")) BenchPlural(runs);
+  if (parts.contains("keystore")) BenchKeyStore(runs, values, home.path());
+  if (parts.contains("gamelist")) BenchGameList(runs, games, home.path());
+  if (parts.contains("dates")) BenchDates(runs, games);
   return 0;
 }
