@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace platform {
@@ -88,19 +89,31 @@ std::string CommandNameOf(const std::string& path) {
   return path.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 15);
 }
 
-// The command name of a running process, from /proc (readable even for root's processes).
-std::string CommandNameOfProcess(pid_t pid) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+// Whether a process's command name (from /proc, readable even for root's processes) is name:
+// 1 yes, 0 no, -1 unknown. The middle child of a threaded program may call only
+// async-signal-safe functions, so nothing here allocates.
+int HasCommandName(pid_t pid, const std::string& name) {
+  char path[32] = "/proc/";
+  std::size_t at = 6;
+  char digits[16];
+  int count = 0;
+  for (unsigned long v = static_cast<unsigned long>(pid);; v /= 10) {
+    digits[count++] = char('0' + v % 10);
+    if (v < 10) break;
+  }
+  while (count > 0) path[at++] = digits[--count];
+  std::memcpy(path + at, "/stat", 6);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
   char buf[512];
-  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  const ssize_t n = ::read(fd, buf, sizeof buf);
   ::close(fd);
-  if (n <= 0) return {};
-  const std::string stat(buf, std::size_t(n));
-  const std::size_t open = stat.find('('), close = stat.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return {};
-  return stat.substr(open + 1, close - open - 1);
+  if (n <= 0) return -1;
+  const auto* open = static_cast<const char*>(std::memchr(buf, '(', std::size_t(n)));
+  const auto* close = static_cast<const char*>(::memrchr(buf, ')', std::size_t(n)));
+  if (!open || !close || close < open) return -1;
+  const std::size_t length = std::size_t(close - open - 1);
+  return length == name.size() && std::memcmp(open + 1, name.data(), length) == 0 ? 1 : 0;
 }
 
 int ReadInt(int fd, int& value) {
@@ -125,8 +138,7 @@ bool ElevatorRefused(pid_t elevator, const std::string& elevatorName, std::chron
     if (done == elevator)
       return WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127);
     if (done < 0 && errno != EINTR) return false;
-    const std::string name = CommandNameOfProcess(elevator);
-    if (!name.empty() && name != elevatorName) return false;
+    if (HasCommandName(elevator, elevatorName) == 0) return false;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     ::usleep(20000);
   }
@@ -140,6 +152,7 @@ bool StartDetached(const std::vector<std::string>& argv, std::chrono::millisecon
   std::vector<char*> raw;
   for (const auto& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
   raw.push_back(nullptr);
+  const std::string elevatorName = CommandNameOf(argv[0]);  // made before fork: no allocation after
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
@@ -170,8 +183,7 @@ bool StartDetached(const std::vector<std::string>& argv, std::chrono::millisecon
     int err = program < 0 ? errno : 0;
     if (program > 0 && ReadInt(exec[0], err) <= 0) err = 0;  // closed by a successful exec
     ::close(exec[0]);
-    if (err == 0 && elevatorWait.count() > 0 &&
-        ElevatorRefused(program, CommandNameOf(argv[0]), elevatorWait))
+    if (err == 0 && elevatorWait.count() > 0 && ElevatorRefused(program, elevatorName, elevatorWait))
       err = kElevationRefused;
     if (err != 0) (void)!::write(fds[1], &err, sizeof err);
     ::_exit(0);
