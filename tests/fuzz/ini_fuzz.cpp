@@ -2,10 +2,10 @@
 // written file must read back with the new value, and every line the program did not change
 // must be written exactly as it was.
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,8 +32,8 @@ QString ScratchFolder() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const QString path =
-      ScratchFolder() + "/sorvane-ini-fuzz-" + QString::number(QCoreApplication::applicationPid()) + ".ini";
+  static const QTemporaryDir folder(ScratchFolder() + "/sorvane-ini-fuzz-XXXXXX");  // gone at exit
+  static const QString path = folder.path() + "/fuzz.ini";
   const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
   {
     QFile f(path);
@@ -64,6 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(TIniFile(path).ReadString(section, key, QString()) == value, "the written file reads differently");
   // Only lines were added or changed: the written file holds at least the input's line count.
   Require(written.count('\n') >= input.count('\n'), "lines were lost");
-  QFile::remove(path);
   return 0;
 }

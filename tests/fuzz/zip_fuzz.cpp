@@ -1,7 +1,6 @@
 // The ZIP reader on any bytes: list the archive, then extract it into a fresh folder. Refusals
 // are EFileError; anything written outside the target folder aborts (see writeguard).
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,13 +31,8 @@ QString ScratchFolder() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const QString base = [] {
-    const QString dir =
-        ScratchFolder() + "/sorvane-zip-fuzz-" + QString::number(QCoreApplication::applicationPid());
-    QDir().mkpath(dir);
-    return dir;
-  }();
-  QTemporaryDir sandbox(base + "/run-XXXXXX");
+  static const QTemporaryDir base(ScratchFolder() + "/sorvane-zip-fuzz-XXXXXX");  // gone at exit
+  QTemporaryDir sandbox(base.path() + "/run-XXXXXX");
   if (!sandbox.isValid()) return 0;
   sandbox.setAutoRemove(false);
   const QString archive = sandbox.path() + "/in.zip";
