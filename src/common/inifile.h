@@ -56,7 +56,8 @@ class TIniFile {
   void UpdateFile();
 
  private:
-  // A line's bytes in text_, without the line break.
+  // A line's bytes in text_, without the line break. 32-bit offsets are plenty: the file is at
+  // most kMaxFileSize and a document lives for one load or save.
   struct LineRef {
     quint32 start = 0;
     quint32 length = 0;
