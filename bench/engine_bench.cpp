@@ -19,32 +19,14 @@
 #include <functional>
 #include <vector>
 
+#include "benchtiming.h"
 #include "common/archivename.h"
 #include "engine/cloudsweep.h"
 #include "engine/processmonitor.h"
 #include "platform/processes.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-struct Sample {
-  double wallMs, cpuMs;
-};
-
-Sample measure(const std::function<void()>& f) {
-  const std::clock_t c0 = std::clock();
-  const auto t0 = Clock::now();
-  f();
-  const auto t1 = Clock::now();
-  const std::clock_t c1 = std::clock();
-  return {std::chrono::duration<double, std::milli>(t1 - t0).count(),
-          1000.0 * double(c1 - c0) / CLOCKS_PER_SEC};
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using namespace benchtiming;
 
 class SilentPrompts : public UserPrompts {
  public:

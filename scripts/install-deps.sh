@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 zip unzip p7zip-full pigz xvfb xauth x11-utils dbus-daemon
   desktop-file-utils dpkg-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

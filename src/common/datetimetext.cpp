@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QTime>
 
 #include "common/errors.h"
@@ -86,28 +89,98 @@ QString RegionalTimeFormat(const QLocale& locale) {
   return format;
 }
 
-QString DateTimeToStr(TDateTime DateTime, const QLocale& locale) {
+namespace {
+// A locale with the formats used for it, worked out once.
+struct Regional {
+  QLocale locale;
+  QString date;
+  QString time;
+  bool reliable = false;  // its text reads back for every month and hour
+};
+
+QString RegionalText(TDateTime DateTime, const Regional& r) {
   const TDateTimeParts p = DecodeDateTime(DateTime);
-  QString text = locale.toString(QDate(p.Year, p.Month, p.Day), RegionalDateFormat(locale));
+  QString text = r.locale.toString(QDate(p.Year, p.Month, p.Day), r.date);
   const QTime time(p.Hour, p.Minute, p.Second, p.MSec);
-  if (time != QTime(0, 0)) text += QLatin1Char(' ') + locale.toString(time, RegionalTimeFormat(locale));
+  if (time != QTime(0, 0)) text += QLatin1Char(' ') + r.locale.toString(time, r.time);
   return text;
 }
 
-TDateTime StrToDateTime(const QString& Str, const QLocale& locale) {
-  const QString text = Str.trimmed();
-  const QString dateFormat = RegionalDateFormat(locale);
-  const QString timeFormat = RegionalTimeFormat(locale);
-  const QDate dateOnly = locale.toDate(text, dateFormat);
+std::optional<TDateTime> ReadRegional(const QString& text, const Regional& r) {
+  const QDate dateOnly = r.locale.toDate(text, r.date);
   if (dateOnly.isValid()) return Combine(dateOnly, QTime(0, 0));
   // Date and time are read apart (a local date-time may fall in a daylight-saving gap); the
   // blank between them is whichever one leaves a date on the left and a time on the right.
   for (qsizetype i = text.indexOf(QLatin1Char(' ')); i > 0; i = text.indexOf(QLatin1Char(' '), i + 1)) {
-    const QDate date = locale.toDate(text.left(i), dateFormat);
+    const QDate date = r.locale.toDate(text.left(i), r.date);
     if (!date.isValid()) continue;
-    const QTime time = locale.toTime(text.mid(i + 1).trimmed(), timeFormat);
+    const QTime time = r.locale.toTime(text.mid(i + 1).trimmed(), r.time);
     if (time.isValid()) return Combine(date, time);
   }
+  return std::nullopt;
+}
+
+// The form written where a locale's own text does not read back (Qt cannot parse some day
+// periods and native digits): ISO 8601 with a "T", which no locale's date text looks like.
+const QString kFallbackDate = QStringLiteral("yyyy-MM-dd");
+const QString kFallbackTime = QStringLiteral("HH:mm:ss");
+
+std::optional<TDateTime> ReadFallback(const QString& text) {
+  static const QRegularExpression shape(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}$)"));
+  if (!shape.match(text).hasMatch()) return std::nullopt;
+  const QDate date = QLocale::c().toDate(text.left(10), kFallbackDate);
+  const QTime time = QLocale::c().toTime(text.mid(11), kFallbackTime);
+  if (!date.isValid() || !time.isValid()) return std::nullopt;
+  return Combine(date, time);
+}
+
+bool RoundTrips(TDateTime whole, const Regional& r) {
+  return ReadRegional(RegionalText(whole, r), r) == whole;
+}
+
+// Whether a locale's text reads back for every month and every hour of the day: probed once
+// per locale and formats, so that a long list is written without reading every date back.
+bool Reliable(const Regional& r) {
+  static QMutex mutex;
+  static QHash<QString, bool> known;
+  const QString key = r.locale.bcp47Name() + QLatin1Char('|') + r.date + QLatin1Char('|') + r.time;
+  const QMutexLocker lock(&mutex);
+  if (const auto it = known.constFind(key); it != known.constEnd()) return *it;
+  bool reliable = true;
+  for (int month = 1; month <= 12 && reliable; ++month)
+    for (int hour = 0; hour < 24 && reliable; ++hour)
+      reliable = RoundTrips(
+          EncodeDateTime({2000 + month, month, 1 + (hour + month) % 28, hour, 59 - hour, hour + 1}), r);
+  known.insert(key, reliable);
+  return reliable;
+}
+
+// The formats of the locale last asked for on this thread (a list uses one locale throughout).
+const Regional& RegionalFor(const QLocale& locale) {
+  thread_local std::optional<Regional> last;
+  if (!last || last->locale != locale) {
+    last = Regional{locale, RegionalDateFormat(locale), RegionalTimeFormat(locale)};
+    last->reliable = Reliable(*last);
+  }
+  return *last;
+}
+}  // namespace
+
+QString DateTimeToStr(TDateTime DateTime, const QLocale& locale) {
+  TDateTimeParts parts = DecodeDateTime(DateTime);
+  parts.MSec = 0;  // the text carries whole seconds
+  const TDateTime whole = EncodeDateTime(parts);
+  const Regional& regional = RegionalFor(locale);
+  const QString text = RegionalText(whole, regional);
+  if (regional.reliable || ReadRegional(text, regional) == whole) return text;
+  return QLocale::c().toString(QDate(parts.Year, parts.Month, parts.Day), kFallbackDate) + QLatin1Char('T') +
+         QLocale::c().toString(QTime(parts.Hour, parts.Minute, parts.Second), kFallbackTime);
+}
+
+TDateTime StrToDateTime(const QString& Str, const QLocale& locale) {
+  const QString text = Str.trimmed();
+  if (const auto value = ReadFallback(text)) return *value;
+  if (const auto value = ReadRegional(text, RegionalFor(locale))) return *value;
   throw EConvertError(
       QCoreApplication::translate("unittools", "\"%1\" no es una fecha y hora válida").arg(Str));
 }

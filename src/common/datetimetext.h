@@ -2,7 +2,10 @@
 // Date-times as text in the user's regional settings, for lists, questions and the game list file.
 // Written in the locale's order of day, month and year with a four-digit year, then a blank and
 // the locale's long time without a zone name; the time is left out at exactly midnight. Read back
-// with the same settings, so a date-time with whole seconds survives the round trip.
+// with the same settings, so a date-time with whole seconds survives the round trip. In the few
+// locales whose text Qt cannot read back (some day periods and native digits), a date-time whose
+// text would not survive is written as "2024-01-05T14:03:09" instead; that form is read in
+// every locale.
 #include <QLocale>
 #include <QString>
 #include <optional>

@@ -2,10 +2,15 @@
 // The INI documents of the settings and the game list. UTF-8 without byte-order mark; section
 // and key names are matched without regard to case; every line the program does not change
 // (unknown sections and keys, comments, blank lines, even undecodable bytes) is written back
-// exactly where it was. Values are trimmed of surrounding blanks when read and written as
-// "key=value". A key written to a missing section starts a new section at the end, after an
-// empty line; a new key goes after the last key of its section. A file whose first line ends in
-// CR LF gets CR LF on the lines the program writes too.
+// exactly where it was. Values are written as "key=value"; read back, blanks after "=" are
+// skipped (for hand-written "key = value") but trailing blanks belong to the value, since a
+// folder name may end in one. A key written to a missing section starts a new section at the
+// end, after an empty line; a new key goes after the last key of its section. A file whose
+// first line ends in CR LF gets CR LF on the lines the program writes too.
+//
+// The file is kept as read, with a small record per line and per section, so that memory stays
+// a small multiple of the file's size; look-ups go through a hash of the section names, and
+// writing a key neither moves other lines nor walks other sections.
 //
 // The document is read when it is constructed and written only by UpdateFile(), whole and
 // atomically (a temporary file in the same folder, then a rename), so a failed write leaves the
@@ -15,6 +20,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class TIniFile {
  public:
@@ -50,21 +56,42 @@ class TIniFile {
   void UpdateFile();
 
  private:
-  struct Line {
-    QByteArray raw;  // as read or as last written, without the line break
-    int kind = 0;    // 0 other, 1 section header, 2 key=value
-    QString name;    // section name or key
-    QString value;   // for keys, trimmed
+  // A line's bytes in text_, without the line break. 32-bit offsets are plenty: the file is at
+  // most kMaxFileSize and a document lives for one load or save.
+  struct LineRef {
+    quint32 start = 0;
+    quint32 length = 0;
   };
-  int FindSection(const QString& Section) const;                    // index of the header line or -1
-  int FindKey(const QString& Section, const QString& Ident) const;  // index of the key line or -1
+  // One "[name]" header and the lines up to the next one.
+  struct Section {
+    quint32 header = 0;    // index in lines_
+    quint32 end = 0;       // one past its last line
+    quint32 anchor = 0;    // its last key line, else its header: added keys follow it
+    qint32 added = -1;     // index in added_ of the keys written after the anchor, -1: none
+    qint32 nextSame = -1;  // the next section whose name has the same hash
+  };
+  struct Chain {
+    qint32 first = -1;
+    qint32 last = -1;
+  };
 
-  void InsertLine(int at, const Line& line);
+  QByteArrayView Bytes(const LineRef& line) const;
+  LineRef Append(const QByteArray& bytes);  // stores a line we write
+  QString SectionName(const Section& section) const;
+  bool IsSection(qsizetype index, const QString& name) const;
+  qint32 FindSection(const QString& Section) const;  // the first of that name, -1 when missing
+  template <typename Visit>
+  void ForEachKeyLine(const QString& Section, Visit visit) const;  // in file order
+  const LineRef* FindKey(const QString& Section, const QString& Ident) const;
+  void AddSection(const QString& name, quint32 header, quint32 end);
+  bool EndsInBlankLine() const;
 
   QString fileName_;
-  QList<Line> lines_;
-  // Case-folded name -> its header lines; a name given twice is one section read in file order.
-  QHash<QString, QList<int>> sections_;
+  QByteArray text_;  // the file as read, then the lines written since
+  std::vector<LineRef> lines_;
+  std::vector<Section> sections_;
+  std::vector<std::vector<LineRef>> added_;
+  QHash<size_t, Chain> byName_;  // hash of the case-folded name -> its sections in file order
   bool truncated_ = false;
   bool crlf_ = false;  // the file ends its lines with CR LF; lines we write do the same
 };

@@ -1,12 +1,16 @@
 #include "common/pluralforms.h"
 
 #include <QRegularExpression>
+#include <QStringView>
+#include <cstring>
 
 namespace {
 
 // A recursive-descent evaluator for the C subset that plural rules use: n, decimal numbers,
-// ( ), ! * / % + - < <= > >= == != && || and ?:. The expressions are a few dozen characters,
-// so they are parsed again at each evaluation instead of being compiled.
+// ( ), ! * / % + - < <= > >= == != && || and ?:. The expressions are a few dozen characters
+// (their length is capped when the rule is read), so they are parsed again at each evaluation
+// instead of being compiled. The text is read in place, and nesting deeper than a real rule
+// ever needs fails the rule instead of exhausting the stack.
 class Evaluator {
  public:
   Evaluator(const QString& text, unsigned long long n) : s_(text), n_(n) {}
@@ -25,18 +29,29 @@ class Evaluator {
     while (pos_ < s_.size() && s_[pos_].isSpace()) ++pos_;
   }
   bool Take(const char* op) {
-    SkipSpace();
-    const QString o = QString::fromLatin1(op);
-    if (!s_.mid(pos_).startsWith(o)) return false;
-    pos_ += o.size();
+    if (!Peek(op)) return false;
+    pos_ += qsizetype(std::strlen(op));
     return true;
   }
   bool Peek(const char* op) {
     SkipSpace();
-    return s_.mid(pos_).startsWith(QString::fromLatin1(op));
+    return QStringView(s_).sliced(pos_).startsWith(QLatin1String(op));
   }
 
+  // Counts the nesting of the productions that recurse: ?:, ! and ( ).
+  class Nested {
+   public:
+    explicit Nested(int& depth) : depth_(depth) { ++depth_; }
+    ~Nested() { --depth_; }
+    bool TooDeep() const { return depth_ > PluralForms::kMaxDepth; }
+
+   private:
+    int& depth_;
+  };
+
   Value Ternary() {
+    const Nested nested(depth_);
+    if (nested.TooDeep()) return std::nullopt;
     Value c = Or();
     if (!c) return c;
     if (!Take("?")) return c;
@@ -144,6 +159,8 @@ class Evaluator {
   Value Unary() {
     if (Peek("!=")) return std::nullopt;
     if (Take("!")) {
+      const Nested nested(depth_);
+      if (nested.TooDeep()) return std::nullopt;
       Value v = Unary();
       if (!v) return v;
       return *v ? 0 : 1;
@@ -173,12 +190,14 @@ class Evaluator {
 
   const QString& s_;
   qsizetype pos_ = 0;
+  int depth_ = 0;
   unsigned long long n_;
 };
 
 }  // namespace
 
 std::optional<PluralForms> PluralForms::Parse(const QString& headerValue) {
+  if (headerValue.size() > kMaxHeaderLength) return std::nullopt;
   static const QRegularExpression re(
       QStringLiteral(R"(^\s*nplurals\s*=\s*(\d{1,2})\s*;\s*plural\s*=\s*([^;]+?)\s*;?\s*$)"));
   const auto m = re.match(headerValue);

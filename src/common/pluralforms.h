@@ -6,8 +6,13 @@
 
 class PluralForms {
  public:
-  // The rule written in a catalogue's header; nullopt when it is missing or malformed, so the
-  // caller can fall back to DefaultRule().
+  // Real rules are a few dozen characters nested a few levels deep; a longer or deeper rule is
+  // refused as malformed, so that a hostile catalogue cannot exhaust the stack or the time.
+  static constexpr qsizetype kMaxHeaderLength = 1000;
+  static constexpr int kMaxDepth = 50;
+
+  // The rule written in a catalogue's header; nullopt when it is missing, malformed, too long
+  // or too deeply nested, so the caller can fall back to DefaultRule().
   static std::optional<PluralForms> Parse(const QString& headerValue);
   // One form for 1 and another for every other count: the rule of Spanish, English and Catalan.
   static PluralForms DefaultRule();

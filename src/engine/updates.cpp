@@ -186,11 +186,13 @@ class BusyCursor {
 }  // namespace
 
 bool TUpdates::Download(const QString& Local) {
+  // Without a usable name, a key to check against or a well-formed signature to check, the
+  // update cannot go on: nothing is fetched and nothing in the temporary folder is touched.
   if (Local.isEmpty()) return false;
-  // Without a key to check against, or a well-formed signature to check, nothing is fetched.
   const QByteArray key = PublicKeyFromHex(Services.PublicKeyHex);
   const QByteArray signature = SignatureFromHex(State.UpdateData.Signature);
   if (key.isEmpty() || signature.isEmpty()) return false;
+  QFile::remove(Local);  // a stale file of the same name goes first
   const platform::DownloadResult got =
       platform::DownloadFile(State.UpdateData.DownloadURL.toStdString(),
                              QFile::encodeName(Local).toStdString(), Services.DownloadTimeouts);
@@ -206,7 +208,6 @@ bool TUpdates::Download(const QString& Local) {
 void TUpdates::DoUpdate() {
   BusyCursor busy(Services.SetBusy);
   const QString local = LocalStorage(State.UpdateData.FileName);
-  if (!local.isEmpty()) QFile::remove(local);  // a stale file of the same name goes first
   if (!Download(local)) {
     busy.Release();
     Prompts.ShowMessage(ProgramName, rErrorDownloadingUpdate(), TMsgKind::Error);

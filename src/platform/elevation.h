@@ -1,5 +1,6 @@
 #pragma once
 // Administrator rights: asking whether we have them, and starting a program with them.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -20,16 +21,21 @@ std::vector<std::string> SplitCommandLine(const std::string& CommandLine);
 struct ElevationMethod {
   bool AlreadyElevated = false;  // start the program directly
   std::string Elevator;          // otherwise: the pkexec program; empty when there is none
+  // How long to wait for the elevator to start the program or refuse to (the user answers the
+  // password prompt meanwhile); past it the program is taken as started.
+  std::chrono::milliseconds OutcomeWait{60000};
 };
 
 // The method of this process: directly when root, else pkexec from the PATH (or /usr/bin).
 ElevationMethod DefaultElevationMethod();
 
 // Starts Path with the arguments of Params (split by SplitCommandLine) with administrator
-// rights, and does not wait for it: directly when the process already runs as root, else as
-// "pkexec Path args...". Returns whether the program (or pkexec) was started; false when no
-// way to elevate exists or the file cannot be executed. The started program runs on its own:
-// it outlives this process and leaves no zombie behind.
+// rights, and does not wait for it to end: directly when the process already runs as root, else
+// as "pkexec Path args...". Through pkexec it waits (at most Method.OutcomeWait) until pkexec
+// has replaced itself with the program, or has ended: exit status 126 (the user declined) or
+// 127 (not authorised, no authentication agent) means nothing started. Returns whether the
+// program was started; false also when no way to elevate exists or the file cannot be
+// executed. The started program runs on its own: it outlives this process and leaves no zombie.
 bool RunAsAdmin(const std::string& Path, const std::string& Params);
 bool RunAsAdmin(const std::string& Path, const std::string& Params, const ElevationMethod& Method);
 

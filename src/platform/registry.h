@@ -17,9 +17,9 @@
 // A line that cannot be read is dropped (the rest of the file is kept); a file larger than
 // kMaxStoreFileSize is refused with RegistryError.
 //
-// Every operation reads the file again; nothing is cached between calls. Apart from OpenKey and
-// OpenKeyReadOnly (which answer false), operations raise RegistryError when the store cannot be
-// read or written. Writers hold an flock on "<store>.lock" while they read, change and replace
+// Every operation reads the file again; the parse of bytes unchanged since the last read is
+// reused. Apart from OpenKey and OpenKeyReadOnly (which answer false), operations raise
+// RegistryError when the store cannot be read or written. Writers hold an flock on "<store>.lock" while they read, change and replace
 // the file, so that two programs writing at once do not lose each other's changes.
 #include <cstddef>
 #include <cstdint>

@@ -6,10 +6,15 @@
 //   sorvane-sign sign SECRET_KEY_FILE FILE   prints the descriptor line SIGNATURE=<hex> for FILE
 //   sorvane-sign verify PUBLIC_KEY_HEX FILE SIGNATURE_HEX
 //                                            exit status 0 when the signature checks out
+#include <fcntl.h>
 #include <sodium.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -53,21 +58,35 @@ int Fail(const std::string& message) {
   return 2;
 }
 
+// The secret goes into an owner-only temporary file beside the target (mkstemp makes it 0600),
+// is flushed, and only then takes the target's name, which it never overwrites: a crash or a
+// full disk leaves no half-written key under that name.
 int KeyGen(const std::string& secretFile) {
-  namespace fs = std::filesystem;
-  if (fs::exists(secretFile)) return Fail(secretFile + " exists; not overwritten");
   Bytes pk(crypto_sign_PUBLICKEYBYTES), sk(crypto_sign_SECRETKEYBYTES);
   crypto_sign_keypair(pk.data(), sk.data());
-  // The file is made owner-only before the secret goes in.
-  { std::ofstream create(secretFile, std::ios::binary); }
-  std::error_code ec;
-  fs::permissions(secretFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
-  if (ec) return Fail("cannot protect " + secretFile);
-  std::ofstream out(secretFile, std::ios::binary | std::ios::trunc);
-  out << ToHex(sk) << "\n";
-  out.close();
-  if (!out) return Fail("cannot write " + secretFile);
+  std::string secretHex = ToHex(sk) + "\n";
   sodium_memzero(sk.data(), sk.size());
+  std::string temp = secretFile + ".tmp-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return Fail("cannot write beside " + secretFile + ": " + std::strerror(errno));
+  FILE* out = ::fdopen(fd, "wb");
+  if (!out) ::close(fd);
+  const bool written = out && ::fchmod(fd, 0600) == 0 &&
+                       std::fwrite(secretHex.data(), 1, secretHex.size(), out) == secretHex.size() &&
+                       std::fflush(out) == 0 && ::fsync(fd) == 0;
+  const int error = errno;
+  sodium_memzero(secretHex.data(), secretHex.size());
+  if (out) std::fclose(out);
+  if (!written) {
+    ::unlink(temp.c_str());
+    return Fail("cannot write " + secretFile + ": " + std::strerror(error));
+  }
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, secretFile.c_str(), RENAME_NOREPLACE) != 0) {
+    const int renameError = errno;
+    ::unlink(temp.c_str());
+    if (renameError == EEXIST) return Fail(secretFile + " exists; not overwritten");
+    return Fail("cannot write " + secretFile + ": " + std::strerror(renameError));
+  }
   std::cout << ToHex(pk) << "\n";
   return 0;
 }

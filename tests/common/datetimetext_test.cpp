@@ -31,6 +31,49 @@ TEST(DateTimeText, WholeSecondsRoundTripInEveryLocale) {
   }
 }
 
+// Every locale Qt knows: morning and afternoon times, each month, never and midnight. A locale
+// whose own text cannot be read back is written in a form that can.
+TEST(DateTimeText, EveryQtLocaleRoundTrips) {
+  std::vector<TDateTime> values = {0.0, At(1899, 12, 30, 6, 0, 0), At(2000, 2, 29, 23, 59, 59),
+                                   At(2099, 12, 31, 13, 5, 7), At(1950, 3, 26, 2, 30, 0)};
+  for (int month = 1; month <= 12; ++month) {
+    values.push_back(At(2024, month, month + 9));
+    values.push_back(At(2024, month, 28 - month, month + 11, 2 * month, 59));  // afternoon and evening
+    values.push_back(At(2023, month, month, month - 1, 59, 1));                // night and morning
+  }
+  const QList<QLocale> locales =
+      QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+  ASSERT_GT(locales.size(), 500);
+  QStringList failing;
+  for (const QLocale& locale : locales) {
+    for (TDateTime value : values) {
+      const QString text = DateTimeToStr(value, locale);
+      double back = -1;
+      try {
+        back = StrToDateTime(text, locale);
+      } catch (const EConvertError&) {
+      }
+      if (back != value) {
+        failing.append(locale.name() + ": " + text);
+        break;
+      }
+    }
+  }
+  EXPECT_TRUE(failing.isEmpty()) << failing.size() << " locales, e.g. " << failing.join(" | ").toStdString();
+}
+
+TEST(DateTimeText, TextALocaleCannotReadBackIsWrittenInTheFallbackForm) {
+  const QLocale albanian("sq_AL");  // Qt writes its afternoon marker but cannot read it
+  const TDateTime afternoon = At(2024, 1, 5, 14, 3, 9);
+  EXPECT_EQ(DateTimeToStr(afternoon, albanian), "2024-01-05T14:03:09");
+  EXPECT_DOUBLE_EQ(StrToDateTime("2024-01-05T14:03:09", albanian), afternoon);
+  EXPECT_NE(DateTimeToStr(At(2024, 1, 5, 9, 3, 9), albanian), "2024-01-05T09:03:09");  // mornings read back
+  // The fallback form is read in every locale, the regional one still in its own.
+  EXPECT_DOUBLE_EQ(StrToDateTime("2024-01-05T14:03:09", QLocale("es_ES")), afternoon);
+  EXPECT_DOUBLE_EQ(StrToDateTime("5/1/2024 14:03:09", QLocale("es_ES")), afternoon);
+  EXPECT_THROW(StrToDateTime("2024-13-05T14:03:09", QLocale("es_ES")), EConvertError);
+}
+
 TEST(DateTimeText, TextHasTheLocaleOrderAFourDigitYearAndNoZone) {
   const TDateTime value = At(2024, 1, 5, 14, 3, 9);
   const std::pair<const char*, const char*> cases[] = {

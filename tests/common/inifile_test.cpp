@@ -21,8 +21,8 @@ TEST_F(IniFile, ReadsSectionsAndKeysWithoutRegardToCase) {
   const TIniFile ini(
       Write("\xEF\xBB\xBF; comment\r\n[Cloud]\r\nFolder = /home/ana/Nube \r\n[update]\nURL=http://x/?a=b\n"
             "Empty=\n"));
-  EXPECT_EQ(ini.ReadString("cloud", "FOLDER", "def"), "/home/ana/Nube");
-  EXPECT_EQ(ini.ReadString("Update", "url", "def"), "http://x/?a=b");  // only the first "=" splits
+  EXPECT_EQ(ini.ReadString("cloud", "FOLDER", "def"), "/home/ana/Nube ");  // a folder may end in a blank
+  EXPECT_EQ(ini.ReadString("Update", "url", "def"), "http://x/?a=b");      // only the first "=" splits
   EXPECT_EQ(ini.ReadString("Update", "Empty", "def"), "");
   EXPECT_EQ(ini.ReadString("Update", "Missing", "def"), "def");
   EXPECT_EQ(ini.ReadString("Missing", "Folder", "def"), "def");
@@ -154,4 +154,64 @@ TEST_F(IniFile, AFileWithCrLfLineEndsKeepsThemOnTheLinesWeWrite) {
   ini.UpdateFile();
   EXPECT_EQ(TempEnv::ReadFile(path), "[Cloud]\r\nFolder=/b\r\n\r\n[Misc]\r\nLanguage=ca\r\n");
   EXPECT_EQ(TIniFile(path).ReadString("misc", "language", ""), "ca");
+}
+
+TEST_F(IniFile, AValueKeepsItsTrailingBlanks) {
+  const QString path = env.Path("work/list.ini");
+  TIniFile ini(path);
+  ini.WriteString("g0", "SaveFolder", "/home/u/Saves ");
+  ini.WriteString("g0", "Tab", "x\t");
+  ini.UpdateFile();
+  EXPECT_EQ(TempEnv::ReadFile(path), "[g0]\nSaveFolder=/home/u/Saves \nTab=x\t\n");
+  const TIniFile back(path);
+  EXPECT_EQ(back.ReadString("g0", "SaveFolder", ""), "/home/u/Saves ");
+  EXPECT_EQ(back.ReadString("g0", "Tab", ""), "x\t");
+}
+
+// A list of many sections is written and rewritten in order: the keys of a section stay
+// together, a key added to an early section goes after its last key, and new sections follow.
+TEST_F(IniFile, ManySectionsAreWrittenAndRewrittenInOrder) {
+  constexpr int kSections = 20000;
+  const QString path = env.Path("work/list.ini");
+  QByteArray expected = "[Main]\nCount=" + QByteArray::number(kSections) + "\n";
+  {
+    TIniFile ini(path);
+    ini.WriteInteger("Main", "Count", kSections);
+    for (int i = 0; i < kSections; ++i) {
+      const QString s = "g" + QString::number(i);
+      ini.WriteString(s, "Name", "n" + QString::number(i));
+      ini.WriteInteger(s, "N", i);
+      expected += "\n[g" + QByteArray::number(i) + "]\nName=n" + QByteArray::number(i) +
+                  "\nN=" + QByteArray::number(i) + "\n";
+    }
+    ini.UpdateFile();
+  }
+  ASSERT_EQ(TempEnv::ReadFile(path), expected);
+
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadSections().size(), kSections + 1);
+  EXPECT_EQ(ini.ReadString("G12345", "name", ""), "n12345");
+  ini.WriteInteger("g7", "N", -7);
+  ini.WriteString("g7", "Extra", "e");
+  ini.WriteString("g7", "Extra", "f");
+  ini.WriteString("new", "K", "v");
+  ini.UpdateFile();
+  expected.replace("[g7]\nName=n7\nN=7\n", "[g7]\nName=n7\nN=-7\nExtra=f\n");
+  expected += "\n[new]\nK=v\n";
+  EXPECT_EQ(TempEnv::ReadFile(path), expected);
+  EXPECT_EQ(TIniFile(path).ReadSection("g7"), (QStringList{"Name", "N", "Extra"}));
+}
+
+// Found by fuzzing: a second byte-order mark turned the first line into a section header once the
+// first mark was gone, so the written file read differently.
+TEST_F(IniFile, AWrittenFileReadsAsTheDocumentItWasWrittenFrom) {
+  const QString path = Write("\xEF\xBB\xBF\xEF\xBB\xBF[]\nk=1\n[S]\nk=2\n");
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("", "k", "def"), "1");
+  ini.WriteString("", "k", "3");
+  ini.UpdateFile();
+  const TIniFile back(path);
+  EXPECT_EQ(back.ReadString("", "k", "def"), "3");
+  EXPECT_EQ(back.ReadString("S", "k", "def"), "2");
+  EXPECT_EQ(TempEnv::ReadFile(path), "[]\nk=3\n[S]\nk=2\n");
 }

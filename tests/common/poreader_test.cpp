@@ -161,6 +161,34 @@ TEST(PluralForms, EvaluatesTheRulesOfCatalogues) {
   }
 }
 
+// Hostile rules: deep nesting must not exhaust the stack, and a long rule must not take time
+// in proportion to its square. Both are refused, so the translator uses the default rule.
+TEST(PluralForms, RefusesRulesTooDeepOrTooLong) {
+  const auto nested = [](int depth) {
+    return QStringLiteral("nplurals=2; plural=") + QString(depth, QLatin1Char('(')) + QStringLiteral("n!=1") +
+           QString(depth, QLatin1Char(')')) + QLatin1Char(';');
+  };
+  const auto shallow = PluralForms::Parse(nested(20));
+  ASSERT_TRUE(shallow);
+  EXPECT_EQ(shallow->IndexFor(2), 1);
+  EXPECT_FALSE(PluralForms::Parse(nested(PluralForms::kMaxDepth + 1)));
+  EXPECT_FALSE(PluralForms::Parse(nested(30000)));
+  QString negations = QStringLiteral("nplurals=2; plural=") + QString(200, QLatin1Char('!')) + "n;";
+  EXPECT_FALSE(PluralForms::Parse(negations));
+
+  QString sum = QStringLiteral("nplurals=2; plural=");
+  for (int i = 0; i < 300000; ++i) sum += QStringLiteral("n+");
+  sum += QStringLiteral("0;");
+  EXPECT_FALSE(PluralForms::Parse(sum));
+
+  const QByteArray body = "msgid \"%n archivo\"\nmsgid_plural \"%n archivos\"\n"
+                          "msgstr[0] \"uno\"\nmsgstr[1] \"varios\"\n";
+  PoTranslator t;
+  t.SetCatalogue(*ParsePo("msgid \"\"\nmsgstr \"Plural-Forms: " + nested(30000).toLatin1() + "\\n\"\n\n" + body));
+  EXPECT_EQ(t.translate("AnyClass", "%n archivo", nullptr, 1), "uno");
+  EXPECT_EQ(t.translate("AnyClass", "%n archivo", nullptr, 4), "varios");
+}
+
 // Looks a text up the way tr() and QCoreApplication::translate() do.
 QString Lookup(const PoTranslator& t, const char* source, const char* disambiguation = nullptr, int n = -1) {
   return t.translate("AnyClass", source, disambiguation, n);

@@ -91,7 +91,7 @@ TEST_F(DoUpdateTest, AnInstallerWhoseSignatureDoesNotCheckOutIsDeletedAndNeverSt
   EXPECT_FALSE(QFile::exists(Marker()));
 }
 
-TEST_F(DoUpdateTest, WithoutAKeyOrAWellFormedSignatureNothingIsDownloaded) {
+TEST_F(DoUpdateTest, WithoutAKeyOrAWellFormedSignatureNothingIsDownloadedOrTouched) {
   const QString good = Keys.SignHex(Installer());
   const struct {
     const char* what;
@@ -111,7 +111,7 @@ TEST_F(DoUpdateTest, WithoutAKeyOrAWellFormedSignatureNothingIsDownloaded) {
     Prompts.Shown.clear();
     Updates().DoUpdate();
     EXPECT_EQ(Prompts.Shown, QStringList{DownloadError()}) << c.what;
-    EXPECT_FALSE(QFile::exists(Local())) << c.what;  // the stale file went first
+    EXPECT_EQ(TempEnv::ReadFile(Local()), "stale") << c.what;  // the update cannot go on: left alone
   }
   EXPECT_FALSE(Requests().contains("/files/SorvaneSetup"));
   EXPECT_TRUE(Started.isEmpty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -34,7 +35,16 @@ TEST_F(SignToolTest, ASignatureFromTheToolChecksOutOnlyForTheSignedBytes) {
   const QString secret = env.Path("installer.key");
   const QByteArray key = PublicKeyFromHex(Run({"keygen", secret}));
   ASSERT_EQ(key.size(), 32);
-  EXPECT_EQ(QFile::permissions(secret) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+  EXPECT_EQ(QFile::permissions(secret) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadUser | QFileDevice::WriteUser),
+            0);
+  // An existing key is never replaced, and no temporary file stays behind.
+  const QByteArray before = TempEnv::ReadFile(secret);
+  int code = -1;
+  EXPECT_EQ(Run({"keygen", secret}, &code), "");
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(TempEnv::ReadFile(secret), before);
+  EXPECT_EQ(QDir(env.Root()).entryList(QDir::Files | QDir::Hidden), QStringList{"installer.key"});
 
   const QString setup = env.Path("SorvaneSetup");
   TempEnv::WriteFile(setup, QByteArray("\x7f"
@@ -45,7 +55,6 @@ TEST_F(SignToolTest, ASignatureFromTheToolChecksOutOnlyForTheSignedBytes) {
   const QByteArray signature = SignatureFromHex(line.mid(10));
   EXPECT_TRUE(VerifyFileSignature(setup, signature, key));
 
-  int code = -1;
   Run({"verify", QString::fromLatin1(key.toHex()), setup, line.mid(10)}, &code);
   EXPECT_EQ(code, 0);
 

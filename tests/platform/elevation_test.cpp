@@ -100,3 +100,31 @@ TEST_F(RunAsAdminTest, NothingStartsWithoutAWayToElevateOrAnExecutableFile) {
   QThread::msleep(200);
   EXPECT_FALSE(QFile::exists(marker));
 }
+
+// pkexec ends with 126 when the user declines and 127 when it may not or cannot ask; either way
+// nothing started, and the caller must learn it. When it goes on, it replaces itself with the
+// program.
+TEST_F(RunAsAdminTest, ADeclinedOrFailedElevationIsReportedAndAStartedOneIsNot) {
+  const QString marker = env.Path("marker");
+  const QString setup = RecordingScript(env.Path("tmp/setup"), marker);
+  const auto elevator = [&](const QString& name, const QByteArray& body) {
+    const QString path = env.Path(name);
+    TempEnv::WriteFile(path, "#!/bin/sh\n" + body + "\n");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ElevationMethod method;
+    method.Elevator = path.toStdString();
+    method.OutcomeWait = std::chrono::seconds(20);
+    return method;
+  };
+  EXPECT_FALSE(RunAsAdmin(setup.toStdString(), "/update", elevator("declines", "exit 126")));
+  EXPECT_FALSE(RunAsAdmin(setup.toStdString(), "/update", elevator("fails", "exit 127")));
+  // The answer comes after a while, as when the user reads the password prompt first.
+  EXPECT_FALSE(RunAsAdmin(setup.toStdString(), "/update", elevator("slowno", "sleep 0.3; exit 126")));
+  EXPECT_FALSE(QFile::exists(marker));
+  ASSERT_TRUE(RunAsAdmin(setup.toStdString(), "/update", elevator("slowyes", "sleep 0.3; exec \"$@\"")));
+  EXPECT_EQ(WaitForMarker(marker), (std::vector<std::string>{"/update"}));
+  // An elevator still asking when the wait ends is taken as started.
+  ElevationMethod asking = elevator("asking", "sleep 2; exit 126");
+  asking.OutcomeWait = std::chrono::milliseconds(100);
+  EXPECT_TRUE(RunAsAdmin(setup.toStdString(), "", asking));
+}

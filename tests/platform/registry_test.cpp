@@ -170,6 +170,29 @@ TEST_F(KeyStore, DamagedLinesAreDroppedAndTheRestIsRead) {
   }
 }
 
+// Many values and keys, names given twice in other spellings: the last one counts in the place
+// of the first, and every read still sees every value.
+TEST_F(KeyStore, ALargeStoreWithRepeatedNamesReadsEveryValueOnce) {
+  constexpr int kValues = 60000;
+  QByteArray text = "SorvaneKeyStore 1\n[SOFTWARE\\Tervalon\\Sorvane]\n";
+  for (int i = 0; i < kValues; ++i) text += "\"v" + QByteArray::number(i) + "\"=dword:00000001\n";
+  for (int i = 0; i < kValues; i += 2) text += "\"V" + QByteArray::number(i) + "\"=sz:\"again\"\n";
+  for (int i = 0; i < kValues; ++i) text += "[k" + QByteArray::number(i % 1000) + "]\n";
+  TempEnv::WriteFile(StoreFile(RegRoot::CurrentUser), text);
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKey(kKey, false));
+  const auto names = reg.GetValueNames();
+  ASSERT_EQ(names.size(), std::size_t(kValues));
+  EXPECT_EQ(names[0], "V0");
+  EXPECT_EQ(names[1], "v1");
+  EXPECT_EQ(reg.ReadString("v4"), "again");
+  EXPECT_EQ(reg.ReadInteger("v59999"), 1);
+  reg.CloseKey();
+  EXPECT_EQ(reg.GetKeyNames().size(), 0u);  // no open key
+  ASSERT_TRUE(reg.OpenKey("\\", false));
+  EXPECT_EQ(reg.GetKeyNames().size(), 1001u);  // SOFTWARE and k0 ... k999
+}
+
 TEST_F(KeyStore, AnOversizedOrUnreadableStoreIsAnErrorNotACrash) {
   const QString file = StoreFile(RegRoot::CurrentUser);
   TempEnv::WriteFile(file, "");

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "platform/linux/startdetached.h"
@@ -94,7 +96,8 @@ bool RunAsAdmin(const std::string& Path, const std::string& Params, const Elevat
     return false;
   }
   for (auto& a : SplitCommandLine(Params)) argv.push_back(std::move(a));
-  return detail::StartDetached(argv);
+  return detail::StartDetached(argv, nullptr, std::string(),
+                               Method.AlreadyElevated ? std::chrono::milliseconds(0) : Method.OutcomeWait);
 }
 
 }  // namespace platform

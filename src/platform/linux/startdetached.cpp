@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 extern char** environ;
 
@@ -36,10 +37,73 @@ std::vector<std::string> EnvironmentFor(const UserAccount& as) {
   return env;
 }
 
+// The command name the kernel gives a process running path (its last component, 15 bytes).
+std::string CommandNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return path.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 15);
+}
+
+// Whether a process's command name (from /proc, readable even for root's processes) is name:
+// 1 yes, 0 no, -1 unknown. The middle child of a threaded program may call only
+// async-signal-safe functions, so nothing here allocates.
+int HasCommandName(pid_t pid, const std::string& name) {
+  char path[32] = "/proc/";
+  std::size_t at = 6;
+  char digits[16];
+  int count = 0;
+  for (unsigned long v = static_cast<unsigned long>(pid);; v /= 10) {
+    digits[count++] = char('0' + v % 10);
+    if (v < 10) break;
+  }
+  while (count > 0) path[at++] = digits[--count];
+  std::memcpy(path + at, "/stat", 6);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char buf[512];
+  const ssize_t n = ::read(fd, buf, sizeof buf);
+  ::close(fd);
+  if (n <= 0) return -1;
+  const auto* open = static_cast<const char*>(std::memchr(buf, '(', std::size_t(n)));
+  const auto* close = static_cast<const char*>(::memrchr(buf, ')', std::size_t(n)));
+  if (!open || !close || close < open) return -1;
+  const std::size_t length = std::size_t(close - open - 1);
+  return length == name.size() && std::memcmp(open + 1, name.data(), length) == 0 ? 1 : 0;
+}
+
+int ReadInt(int fd, int& value) {
+  ssize_t got;
+  do {
+    got = ::read(fd, &value, sizeof value);
+  } while (got < 0 && errno == EINTR);
+  return int(got);
+}
+
+// What the middle child reports when the elevator ended without starting the program.
+constexpr int kElevationRefused = -1;
+
+// The middle child's watch over the elevator: it has run when its command name changes (it
+// replaced itself with the program) or when it ends with another status than 126 (declined)
+// or 127 (failed); past the wait it is taken as started.
+bool ElevatorRefused(pid_t elevator, const std::string& elevatorName, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(elevator, &status, WNOHANG);
+    if (done == elevator)
+      return WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127);
+    if (done < 0 && errno != EINTR) return false;
+    if (HasCommandName(elevator, elevatorName) == 0) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ::usleep(20000);
+  }
+}
+
 }  // namespace
 
-bool StartDetached(const std::vector<std::string>& argv, const UserAccount* As, const std::string& folder) {
+bool StartDetached(const std::vector<std::string>& argv, const UserAccount* As, const std::string& folder,
+                   std::chrono::milliseconds elevatorWait) {
   if (argv.empty()) return false;
+  const std::string elevatorName = CommandNameOf(argv[0]);  // made before fork: no allocation after
   // Everything the children need is prepared here: after fork only async-signal-safe calls.
   std::vector<char*> raw;
   for (const auto& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
@@ -73,8 +137,15 @@ bool StartDetached(const std::vector<std::string>& argv, const UserAccount* As, 
   if (middle == 0) {
     ::close(fds[0]);
     ::setsid();
+    int exec[2];
+    if (::pipe2(exec, O_CLOEXEC) != 0) {
+      const int err = errno;
+      (void)!::write(fds[1], &err, sizeof err);
+      ::_exit(0);
+    }
     const pid_t program = ::fork();
     if (program == 0) {
+      ::close(exec[0]);
       int err = 0;
       if (As && (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(As->Gid) != 0 ||
                  ::setuid(As->Uid) != 0))
@@ -89,13 +160,16 @@ bool StartDetached(const std::vector<std::string>& argv, const UserAccount* As, 
           ::execv(raw[0], raw.data());
         err = errno;
       }
-      (void)!::write(fds[1], &err, sizeof err);
+      (void)!::write(exec[1], &err, sizeof err);
       ::_exit(127);
     }
-    if (program < 0) {
-      const int err = errno;
-      (void)!::write(fds[1], &err, sizeof err);
-    }
+    ::close(exec[1]);
+    int err = program < 0 ? errno : 0;
+    if (program > 0 && ReadInt(exec[0], err) <= 0) err = 0;  // closed by a successful exec
+    ::close(exec[0]);
+    if (err == 0 && elevatorWait.count() > 0 && ElevatorRefused(program, elevatorName, elevatorWait))
+      err = kElevationRefused;
+    if (err != 0) (void)!::write(fds[1], &err, sizeof err);
     ::_exit(0);
   }
   ::close(fds[1]);
@@ -103,10 +177,7 @@ bool StartDetached(const std::vector<std::string>& argv, const UserAccount* As, 
   while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
   }
   int err = 0;
-  ssize_t got;
-  do {
-    got = ::read(fds[0], &err, sizeof err);
-  } while (got < 0 && errno == EINTR);
+  const int got = ReadInt(fds[0], err);
   ::close(fds[0]);
   return got == 0;  // closed by a successful exec, nothing written
 }
