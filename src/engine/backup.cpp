@@ -9,6 +9,7 @@
 #include "common/errors.h"
 #include "engine/cloudarchive.h"
 #include "engine/gameliststore.h"
+#include "engine/retention.h"
 #include "engine/savefiles.h"
 #include "engine/zip/zipwriter.h"
 
@@ -44,4 +45,5 @@ void BackupGame(AppState& State, qint32 GameIndex) {
 
   game.LastSave = time;
   SaveGameList(State);
+  PruneGameArchives(State, GameIndex);
 }
