@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "engine/foldercontents.h"
 #include "engine/savefiles.h"
+#include "engine/zip/zipformat.h"
 #include "engine/zip/zipwriter.h"
 #include "platform/userfolders.h"
 
@@ -94,9 +95,7 @@ QString TakeSafetySnapshot(const RGameList& Game) {
     if (Game.Process.isEmpty() || SafetySnapshotsFolder().isEmpty())
       throw EFileError(QCoreApplication::translate("unitmain", "no hay carpeta para las copias locales"));
     const QString folder = SafetySnapshotFolderOf(Game.Process);
-    if (!QDir().mkpath(folder))
-      throw EFileError(
-          QCoreApplication::translate("unitmain", "no se puede crear la carpeta %1").arg(folder));
+    if (!QDir().mkpath(folder)) throw EFileError(zipformat::rsCannotMakeFolder() + ": " + folder);
     const QString name =
         QDateTime::fromMSecsSinceEpoch(NextCopyTime(), QTimeZone::utc()).toString(kTimeFormat) + kExtension;
     const QString path = folder + u'/' + name;
