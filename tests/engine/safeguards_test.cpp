@@ -190,7 +190,9 @@ TEST_F(SafeguardTest, AFailedRestoreLeavesNoCopyAndOnlyTheNewestFiveStay) {
   for (int i = 0; i < 7; ++i) {
     TempEnv::WriteFile(save + "/round.sav", QByteArray::number(i));
     DoRestoreGame(pc.State, 0, 0);
-    taken << ListSafetySnapshots("zelda.exe").last().Path;
+    const QList<TSafetySnapshot> now = ListSafetySnapshots("zelda.exe");
+    ASSERT_FALSE(now.isEmpty());
+    taken << now.last().Path;
   }
   QStringList kept;
   for (const TSafetySnapshot& s : ListSafetySnapshots("zelda.exe")) kept << s.Path;
