@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <limits>
 
 #include "common/datetimetext.h"
 #include "common/errors.h"

@@ -178,13 +178,12 @@ TEST_F(ConfigStore, TheKeyStoreUsesTheExactValueNamesAndTypes) {
   ASSERT_TRUE(reg.OpenKey(kKey, false));
   using T = platform::RegDataType;
   const std::pair<const char*, T> expected[] = {
-      {"Cloud Folder", T::String},       {"Update - Auto", T::Integer},
-      {"Update - AutoList", T::Integer}, {"Update - URL", T::String},
-      {"Update - URLList", T::String},   {"Cloud - SweepInterval", T::Integer},
-      {"Cloud - BackupsToKeep", T::Integer},
-      {"Install Path", T::String},       {"Misc - DevVerWarning", T::Integer},
-      {"Update - Enabled", T::Integer},  {"Update - AutoEnabled", T::Integer},
-      {"Misc - Language", T::String},
+      {"Cloud Folder", T::String},           {"Update - Auto", T::Integer},
+      {"Update - AutoList", T::Integer},     {"Update - URL", T::String},
+      {"Update - URLList", T::String},       {"Cloud - SweepInterval", T::Integer},
+      {"Cloud - BackupsToKeep", T::Integer}, {"Install Path", T::String},
+      {"Misc - DevVerWarning", T::Integer},  {"Update - Enabled", T::Integer},
+      {"Update - AutoEnabled", T::Integer},  {"Misc - Language", T::String},
   };
   std::vector<std::string> names;
   for (const auto& [name, type] : expected) {
