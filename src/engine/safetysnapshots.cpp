@@ -11,6 +11,7 @@
 #include "common/constants.h"
 #include "common/errors.h"
 #include "engine/foldercontents.h"
+#include "engine/interruptedwork.h"
 #include "engine/savefiles.h"
 #include "engine/zip/zipformat.h"
 #include "engine/zip/zipwriter.h"
@@ -49,6 +50,8 @@ qint64 NextCopyTime() {
 void RemoveOldCopies(const QString& Process) {
   const QList<TSafetySnapshot> copies = ListSafetySnapshots(Process);
   for (qsizetype i = 0; i + SafetySnapshotsPerGame < copies.size(); ++i) QFile::remove(copies[i].Path);
+  // Copies cut short by a crash, by the cloud folder's own rule: this computer's, no longer written.
+  CleanUpCloudFolder(SafetySnapshotFolderOf(Process));
 }
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "engine/undorestore.h"
 #include "engine/unsyncedchanges.h"
 #include "engine/zip/zipreader.h"
+#include "engine/zip/zipwriter.h"
 
 namespace {
 void SetTime(const QString& path, TDateTime time) {
@@ -186,6 +187,10 @@ TEST_F(SafeguardTest, AFailedRestoreLeavesNoCopyAndOnlyTheNewestFiveStay) {
   EXPECT_EQ(ListSafetySnapshots("zelda.exe").size(), 0);
 
   TempEnv::WriteFile(cloud + u'/' + BackupFileName("zelda.exe", archiveTime), MakeZip({{"slot1.sav", "A"}}));
+  // A copy cut short by a crash goes with the next restore.
+  const QString cutShort = SafetySnapshotFolderOf("zelda.exe") + u'/' +
+                           TemporaryArchiveName("20260101-000000-000.zip", 0x1234abcd);
+  TempEnv::WriteFile(cutShort, "half a copy");
   QStringList taken;
   for (int i = 0; i < 7; ++i) {
     TempEnv::WriteFile(save + "/round.sav", QByteArray::number(i));
@@ -197,6 +202,7 @@ TEST_F(SafeguardTest, AFailedRestoreLeavesNoCopyAndOnlyTheNewestFiveStay) {
   QStringList kept;
   for (const TSafetySnapshot& s : ListSafetySnapshots("zelda.exe")) kept << s.Path;
   EXPECT_EQ(kept, taken.mid(2));
+  EXPECT_FALSE(QFile::exists(cutShort));
 }
 
 TEST(Retention, KeepsTheNewestTimesOfThisGameOnly) {
