@@ -65,7 +65,8 @@ void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32
   const TDateTime archive = asked.Backups[BackupIndex];
   QString question = RestoreQuestionText(asked.Name, archive, asked.LastSave);
   // Progress that only this computer holds: the question says so and "No" becomes the default.
-  const std::optional<TDateTime> unsynced = NewestUnsyncedChange(asked.SaveFolder, asked.LastSave);
+  const std::optional<TDateTime> unsynced =
+      NewestUnsyncedChange(asked.SaveFolder, HoldsUndoneRestore(asked.Process) ? 0.0 : asked.LastSave);
   if (unsynced) question += u'\n' + UnsyncedChangesText(asked.Name, *unsynced);
   if (WouldEmptyTheFolder(GameArchivePath(State.Config, asked, archive), asked.SaveFolder))
     question += u'\n' + rsRestoreEmptyArchive();

@@ -109,6 +109,26 @@ QString TakeSafetySnapshot(const RGameList& Game) {
   }
 }
 
+namespace {
+QString UndoneMark(const QString& Process) {
+  return SafetySnapshotFolderOf(Process) + QStringLiteral("/.undone");
+}
+}  // namespace
+
+bool HoldsUndoneRestore(const QString& Process) {
+  return !Process.isEmpty() && !SafetySnapshotsFolder().isEmpty() && QFile::exists(UndoneMark(Process));
+}
+
+void SetHoldsUndoneRestore(const QString& Process, bool holds) {
+  if (Process.isEmpty() || SafetySnapshotsFolder().isEmpty()) return;
+  if (!holds) {
+    QFile::remove(UndoneMark(Process));
+    return;
+  }
+  QFile mark(UndoneMark(Process));
+  if (mark.open(QIODevice::WriteOnly)) mark.close();
+}
+
 QStringList ReplaceSaveFolderSafely(const RGameList& Game, const QString& Archive) {
   const QString copy = TakeSafetySnapshot(Game);
   QStringList warnings;
@@ -120,5 +140,6 @@ QStringList ReplaceSaveFolderSafely(const RGameList& Game, const QString& Archiv
     throw;
   }
   RemoveOldCopies(Game.Process);
+  SetHoldsUndoneRestore(Game.Process, false);
   return warnings;
 }

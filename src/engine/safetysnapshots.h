@@ -41,9 +41,15 @@ QString rsSafetySnapshotFailed();
 // when it cannot be written; no file is then left under a copy's name.
 QString TakeSafetySnapshot(const RGameList& Game);
 
+// Whether the game's save folder holds what an undo put back, which no archive holds until the
+// next backup: the restore question then warns whatever the files' times. A hidden mark in the
+// game's copies folder; setting it is best effort.
+bool HoldsUndoneRestore(const QString& Process);
+void SetHoldsUndoneRestore(const QString& Process, bool holds);
+
 // The restore every restore goes through: a safety copy of the folder first, then
 // ReplaceFolderContents. When the copy cannot be made, the folder is not touched and EFileError
 // says why; when the replacement fails, the folder is as it was and the copy is removed again.
 // After a successful replacement, copies of the game beyond the newest SafetySnapshotsPerGame
-// are removed. Returns ReplaceFolderContents's warnings.
+// are removed and the undo mark is cleared. Returns ReplaceFolderContents's warnings.
 [[nodiscard]] QStringList ReplaceSaveFolderSafely(const RGameList& Game, const QString& Archive);

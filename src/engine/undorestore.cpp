@@ -54,5 +54,6 @@ void UndoLastRestore(AppState& State, UserPrompts& Prompts) {
     return;
   }
   const QStringList warnings = ReplaceSaveFolderSafely(game, now->Snapshot.Path);
+  SetHoldsUndoneRestore(game.Process, true);
   if (!warnings.isEmpty()) throw EFileError(warnings.join(u'\n'));
 }

@@ -24,7 +24,8 @@ QString rsUndoRestoreRunning();   // "%1": the game's name
 
 // Asks (naming the game and the copy's time) and on yes restores the copy with
 // ReplaceSaveFolderSafely. Nothing is restored while the game runs here (the user is told), or
-// when the copy or the game's entry changed while the question waited. LastSave stays: the copy
-// holds a state this computer had, and the archives it replaced are not offered again. Errors
-// come as EFileError.
+// when the copy or the game's entry changed while the question waited. LastSave stays (it never
+// moves back, so later backups are stamped after every state this computer held); the folder is
+// marked as holding unsynced saves (SetHoldsUndoneRestore) until the next backup, so the next
+// restore question warns. Errors come as EFileError.
 void UndoLastRestore(AppState& State, UserPrompts& Prompts);

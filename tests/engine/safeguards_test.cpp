@@ -311,25 +311,52 @@ TEST(SafeguardStory, BsUnbackedUpProgressSurvivesAYesThroughTheUndo) {
   Computer a(env.Path("a/data"), cloud), b(env.Path("b/data"), cloud);
   a.AddGame("Game", "game.exe", env.Path("a/saves"));
   b.AddGame("Game", "game.exe", env.Path("b/saves"));
+  // Each computer keeps its safety copies in its own state folder.
+  const auto on = [&](Computer& pc) {
+    env.SetEnv("XDG_STATE_HOME", env.Path(&pc == &a ? "a/state" : "b/state"));
+    return &pc.State;
+  };
   TempEnv::WriteFile(env.Path("b/saves/slot.sav"), "shared start");
-  BackupGame(b.State, 0);
+  BackupGame(*on(b), 0);
   ScriptedPrompts yes;
   yes.answer = [](const QString&, const QString&) { return true; };
   const TDateTime later = Now() + 2.0 / 24;  // A plays two hours later
   SetClockForTesting([later] { return later; });
-  CheckCloudFolder(a.State, yes);
+  CheckCloudFolder(*on(a), yes);
   TempEnv::WriteFile(env.Path("a/saves/slot.sav"), "A's progress");
-  BackupGame(a.State, 0);
+  BackupGame(*on(a), 0);
   SetClockForTesting({});
 
   // B played meanwhile without a backup (Sorvane was not running).
   TempEnv::WriteFile(env.Path("b/saves/slot.sav"), "B's unsaved progress");
   SetTime(env.Path("b/saves/slot.sav"), b.State.GameList[0].LastSave + 1.0 / 24);
-  CheckCloudFolder(b.State, yes);
+  CheckCloudFolder(*on(b), yes);
   ASSERT_EQ(yes.asked.size(), 2);
   EXPECT_TRUE(yes.asked[1].defaultNo);
   EXPECT_EQ(TempEnv::ReadFile(env.Path("b/saves/slot.sav")), "A's progress");
 
-  UndoLastRestore(b.State, yes);
+  UndoLastRestore(*on(b), yes);
   EXPECT_EQ(TempEnv::ReadFile(env.Path("b/saves/slot.sav")), "B's unsaved progress");
+
+  // What the undo put back is still only on B: A's next archive comes with the warning, until B
+  // backs up.
+  const TDateTime later2 = later + 1.0 / 24;
+  SetClockForTesting([later2] { return later2; });
+  TempEnv::WriteFile(env.Path("a/saves/slot.sav"), "A's next progress");
+  BackupGame(*on(a), 0);
+  SetClockForTesting({});
+  ScriptedPrompts no;
+  CheckCloudFolder(*on(b), no);
+  ASSERT_EQ(no.asked.size(), 1);
+  EXPECT_TRUE(no.asked[0].defaultNo);
+  BackupGame(*on(b), 0);
+  const TDateTime later3 = later2 + 1.0 / 24;
+  SetClockForTesting([later3] { return later3; });
+  TempEnv::WriteFile(env.Path("a/saves/slot.sav"), "A's third progress");
+  BackupGame(*on(a), 0);
+  SetClockForTesting({});
+  no.asked.clear();
+  CheckCloudFolder(*on(b), no);
+  ASSERT_EQ(no.asked.size(), 1);
+  EXPECT_FALSE(no.asked[0].defaultNo);
 }
