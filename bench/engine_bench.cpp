@@ -35,6 +35,9 @@ class SilentPrompts : public UserPrompts {
     ++asked;
     return false;
   }
+  bool AskYesNoDefaultNo(const QString& caption, const QString& text) override {
+    return AskYesNo(caption, text);
+  }
   void ShowError(const QString&, const QString&) override {}
   void ShowMessage(const QString&, const QString&, TMsgKind) override {}
   void RequestShutdown() override {}

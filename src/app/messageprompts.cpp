@@ -13,6 +13,10 @@ bool MessagePrompts::AskYesNo(const QString& caption, const QString& text) {
   return ShowLiveMessageBox(parent, QMessageBox::Question, caption, text, {rsYes, rsNo}, 1, 0) == 0;
 }
 
+bool MessagePrompts::AskYesNoDefaultNo(const QString& caption, const QString& text) {
+  return ShowLiveMessageBox(parent, QMessageBox::Question, caption, text, {rsYes, rsNo}, 1, 1) == 0;
+}
+
 void MessagePrompts::ShowError(const QString& caption, const QString& text) {
   ShowLiveMessageBox(parent, QMessageBox::Critical, caption, text, {rsOK}, 0, 0);
 }

@@ -12,6 +12,7 @@ class MessagePrompts : public UserPrompts {
   MessagePrompts(QWidget* parent, std::function<void()> requestShutdown);
 
   bool AskYesNo(const QString& caption, const QString& text) override;  // "Si" / "No"
+  bool AskYesNoDefaultNo(const QString& caption, const QString& text) override;
   void ShowError(const QString& caption, const QString& text) override;
   void ShowMessage(const QString& caption, const QString& text, TMsgKind kind) override;
   void RequestShutdown() override;

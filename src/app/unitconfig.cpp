@@ -7,6 +7,7 @@
 #include "common/i18n.h"
 #include "common/languagecode.h"
 #include "common/tools.h"
+#include "engine/configstore.h"
 #include "ui_unitconfig.h"
 #include "widgets/folderchooser.h"
 #include "widgets/languagelist.h"
@@ -54,6 +55,8 @@ TFormConfig::TFormConfig(RConfig& config, QWidget* parent)
           &TFormConfig::CheckBoxAutoUpdateGameListChange);
   connect(ui->SpinEditCloudFolderSweepInterval, &QSpinBox::valueChanged, this,
           &TFormConfig::SpinEditCloudFolderSweepIntervalChange);
+  connect(ui->SpinEditBackupsToKeep, &QSpinBox::valueChanged, this,
+          &TFormConfig::SpinEditBackupsToKeepChange);
   connect(ui->BitBtnOk, &QPushButton::clicked, this, &TFormConfig::BitBtnOkClick);
   connect(ui->BitBtnCancel, &QPushButton::clicked, this, &TFormConfig::BitBtnCancelClick);
 
@@ -77,6 +80,10 @@ void TFormConfig::FormCreate() {
   ui->LabeledEditGameTemplatesUpdateURL->setText(Config.UpdateTemplatesURL);
   // The spin box clamps a stored value outside 10..3600; that alone is not a change by the user.
   ui->SpinEditCloudFolderSweepInterval->setValue(Config.CloudFolderSweepInterval);
+  // A new user (no cloud folder yet) is offered a limit; existing settings keep what they hold.
+  ui->SpinEditBackupsToKeep->setValue(
+      Config.CloudFolder.isEmpty() && Config.BackupsToKeep == DefaultBackupsToKeep ? OfferedBackupsToKeep
+                                                                                   : Config.BackupsToKeep);
   ui->GroupBoxAutoUpdates->setEnabled(Config.AutoUpdateEnabled);
   ui->LabelAutoUpdatesDisabled->setVisible(!Config.AutoUpdateEnabled);
   // Filling the fields went through their change events.
@@ -111,6 +118,7 @@ void TFormConfig::CheckBoxAutoUpdateChange() { Modified = true; }
 void TFormConfig::CheckBoxAutoUpdateGameListChange() { Modified = true; }
 // A new sweep interval is a change like any other: the user expects OK to keep it.
 void TFormConfig::SpinEditCloudFolderSweepIntervalChange() { Modified = true; }
+void TFormConfig::SpinEditBackupsToKeepChange() { Modified = true; }
 
 void TFormConfig::BitBtnOkClick() {
   const int languageIndex = GetTag(ui->ScrollBox);
@@ -121,6 +129,7 @@ void TFormConfig::BitBtnOkClick() {
     Config.UpdateURL = ui->LabeledEditUpdateURL->text();
     Config.UpdateTemplatesURL = ui->LabeledEditGameTemplatesUpdateURL->text();
     Config.CloudFolderSweepInterval = ui->SpinEditCloudFolderSweepInterval->value();
+    Config.BackupsToKeep = ui->SpinEditBackupsToKeep->value();
     if (languageIndex >= 0 && languageIndex < Languages.size())
       Config.Language = Languages[languageIndex].Code;
     Config.Modified = true;
@@ -146,6 +155,8 @@ void TFormConfig::Retranslate() {
   ui->SpinEditCloudFolderSweepInterval->setAccessibleName(
       WithoutMnemonic(ui->LabelCloudFolderSweepInterval->text()));
   ui->SpinEditCloudFolderSweepInterval->setAccessibleDescription(ui->LabelSeconds->text());
+  ui->SpinEditBackupsToKeep->setAccessibleName(WithoutMnemonic(ui->LabelBackupsToKeep->text()));
+  ui->SpinEditBackupsToKeep->setAccessibleDescription(ui->LabelBackupsToKeepHint->text());
   ui->LabeledEditUpdateURL->setAccessibleName(
       WithoutMnemonic(ui->GroupBox3->title() + ": " + ui->LabeledEditUpdateURLLabel->text()));
   ui->LabeledEditGameTemplatesUpdateURL->setAccessibleName(

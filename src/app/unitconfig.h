@@ -50,6 +50,7 @@ class TFormConfig : public QDialog {
   void CheckBoxAutoUpdateChange();
   void CheckBoxAutoUpdateGameListChange();
   void SpinEditCloudFolderSweepIntervalChange();
+  void SpinEditBackupsToKeepChange();
   void BitBtnOkClick();
   void BitBtnCancelClick();
 

@@ -113,6 +113,7 @@ TFormMain::TFormMain(const QStringList& Arguments, std::function<void()> SplashF
   // The start-up sequence is the window's creation handler: an error escaping it is shown like
   // one escaping any other handler, and the program goes on with the window.
   RunStep([this] { FormCreate(); });
+  RunStep([this] { RefreshUndoRestore(); });
   // The splash goes also when the sequence failed part-way.
   if (splashFadeOut) RunStep(std::exchange(splashFadeOut, nullptr));
 }
@@ -155,6 +156,8 @@ void TFormMain::ConnectMenu() {
   connect(ui->MenuItemForum, &QAction::triggered, this, &TFormMain::MenuItemForumClick);
   connect(ui->MenuItemAbout, &QAction::triggered, this, &TFormMain::MenuItemAboutClick);
   connect(ui->MenuItemLanguage, &QAction::triggered, this, &TFormMain::MenuItemLanguageClick);
+  connect(ui->MenuItemUndoRestore, &QAction::triggered, this, &TFormMain::MenuItemUndoRestoreClick);
+  connect(ui->MenuItemGames, &QMenu::aboutToShow, this, &TFormMain::RefreshUndoRestore);
 }
 
 void TFormMain::FormCreate() {

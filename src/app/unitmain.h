@@ -6,7 +6,7 @@
 // The methods are spread over files by job: unitmain.cpp (start-up, command line, shutdown, menu),
 // unitmain_status.cpp (status, window state), unitmain_tray.cpp (tray icon), unitmain_engine.cpp (process
 // monitor, sweep, backup, restore), unitmain_updates.cpp (update checks), unitmain_games.cpp (game
-// management).
+// management), unitmain_undo.cpp (undoing the last restore).
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
@@ -116,6 +116,10 @@ class TFormMain : public QMainWindow {
   void ManageGames();
   void DoTemplates();
 
+  // Undoing the last restore (unitmain_undo.cpp). The command is enabled only when there is one.
+  void UndoLastRestore();
+  void RefreshUndoRestore();
+
  public slots:
   void MenuItemStartClick();
   void MenuItemStopClick();
@@ -124,6 +128,7 @@ class TFormMain : public QMainWindow {
   void MenuItemAddGameClick();
   void MenuItemManageGamesClick();
   void MenuItemTemplatesClick();
+  void MenuItemUndoRestoreClick();
   void MenuItemSearchUpgradesClick();
   void MenuItemUpgradeTemplatesClick();
   void MenuItemForumClick();

@@ -20,6 +20,7 @@ inline const QString PropertyAutoList = QStringLiteral("AutoList");
 inline const QString PropertyURL = QStringLiteral("URL");
 inline const QString PropertyURLList = QStringLiteral("URLList");
 inline const QString PropertySweepInterval = QStringLiteral("SweepInterval");
+inline const QString PropertyBackupsToKeep = QStringLiteral("BackupsToKeep");
 inline const QString PropertyPath = QStringLiteral("Path");
 inline const QString PropertyDevVerWarning = QStringLiteral("DevVerWarning");
 inline const QString PropertyEnabled = QStringLiteral("Enabled");

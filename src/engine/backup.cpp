@@ -9,6 +9,8 @@
 #include "common/errors.h"
 #include "engine/cloudarchive.h"
 #include "engine/gameliststore.h"
+#include "engine/retention.h"
+#include "engine/safetysnapshots.h"
 #include "engine/savefiles.h"
 #include "engine/zip/zipwriter.h"
 
@@ -44,4 +46,6 @@ void BackupGame(AppState& State, qint32 GameIndex) {
 
   game.LastSave = time;
   SaveGameList(State);
+  SetHoldsUndoneRestore(game.Process, false);  // what an undo put back is in the cloud now
+  PruneGameArchives(State, GameIndex);
 }

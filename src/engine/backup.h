@@ -20,4 +20,6 @@ TDateTime BackupStamp(TDateTime Time, TDateTime LastSave);
 // must never travel as an empty archive that empties the folder on another computer) or the
 // archive cannot be written; no file then carries the archive's name and LastSave keeps its old
 // value, in memory and in the game list file, so a failed backup is never taken for a made one.
+// After a made backup, the game's archives beyond the newest BackupsToKeep are deleted
+// (PruneGameArchives).
 void BackupGame(AppState& State, qint32 GameIndex);

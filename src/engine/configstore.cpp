@@ -85,6 +85,7 @@ bool LoadConfigI(AppState& State) {
   c.UpdateTemplatesURL = ini.ReadString(SectionUpdate, PropertyURLList, DefaultUpdateTemplatesURL());
   c.CloudFolderSweepInterval =
       ini.ReadInteger(SectionCloud, PropertySweepInterval, DefaultCloudFolderSweepInterval);
+  c.BackupsToKeep = ini.ReadInteger(SectionCloud, PropertyBackupsToKeep, DefaultBackupsToKeep);
   c.InstallPath = ini.ReadString(SectionInstall, PropertyPath, QString());
   c.ShowDevVersionWarning = ini.ReadBool(SectionMisc, PropertyDevVerWarning, false);
   c.UpdateEnabled = ini.ReadBool(SectionUpdate, PropertyEnabled, true);
@@ -114,6 +115,7 @@ bool LoadConfigR(AppState& State) {
   c.UpdateTemplatesURL = str(RegName(SectionUpdate, PropertyURLList), DefaultUpdateTemplatesURL());
   c.CloudFolderSweepInterval =
       integer(RegName(SectionCloud, PropertySweepInterval), DefaultCloudFolderSweepInterval);
+  c.BackupsToKeep = integer(RegName(SectionCloud, PropertyBackupsToKeep), DefaultBackupsToKeep);
   c.InstallPath = str(RegInstallPath, QString());
   c.ShowDevVersionWarning = boolean(RegName(SectionMisc, PropertyDevVerWarning), false);
   c.UpdateEnabled = boolean(RegName(SectionUpdate, PropertyEnabled), true);
@@ -133,6 +135,7 @@ bool SaveConfigI(AppState& State) {
   ini.WriteString(SectionUpdate, PropertyURL, c.UpdateURL);
   ini.WriteString(SectionUpdate, PropertyURLList, c.UpdateTemplatesURL);
   ini.WriteInteger(SectionCloud, PropertySweepInterval, c.CloudFolderSweepInterval);
+  ini.WriteInteger(SectionCloud, PropertyBackupsToKeep, c.BackupsToKeep);
   ini.WriteString(SectionInstall, PropertyPath, c.InstallPath);
   ini.WriteBool(SectionMisc, PropertyDevVerWarning, c.ShowDevVersionWarning);
   ini.WriteBool(SectionUpdate, PropertyEnabled, c.UpdateEnabled);
@@ -159,6 +162,7 @@ bool SaveConfigR(AppState& State) {
         V::String(name(RegName(SectionUpdate, PropertyURL)), c.UpdateURL.toStdString()),
         V::String(name(RegName(SectionUpdate, PropertyURLList)), c.UpdateTemplatesURL.toStdString()),
         V::Integer(name(RegName(SectionCloud, PropertySweepInterval)), c.CloudFolderSweepInterval),
+        V::Integer(name(RegName(SectionCloud, PropertyBackupsToKeep)), c.BackupsToKeep),
         V::String(name(RegInstallPath), c.InstallPath.toStdString()),
         V::Bool(name(RegName(SectionMisc, PropertyDevVerWarning)), c.ShowDevVersionWarning),
         V::Bool(name(RegName(SectionUpdate, PropertyEnabled)), c.UpdateEnabled),

@@ -21,6 +21,11 @@ inline constexpr qint32 DefaultCloudFolderSweepInterval = 30;  // seconds
 // The range the settings dialog offers; SetConfig gives the timer a stored value within it.
 inline constexpr qint32 MinCloudFolderSweepInterval = 10;
 inline constexpr qint32 MaxCloudFolderSweepInterval = 3600;
+// Archives kept per game in the cloud folder: settings stored before the value existed keep all
+// (0); the settings dialog offers OfferedBackupsToKeep to a new user.
+inline constexpr qint32 DefaultBackupsToKeep = 0;
+inline constexpr qint32 OfferedBackupsToKeep = 20;
+inline constexpr qint32 MaxBackupsToKeep = 9999;
 QString DefaultUpdateURL();           // <scheme>://<maker host>/sorvane/update.cfg
 QString DefaultUpdateTemplatesURL();  // <scheme>://<maker host>/sorvane/gamelist.cfg
 

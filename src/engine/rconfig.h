@@ -13,6 +13,7 @@ struct RConfig {
   QString UpdateURL;
   QString UpdateTemplatesURL;
   qint32 CloudFolderSweepInterval = 0;  // seconds
+  qint32 BackupsToKeep = 0;             // archives kept per game in the cloud folder; 0 = all
   QString InstallPath;
   bool ShowDevVersionWarning = false;
   bool IgnoreBadExePath = false;  // command line only

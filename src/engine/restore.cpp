@@ -10,7 +10,9 @@
 #include "engine/foldercontents.h"
 #include "engine/gameliststore.h"
 #include "engine/processmonitor.h"
+#include "engine/safetysnapshots.h"
 #include "engine/savefiles.h"
+#include "engine/unsyncedchanges.h"
 #include "engine/zip/zipreader.h"
 
 QString rsRestoreCaption() { return QCoreApplication::translate("unitmain", "Restaurar copia de seguridad"); }
@@ -62,9 +64,15 @@ void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32
   const RGameList asked = gameAt(State, GameIndex, BackupIndex);
   const TDateTime archive = asked.Backups[BackupIndex];
   QString question = RestoreQuestionText(asked.Name, archive, asked.LastSave);
+  // Progress that only this computer holds: the question says so and "No" becomes the default.
+  const std::optional<TDateTime> unsynced =
+      NewestUnsyncedChange(asked.SaveFolder, HoldsUndoneRestore(asked.Process) ? 0.0 : asked.LastSave);
+  if (unsynced) question += u'\n' + UnsyncedChangesText(asked.Name, *unsynced);
   if (WouldEmptyTheFolder(GameArchivePath(State.Config, asked, archive), asked.SaveFolder))
     question += u'\n' + rsRestoreEmptyArchive();
-  if (!Prompts.AskYesNo(rsRestoreCaption(), question)) {
+  const bool yes = unsynced ? Prompts.AskYesNoDefaultNo(rsRestoreCaption(), question)
+                            : Prompts.AskYesNo(rsRestoreCaption(), question);
+  if (!yes) {
     State.DeclinedArchives.insert(GameArchiveName(asked, archive));
     return;
   }
@@ -82,8 +90,7 @@ void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32
 void DoRestoreGame(AppState& State, qint32 GameIndex, qint32 BackupIndex) {
   const RGameList& game = gameAt(State, GameIndex, BackupIndex);
   const TDateTime time = game.Backups[BackupIndex];
-  const QStringList warnings =
-      ReplaceFolderContents(game.SaveFolder, GameArchivePath(State.Config, game, time));
+  const QStringList warnings = ReplaceSaveFolderSafely(game, GameArchivePath(State.Config, game, time));
   RGameList& restored = State.GameList[GameIndex];
   restored.LastSave = std::max(restored.LastSave, time);
   SaveGameList(State);

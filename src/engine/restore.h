@@ -17,16 +17,17 @@ QString RestoreQuestionText(const QString& GameName, TDateTime ArchiveTime, TDat
 
 // Asks whether to restore archive BackupIndex of game GameIndex and restores on yes. When the
 // archive holds no file while the save folder does, the question says that the folder would be
-// emptied. "No" (or closing the box) is remembered for the run: the sweep does not ask about that
-// archive again. Timers go on while the question waits; when the game's entry or LastSave changed
-// meanwhile (a backup made on this computer, the list rebuilt), or the game has started, the answer
-// no longer fits and nothing is restored: an older archive never overwrites newer local saves,
-// and a running game's folder is never swapped.
+// emptied. When files a backup would pack changed after LastSave (NewestUnsyncedChange), or an
+// undo put back saves that no backup has packed since (HoldsUndoneRestore), the question says so and "No" is its default button. "No" (or closing the box) is remembered for the
+// run: the sweep does not ask about that archive again. Timers go on while the question waits; when
+// the game's entry or LastSave changed meanwhile (a backup made on this computer, the list
+// rebuilt), or the game has started, the answer no longer fits and nothing is restored: an older
+// archive never overwrites newer local saves, and a running game's folder is never swapped.
 void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32 BackupIndex);
 
-// Replaces the save folder's contents by the archive's (see ReplaceFolderContents: on any failure
-// the folder is left exactly as it was and EFileError is thrown). Only a completed restore records
-// the archive's time in LastSave (never moving it back: a later backup must still be stamped after
-// every state this computer has held) and saves the game list. A restore that was made but left
-// its old copy behind is recorded and then reported with EFileError.
+// Replaces the save folder's contents by the archive's through ReplaceSaveFolderSafely (a safety
+// copy first; on any failure the folder is left exactly as it was and EFileError is thrown). Only a
+// completed restore records the archive's time in LastSave (never moving it back: a later backup
+// must still be stamped after every state this computer has held) and saves the game list. A
+// restore that was made but left its old copy behind is recorded and then reported with EFileError.
 void DoRestoreGame(AppState& State, qint32 GameIndex, qint32 BackupIndex);

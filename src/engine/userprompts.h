@@ -11,6 +11,9 @@ class UserPrompts {
   virtual ~UserPrompts() = default;
   // A yes/no question; true for yes. Closing the box counts as no.
   virtual bool AskYesNo(const QString& caption, const QString& text) = 0;
+  // The same question with "No" as the default button (Enter answers no), for answers that
+  // could lose something that exists only on this computer.
+  virtual bool AskYesNoDefaultNo(const QString& caption, const QString& text) = 0;
   // A message with a single OK button.
   virtual void ShowError(const QString& caption, const QString& text) = 0;
   // A message with the icon of its kind and a single button "Aceptar".

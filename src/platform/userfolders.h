@@ -11,6 +11,10 @@ std::string HomeFolder();
 // Holds the settings, the game list and the user's key store.
 std::string ConfigHomeFolder();
 
+// $XDG_STATE_HOME when it is an absolute path, else HomeFolder() + "/.local/state". Holds what
+// Sorvane keeps on this computer only (the safety copies taken before restores).
+std::string StateHomeFolder();
+
 // The first absolute folder of $XDG_CONFIG_DIRS, else "/etc/xdg". Holds the machine's key store.
 std::string FirstConfigDirFolder();
 

@@ -349,3 +349,33 @@ TEST_F(ConfigDialogTest, EveryControlHasANameForScreenReaders) {
 }
 
 }  // namespace
+
+TEST_F(ConfigDialogTest, ANewUserIsOfferedTwentyKeptCopiesAndExistingSettingsKeepAll) {
+  // Existing settings: "Todas" (0) stays, and nothing is saved without a change.
+  run([](TFormConfig& f) {
+    EXPECT_EQ(f.form()->SpinEditBackupsToKeep->value(), 0);
+    EXPECT_EQ(f.form()->SpinEditBackupsToKeep->text(), "Todas");
+    EXPECT_EQ(f.form()->SpinEditBackupsToKeep->accessibleName(), "Copias que se conservan por juego:");
+    ok(f);
+  });
+  EXPECT_EQ(saves, 0);
+  EXPECT_EQ(config.BackupsToKeep, 0);
+
+  // The first run (no cloud folder yet) offers 20; choosing the folder stores it.
+  config = RConfig();
+  run([](TFormConfig& f) {
+    EXPECT_EQ(f.form()->SpinEditBackupsToKeep->value(), 20);
+    f.form()->LabeledEditCloudFolder->setText("/srv/cloud");
+    ok(f);
+  });
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(config.BackupsToKeep, 20);
+
+  // A changed number alone is kept.
+  run([](TFormConfig& f) {
+    f.form()->SpinEditBackupsToKeep->setValue(3);
+    ok(f);
+  });
+  EXPECT_EQ(saves, 2);
+  EXPECT_EQ(config.BackupsToKeep, 3);
+}

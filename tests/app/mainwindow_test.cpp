@@ -629,7 +629,8 @@ TEST_F(MainWindowTest, MenuHasItsCaptionsInOrder) {
             QStringList({"MenuItemStart=Iniciar funcionamiento", "MenuItemStop=Detener funcionamiento",
                          "MenuItemSeparator1=-", "MenuItemConfig=Configuración", "MenuItemExit=Salir"}));
   EXPECT_EQ(items(ui().MenuItemGames), QStringList({"MenuItemAddGame=Añadir", "MenuItemManageGames=Gestionar",
-                                                    "MenuItemTemplates=Plantillas"}));
+                                                    "MenuItemTemplates=Plantillas",
+                                                    "MenuItemUndoRestore=Deshacer la última restauración"}));
   EXPECT_EQ(items(ui().MenuItemUpgrades),
             QStringList({"MenuItemSearchUpgrades=Buscar actualizaciones del programa ahora",
                          "MenuItemUpgradeTemplates=Buscar actualizaciones de plantillas ahora"}));

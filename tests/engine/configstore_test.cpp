@@ -23,6 +23,7 @@ void ExpectDefaults(const RConfig& c) {
   EXPECT_EQ(c.UpdateURL, SORVANE_UPDATE_SCHEME "://" SORVANE_MAKER_HOST "/sorvane/update.cfg");
   EXPECT_EQ(c.UpdateTemplatesURL, SORVANE_UPDATE_SCHEME "://" SORVANE_MAKER_HOST "/sorvane/gamelist.cfg");
   EXPECT_EQ(c.CloudFolderSweepInterval, 30);
+  EXPECT_EQ(c.BackupsToKeep, 0);  // settings from before the value keep every archive
   EXPECT_EQ(c.InstallPath, "");
   EXPECT_FALSE(c.ShowDevVersionWarning);
   EXPECT_EQ(c.Language, "");
@@ -39,6 +40,7 @@ RConfig Custom() {
   c.UpdateURL = "http://example.org/u.cfg";
   c.UpdateTemplatesURL = "http://example.org/g.cfg";
   c.CloudFolderSweepInterval = 600;
+  c.BackupsToKeep = 7;
   c.InstallPath = "/opt/Sorvane/";
   c.ShowDevVersionWarning = true;
   c.Language = "ca";
@@ -47,8 +49,8 @@ RConfig Custom() {
 
 auto Stored(const RConfig& c) {
   return std::make_tuple(c.CloudFolder, c.AutoUpdateEnabled, c.UpdateEnabled, c.AutoUpdate, c.AutoUpdateList,
-                         c.UpdateURL, c.UpdateTemplatesURL, c.CloudFolderSweepInterval, c.InstallPath,
-                         c.ShowDevVersionWarning, c.Language);
+                         c.UpdateURL, c.UpdateTemplatesURL, c.CloudFolderSweepInterval, c.BackupsToKeep,
+                         c.InstallPath, c.ShowDevVersionWarning, c.Language);
 }
 }  // namespace
 
@@ -138,7 +140,7 @@ TEST_F(ConfigStore, BadValuesInTheSettingsFileCostOnlyTheirOwnField) {
   }
 }
 
-TEST_F(ConfigStore, SavingTheFileWritesElevenKeysAndKeepsWhatItHeld) {
+TEST_F(ConfigStore, SavingTheFileWritesTwelveKeysAndKeepsWhatItHeld) {
   TempEnv::WriteFile(CwdIni(), "; mine\n[Cloud]\nFolder=/nube\nColor=blue\n\n[Extra]\nx=1\n");
   LocateConfig(state);
   ASSERT_TRUE(LoadConfig(state));
@@ -146,7 +148,7 @@ TEST_F(ConfigStore, SavingTheFileWritesElevenKeysAndKeepsWhatItHeld) {
   ASSERT_TRUE(SaveConfig(state));
   EXPECT_FALSE(state.Config.Modified);
   EXPECT_EQ(TempEnv::ReadFile(CwdIni()),
-            "; mine\n[Cloud]\nFolder=/nube\nColor=blue\nSweepInterval=30\n\n[Extra]\nx=1\n\n"
+            "; mine\n[Cloud]\nFolder=/nube\nColor=blue\nSweepInterval=30\nBackupsToKeep=0\n\n[Extra]\nx=1\n\n"
             "[Update]\nAuto=1\nAutoList=1\nURL=" SORVANE_UPDATE_SCHEME "://" SORVANE_MAKER_HOST
             "/sorvane/update.cfg\nURLList=" SORVANE_UPDATE_SCHEME "://" SORVANE_MAKER_HOST
             "/sorvane/gamelist.cfg\nEnabled=1\nAutoEnabled=1\n\n"
@@ -176,12 +178,12 @@ TEST_F(ConfigStore, TheKeyStoreUsesTheExactValueNamesAndTypes) {
   ASSERT_TRUE(reg.OpenKey(kKey, false));
   using T = platform::RegDataType;
   const std::pair<const char*, T> expected[] = {
-      {"Cloud Folder", T::String},       {"Update - Auto", T::Integer},
-      {"Update - AutoList", T::Integer}, {"Update - URL", T::String},
-      {"Update - URLList", T::String},   {"Cloud - SweepInterval", T::Integer},
-      {"Install Path", T::String},       {"Misc - DevVerWarning", T::Integer},
-      {"Update - Enabled", T::Integer},  {"Update - AutoEnabled", T::Integer},
-      {"Misc - Language", T::String},
+      {"Cloud Folder", T::String},           {"Update - Auto", T::Integer},
+      {"Update - AutoList", T::Integer},     {"Update - URL", T::String},
+      {"Update - URLList", T::String},       {"Cloud - SweepInterval", T::Integer},
+      {"Cloud - BackupsToKeep", T::Integer}, {"Install Path", T::String},
+      {"Misc - DevVerWarning", T::Integer},  {"Update - Enabled", T::Integer},
+      {"Update - AutoEnabled", T::Integer},  {"Misc - Language", T::String},
   };
   std::vector<std::string> names;
   for (const auto& [name, type] : expected) {
@@ -190,6 +192,7 @@ TEST_F(ConfigStore, TheKeyStoreUsesTheExactValueNamesAndTypes) {
   }
   EXPECT_EQ(reg.GetValueNames(), names);
   EXPECT_EQ(reg.ReadInteger("Cloud - SweepInterval"), 600);
+  EXPECT_EQ(reg.ReadInteger("Cloud - BackupsToKeep"), 7);
   EXPECT_EQ(reg.ReadInteger("Update - AutoEnabled"), 0);
 }
 

@@ -11,6 +11,11 @@ bool ScriptedPrompts::AskYesNo(const QString& caption, const QString& text) {
   return answer ? answer(caption, text) : false;
 }
 
+bool ScriptedPrompts::AskYesNoDefaultNo(const QString& caption, const QString& text) {
+  asked.append({caption, text, true});
+  return answer ? answer(caption, text) : false;
+}
+
 QMap<QString, QByteArray> SnapshotFolder(const QString& folder) {
   QMap<QString, QByteArray> snap;
   const QDir root(folder);

@@ -20,12 +20,14 @@ class ScriptedPrompts : public UserPrompts {
  public:
   struct Question {
     QString caption, text;
+    bool defaultNo = false;  // asked with "No" as the default button
   };
   std::function<bool(const QString& caption, const QString& text)> answer;
   QList<Question> asked;
   QStringList messages;  // the texts of errors and messages shown
 
   bool AskYesNo(const QString& caption, const QString& text) override;
+  bool AskYesNoDefaultNo(const QString& caption, const QString& text) override;
   void ShowError(const QString&, const QString& text) override { messages << text; }
   void ShowMessage(const QString&, const QString& text, TMsgKind) override { messages << text; }
   void RequestShutdown() override {}

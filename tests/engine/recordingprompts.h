@@ -19,6 +19,9 @@ class RecordingPrompts : public UserPrompts {
     shown.append({caption, text, TMsgKind::Information});
     return nextAnswer;
   }
+  bool AskYesNoDefaultNo(const QString& caption, const QString& text) override {
+    return AskYesNo(caption, text);
+  }
   void ShowError(const QString& caption, const QString& text) override {
     shown.append({caption, text, TMsgKind::Error});
   }

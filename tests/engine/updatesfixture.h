@@ -32,6 +32,9 @@ class UpdateScriptedPrompts : public UserPrompts {
     Shown << "ask|" + caption + "|" + text;
     return !Answers.isEmpty() && Answers.takeFirst();
   }
+  bool AskYesNoDefaultNo(const QString& caption, const QString& text) override {
+    return AskYesNo(caption, text);
+  }
   void ShowError(const QString& caption, const QString& text) override {
     Shown << "error|" + caption + "|" + text;
   }

@@ -207,8 +207,9 @@ TEST_F(SetupTest, TheFolderButtonPutsTheChosenFolderIntoThePathBox) {
   AnswerNextModal([&](QWidget* w) {
     auto* dialog = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(dialog, nullptr);
-    dialog->setDirectory(env.Root());
-    dialog->selectFile(env.Path("chosen"));
+    // Entering the folder, as a user does, rather than selecting it: the dialog fills its list of
+    // names on a thread, so a selection made at once can be lost when the list arrives.
+    dialog->setDirectory(env.Path("chosen"));
     static_cast<QDialog*>(dialog)->accept();
   });
   ui()->Button1->click();

@@ -10,6 +10,7 @@ TempEnv::TempEnv() : oldCwd_(QDir::currentPath()) {
   SetEnv("HOME", Home());
   SetEnv("XDG_CONFIG_HOME", ConfigHome());
   SetEnv("XDG_CONFIG_DIRS", ConfigDir());
+  SetEnv("XDG_STATE_HOME", Path("home/.local/state"));
   SetEnv("TMPDIR", Path("tmp"));
   QDir::setCurrent(Work());
 }

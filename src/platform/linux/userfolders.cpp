@@ -60,6 +60,12 @@ std::string ConfigHomeFolder() {
   return home.empty() ? std::string() : home + "/.config";
 }
 
+std::string StateHomeFolder() {
+  if (auto dir = GetEnv("XDG_STATE_HOME"); dir && IsAbsolute(*dir)) return StripTrailingSlashes(*dir);
+  const std::string home = HomeFolder();
+  return home.empty() ? std::string() : home + "/.local/state";
+}
+
 std::string FirstConfigDirFolder() {
   if (auto dirs = GetEnv("XDG_CONFIG_DIRS")) {
     std::size_t start = 0;

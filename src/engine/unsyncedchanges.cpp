@@ -1,0 +1,49 @@
+#include "engine/unsyncedchanges.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <limits>
+
+#include "common/datetimetext.h"
+#include "common/errors.h"
+#include "engine/savefiles.h"
+#include "platform/rawfiles.h"
+
+QString rsUnsyncedChanges() {
+  return QCoreApplication::translate(
+      "unitmain",
+      "Atención: en este ordenador hay partidas guardadas de \"%1\" que han cambiado después de su "
+      "última copia de seguridad (el cambio más reciente es del %2) y que no están en ninguna copia de "
+      "la nube. Si restauras, esos cambios se sustituirán; se guardará una copia local que podrás "
+      "recuperar con \"Deshacer la última restauración\" del menú \"Juegos\".");
+}
+
+QString UnsyncedChangesText(const QString& GameName, TDateTime NewestChange) {
+  return rsUnsyncedChanges().arg(GameName, DateTimeToStr(NewestChange));
+}
+
+std::optional<TDateTime> NewestUnsyncedChange(const QString& SaveFolder, TDateTime LastSave) {
+  if (SaveFolder.isEmpty()) return std::nullopt;
+  // One conversion of the limit, then whole seconds compared per file: no time zone work per file.
+  const qint64 limit = LastSave <= 0.0 ? std::numeric_limits<qint64>::min()
+                                       : ToQDateTime(StripSeconds(LastSave)).toSecsSinceEpoch() + 60;
+  qint64 newest = std::numeric_limits<qint64>::min();
+  bool found = false;
+  try {
+    WalkSaveFolder(QFile::encodeName(SaveFolder), true,
+                   [&](SaveEntryKind kind, const QByteArray&, const QByteArray& path) {
+                     if (kind != SaveEntryKind::File) return;
+                     platform::NodeInfo info;
+                     std::string error;
+                     if (!platform::Inspect(path.toStdString(), true, info, error)) return;
+                     if (info.modifiedSeconds >= limit && (!found || info.modifiedSeconds > newest)) {
+                       newest = info.modifiedSeconds;
+                       found = true;
+                     }
+                   });
+  } catch (const SorvaneError&) {
+    return std::nullopt;
+  }
+  if (!found) return std::nullopt;
+  return FromQDateTime(QDateTime::fromSecsSinceEpoch(newest));
+}
