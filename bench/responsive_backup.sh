@@ -11,7 +11,7 @@ root=$(pwd)
 rm -rf "$out/cloud" "$out/shots"
 mkdir -p "$out/work" "$out/config/Sorvane" "$out/cloud" "$out/saves" "$out/bin" "$out/shots"
 
-# Text-like data that deflate packs about 4:1, different in every block.
+# Text-like data that deflate packs about 2:1, different in every block (reused when present).
 [[ -f $out/saves/world.sav ]] || python3 - "$out/saves/world.sav" "$gib" <<'PY'
 import random, sys
 path, gib = sys.argv[1], int(sys.argv[2])
@@ -59,17 +59,17 @@ import -window root "$out/shots/0-idle.png"
 kill $game
 wait $game 2>/dev/null || true
 start=$(date +%s.%N)
-for i in 1 2 3 4 5 6 7 8; do
-  sleep 3
-  xdotool windowmove "$win" $((40 * i)) $((20 * i))
-  sleep 0.5
-  import -window root "$out/shots/$i-during.png"
+# Every 5 s: move the window, let it repaint, take a screenshot (the moves wrap around).
+for ((i = 1; ; i++)); do
+  sleep 4.5
   ls "$out/cloud" | grep -q '^SVA-' && break
+  xdotool windowmove "$win" $((40 * (i % 12))) $((20 * (i % 12)))
+  sleep 0.5
+  import -window root "$out/shots/$(printf %02d "$i")-during.png"
 done
-while ! ls "$out/cloud" | grep -q '^SVA-'; do sleep 0.5; done
 end=$(date +%s.%N)
 sleep 1
-import -window root "$out/shots/9-after.png"
+import -window root "$out/shots/99-after.png"
 echo "backup seen in the cloud folder after $(echo "$end - $start" | bc) s (poll every 5 s)"
 ls -l "$out/cloud"
 unzip -tqq "$out/cloud"/SVA-*.zip && echo "unzip -t: OK"
