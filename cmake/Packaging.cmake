@@ -35,7 +35,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${SORVANE_PRODUCT_HOST}")
 # The libraries the programs link come from dpkg-shlibdeps; the plug-ins Qt loads at run time
 # (the SQLite driver) are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+# libcurl is loaded when an update check first needs it, so shlibdeps cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libcurl4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, pkexec | policykit-1")
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -1,5 +1,7 @@
 #include "app/pictures.h"
 
+#include <QImage>
+#include <QPixmap>
 #include <QtGlobal>
 
 static void registerPictures() { Q_INIT_RESOURCE(sorvane); }
@@ -8,3 +10,5 @@ void EnsurePictures() {
   static const bool registered = (registerPictures(), true);
   Q_UNUSED(registered);
 }
+
+QPixmap TransientPicture(const QString& fileName) { return QPixmap::fromImage(QImage(fileName)); }

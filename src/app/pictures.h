@@ -17,3 +17,8 @@ inline const QString PictureStatusRestoring = QStringLiteral(":/pictures/status-
 // The pictures live in a static library, whose resource registration the linker would drop
 // unless something refers to it; every window that shows a picture calls this first.
 void EnsurePictures();
+
+// A picture that stays in memory only while a window shows it. QPixmap(fileName) keeps every
+// picture it loads in Qt's pixmap cache for the whole run: a megabyte for the splash's alone.
+class QPixmap;
+QPixmap TransientPicture(const QString& fileName);

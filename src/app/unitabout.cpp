@@ -50,7 +50,7 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(502, 439);
 
-  ui->Image2->setPixmap(QPixmap(PictureMakerLogo));
+  ui->Image2->setPixmap(TransientPicture(PictureMakerLogo));
   ui->Image1->setPixmap(QPixmap(PictureIcon));
   QPalette black = ui->Panel1->palette();
   black.setColor(QPalette::Window, Qt::black);

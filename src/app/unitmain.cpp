@@ -109,6 +109,7 @@ TFormMain::TFormMain(const QStringList& Arguments, std::function<void()> SplashF
   CreateTimers();
   CreateTray();
   ConnectMenu();
+  State.ShowJob = [this](TStatus Kind, int Percent) { ShowJob(Kind, Percent); };
 
   // The start-up sequence is the window's creation handler: an error escaping it is shown like
   // one escaping any other handler, and the program goes on with the window.
@@ -122,6 +123,7 @@ TFormMain::~TFormMain() {
   // Stop notifications during destruction must reach no control.
   State.Closing = true;
   State.SetCloudTimerInterval = nullptr;
+  State.ShowJob = nullptr;
 }
 
 void TFormMain::CreateTimers() {
@@ -250,6 +252,8 @@ void TFormMain::LoadParameters() {
 void TFormMain::DoShutdown() {
   State.Closing = true;
   Shutdown::Request();
+  // A backup or a restore runs on: the program ends once it has, and the status says so.
+  if (shownJob) ShowJob(shownJob->first, shownJob->second);
 }
 
 void TFormMain::DoConfig(bool Language) {
@@ -272,6 +276,13 @@ void TFormMain::FormShow() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
+  // A backup or a restore runs inside one of this window's handlers: the window must outlive it.
+  // The end is requested, the window stays and says why, and the program ends after the job.
+  if (State.Working) {
+    event->ignore();
+    DoShutdown();
+    return;
+  }
   FormClose();
   event->accept();
 }
@@ -296,6 +307,7 @@ void TFormMain::Retranslate() {
     const TStatus s = *shownStatus;
     ChangeStatus(s);
   }
+  if (shownJob) ShowJob(shownJob->first, shownJob->second);
   if (!ui->LabeledEditGameRunning->text().isEmpty()) ShowRunningGames();
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/templatesdatabase.h"
 #include "engine/appstate.h"
@@ -37,6 +38,8 @@ QString rsStatusIdle();
 QString rsStatusChecking();
 QString rsStatusBackingUp();
 QString rsStatusRestoring();
+QString rsStatusProgress();   // "%1": a status text, "%2": the percentage done
+QString rsClosingAfterJob();  // "%1": the job's status text with its percentage
 // Texts of the start-up sequence.
 QString rsDevVersionWarning();
 QString rsExit();
@@ -88,6 +91,9 @@ class TFormMain : public QMainWindow {
 
   // Status and tray (unitmain_status.cpp).
   void ChangeStatus(TStatus Status);
+  // A backup's or a restore's progress (0-100) in the status display and the tray icon's tip;
+  // Percent -1: the job has ended and the status shown before it comes back.
+  void ShowJob(TStatus Kind, int Percent);
   void FormWindowStateChange();
   void TrayIconDblClick();
   // Shows the status and the last backup in the tray icon (unitmain_tray.cpp); the status text is
@@ -161,4 +167,6 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<UserPrompts> prompts;
   // The status shown, kept only so that a language change can re-translate its text.
   std::optional<TStatus> shownStatus;
+  // The running job and its percentage, shown over the status until it ends.
+  std::optional<std::pair<TStatus, int>> shownJob;
 };

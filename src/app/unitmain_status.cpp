@@ -16,37 +16,66 @@ QString rsStatusRestoring() {
   return QCoreApplication::translate("unitmain", "Recuperando de la carpeta de la nube");
 }
 
+QString rsStatusProgress() { return QCoreApplication::translate("unitmain", "%1 (%2 %)"); }
+QString rsClosingAfterJob() {
+  return QCoreApplication::translate("unitmain", "%1. Sorvane se cerrará cuando termine.");
+}
+
+namespace {
+QString StatusText(TStatus Status) {
+  switch (Status) {
+    case sStopped:
+      return rsStatusStopped();
+    case sIdle:
+      return rsStatusIdle();
+    case sChecking:
+      return rsStatusChecking();
+    case sBackingUp:
+      return rsStatusBackingUp();
+    case sRestoring:
+      return rsStatusRestoring();
+  }
+  return QString();
+}
+}  // namespace
+
 std::function<bool()> TFormMain::TrayHostAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
 void TFormMain::ChangeStatus(TStatus Status) {
   // While the window is being torn down the timers' stop notifications must touch no control.
   if (State.Closing) return;
   ui->ImageStatus->setPixmap(ImageList.value(Status));
-  QString text;
-  switch (Status) {
-    case sStopped:
-      text = rsStatusStopped();
-      ui->MenuItemStop->setEnabled(false);
-      ui->MenuItemStart->setEnabled(true);
-      break;
-    case sIdle:
-      text = rsStatusIdle();
-      ui->MenuItemStop->setEnabled(true);
-      ui->MenuItemStart->setEnabled(false);
-      break;
-    case sChecking:
-      text = rsStatusChecking();
-      break;
-    case sBackingUp:
-      text = rsStatusBackingUp();
-      break;
-    case sRestoring:
-      text = rsStatusRestoring();
-      break;
+  if (Status == sStopped || Status == sIdle) {
+    ui->MenuItemStop->setEnabled(Status == sIdle);
+    ui->MenuItemStart->setEnabled(Status == sStopped);
   }
+  const QString text = StatusText(Status);
   ui->LabeledEditStatus->setText(text);
   ui->ImageStatus->setAccessibleName(text);
   shownStatus = Status;
+  // A job still running stays in view; the status shows again once it has ended.
+  if (shownJob) ShowJob(shownJob->first, shownJob->second);
+}
+
+void TFormMain::ShowJob(TStatus Kind, int Percent) {
+  if (Percent < 0) {
+    shownJob.reset();
+    if (shownStatus) {
+      ChangeStatus(*shownStatus);
+    } else if (!State.Closing) {
+      ui->ImageStatus->clear();
+      ui->LabeledEditStatus->clear();
+      ui->ImageStatus->setAccessibleName(QString());
+    }
+    return;
+  }
+  shownJob = {Kind, Percent};
+  // Shown also once the program's end is pending: the end waits for the job, and says so.
+  QString text = rsStatusProgress().arg(StatusText(Kind)).arg(Percent);
+  if (State.Closing) text = rsClosingAfterJob().arg(text);
+  ui->ImageStatus->setPixmap(ImageList.value(Kind));
+  ui->LabeledEditStatus->setText(text);
+  ui->ImageStatus->setAccessibleName(text);  // the tray's tooltip follows the status field
 }
 
 void TFormMain::FormWindowStateChange() {

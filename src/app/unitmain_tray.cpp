@@ -21,6 +21,8 @@ void TFormMain::CreateTray() {
 
 void TFormMain::UpdateTray() {
   if (State.Closing || !Tray) return;
-  Tray->ShowStatus(shownStatus.value_or(sStopped), ui->LabeledEditStatus->text(),
+  // A running job's picture (backing up, restoring) wins over the status it stands in front of.
+  const TStatus shown = shownJob ? shownJob->first : shownStatus.value_or(sStopped);
+  Tray->ShowStatus(shown, ui->LabeledEditStatus->text(),
                    LastBackupText(State.GameList));
 }

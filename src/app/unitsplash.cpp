@@ -14,9 +14,9 @@ TFormSplash::TFormSplash(QWidget* parent)
   EnsurePictures();
   ui->setupUi(this);
   setFixedSize(337, 337);
-  ui->ImageClouds->setPixmap(QPixmap(PictureClouds));
+  ui->ImageClouds->setPixmap(TransientPicture(PictureClouds));
   ui->ImageClouds->resize(ui->ImageClouds->pixmap().size());
-  ui->Image1->setPixmap(QPixmap(PictureProgram));
+  ui->Image1->setPixmap(TransientPicture(PictureProgram));
   QFont font = ui->LabelStarting->font();
   font.setPixelSize(27);
   ui->LabelStarting->setFont(font);

@@ -8,6 +8,7 @@
 #include "engine/rconfig.h"
 #include "engine/rgamelist.h"
 #include "engine/rupdatedata.h"
+#include "engine/tstatus.h"
 
 struct AppState {
   RConfig Config;
@@ -25,6 +26,12 @@ struct AppState {
   // timer ticks: a sweep that starts meanwhile returns at once, so no second question is stacked
   // on the first and the list is not filed twice over.
   bool Sweeping = false;
+  // A backup or a restore runs on its worker thread while events go on (RunLongJob): the poll and
+  // the sweep return at once, and whatever would change the game list waits until it is false.
+  bool Working = false;
+  // Set by the main window: shows a running job's status and percentage (0-100), and is called
+  // with -1 when the job has ended. Empty in tests that do not watch it.
+  std::function<void(TStatus Kind, int Percent)> ShowJob;
   // Archive file names answered "No" in this run: a declined restore is not asked about again
   // until a newer archive arrives.
   QSet<QString> DeclinedArchives;

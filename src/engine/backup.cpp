@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimeZone>
+#include <algorithm>
 #include <stdexcept>
 
 #include "common/datetimetext.h"
 #include "common/errors.h"
 #include "engine/cloudarchive.h"
 #include "engine/gameliststore.h"
+#include "engine/longjob.h"
 #include "engine/retention.h"
 #include "engine/safetysnapshots.h"
 #include "engine/savefiles.h"
@@ -42,10 +44,18 @@ void BackupGame(AppState& State, qint32 GameIndex) {
 
   const TDateTime time = BackupStamp(Now(), game.LastSave);
   const QString archive = CloudArchivePath(State.Config, game.Process, time);
-  WriteArchive(archive, ListSaveFiles(game.SaveFolder));
+  const RGameList packed = game;
+  RunLongJob(State, sBackingUp, [&archive, folder = packed.SaveFolder](const ZipProgress& progress) {
+    ZipWriteOptions options;
+    options.progress = progress;
+    WriteArchive(archive, ListSaveFiles(folder), options);
+  });
 
-  game.LastSave = time;
+  // Events went on while the archive was written: the game is looked up again.
+  const qint32 i = GameAfterJob(State, GameIndex, packed);
+  if (i < 0) return;
+  State.GameList[i].LastSave = std::max(State.GameList[i].LastSave, time);
   SaveGameList(State);
-  SetHoldsUndoneRestore(game.Process, false);  // what an undo put back is in the cloud now
-  PruneGameArchives(State, GameIndex);
+  SetHoldsUndoneRestore(packed.Process, false);  // what an undo put back is in the cloud now
+  PruneGameArchives(State, i);
 }

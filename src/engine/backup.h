@@ -14,8 +14,8 @@ QString rsSaveFolderMissing();
 TDateTime BackupStamp(TDateTime Time, TDateTime LastSave);
 
 // Backs up the game at GameIndex: Running becomes false, the save folder is packed into
-// CloudFolder/BackupFileName(Process, BackupStamp(now, LastSave)), and only then LastSave takes
-// that minute and the game list is saved.
+// CloudFolder/BackupFileName(Process, BackupStamp(now, LastSave)) as a long job (RunLongJob:
+// events go on meanwhile), and only then LastSave takes that minute and the game list is saved.
 // Throws EFileError when the save folder does not exist (an unmounted drive or a mistyped path
 // must never travel as an empty archive that empties the folder on another computer) or the
 // archive cannot be written; no file then carries the archive's name and LastSave keeps its old

@@ -81,7 +81,7 @@ void ReportFutureArchives(AppState& State, UserPrompts& Prompts, const RGameList
 }  // namespace
 
 void CheckCloudFolder(AppState& State, UserPrompts& Prompts) {
-  if (State.Sweeping) return;
+  if (State.Sweeping || State.Working) return;
   State.Sweeping = true;
   const auto done = qScopeGuard([&] { State.Sweeping = false; });
 

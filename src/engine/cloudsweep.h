@@ -33,6 +33,7 @@ QString rsArchiveInTheFuture();                    // "%1": the archive's file n
 // than MaxArchiveAhead after now (reported once per run and archive instead; it hides no other
 // archive of its game), an archive declined earlier in this run, and any archive of a game whose
 // process runs on this computer (asked once it has ended). A sweep that starts while another is
-// still running (waiting for an answer) does nothing. Errors of a restore end the sweep at that
+// still running (waiting for an answer), or while a backup or a restore runs (State.Working),
+// does nothing. Errors of a restore end the sweep at that
 // game.
 void CheckCloudFolder(AppState& State, UserPrompts& Prompts);

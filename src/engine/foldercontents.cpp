@@ -151,6 +151,7 @@ class Swap {
  public:
   Swap(const QByteArray& given, const QString& archive, const QByteArray& prefix, QStringList& warnings)
       : given_(given), archive_(archive), prefix_(prefix), warnings_(warnings) {}
+  void ReportTo(const ZipProgress& progress) { progress_ = progress; }
 
   void Run() {
     Prepare();
@@ -204,7 +205,9 @@ class Swap {
     std::string error;
     if (!platform::MakeFolder(S(j_.NewTree()), error))
       throw EFileError(rsCannotMakeWorkFolder(j_.work, error));
-    ExtractAll(archive_, j_.NewTree(), prefix_);
+    ZipExtractOptions options;
+    options.progress = progress_;
+    ExtractAll(archive_, j_.NewTree(), prefix_, options);
 
     // What stays: every entry a backup leaves out. A link to a folder stays a link, and the folder
     // it leads to is restored on its own from the archive's entries below the link's name.
@@ -339,6 +342,8 @@ class Swap {
     throw EFileError(text);
   }
 
+  // The outermost folder's extraction only: the folders behind links are extracted again on their own.
+  ZipProgress progress_;
   QByteArray given_;
   QString archive_;
   QByteArray prefix_;
@@ -355,12 +360,15 @@ void SetFolderRenameForTesting(std::function<bool(const QString&, const QString&
 
 void SetFolderExchangeForTesting(bool allowed) { exchangeAllowed() = allowed; }
 
-QStringList ReplaceFolderContents(const QString& Folder, const QString& Archive) {
+QStringList ReplaceFolderContents(const QString& Folder, const QString& Archive,
+                                  const ZipProgress& progress) {
   if (Folder.isEmpty())
     throw EFileError(
         QCoreApplication::translate("unitmain", "El juego no tiene carpeta de partidas guardadas."));
   QStringList warnings;
-  Swap(QFile::encodeName(QDir::cleanPath(QFileInfo(Folder).absoluteFilePath())), Archive, {}, warnings).Run();
+  Swap swap(QFile::encodeName(QDir::cleanPath(QFileInfo(Folder).absoluteFilePath())), Archive, {}, warnings);
+  swap.ReportTo(progress);
+  swap.Run();
   return warnings;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/restorejournal.h"
+#include "engine/zip/zipprogress.h"
 
 // Replaces what a backup of Folder covers (see ListSaveFiles) by the contents of Archive, or
 // changes nothing at all. Entries a backup never holds (hidden subfolders, special files, links
@@ -25,8 +26,9 @@
 // with its missing parents. Throws EFileError on any failure, after putting every entry back where
 // it was; Folder then holds exactly what it held before (or does not exist again). Returns
 // warnings for a restore that was made but left something behind (the old copy could not be
-// removed: the next start tries again).
-[[nodiscard]] QStringList ReplaceFolderContents(const QString& Folder, const QString& Archive);
+// removed: the next start tries again). progress follows the extraction, the long part.
+[[nodiscard]] QStringList ReplaceFolderContents(const QString& Folder, const QString& Archive,
+                                                const ZipProgress& progress = {});
 
 enum class SwapOutcome {
   Old,    // undone: the folder holds what it held before the restore

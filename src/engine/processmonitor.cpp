@@ -21,6 +21,8 @@ bool IsProcessRunning(const QSet<QString>& Running, const QString& Process) {
 }
 
 QString CheckRunning(AppState& State) {
+  // A backup or a restore is still running: the next poll sees what this one would have.
+  if (State.Working) return ShowRunningGames(State);
   const QSet<QString> running = RunningProcessSet();
   for (qsizetype i = 0; i < State.GameList.size(); ++i) {
     RGameList& game = State.GameList[i];

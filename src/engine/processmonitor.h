@@ -17,7 +17,8 @@ bool IsProcessRunning(const QSet<QString>& Running, const QString& Process);
 // One poll. Per game in list order: found and enabled -> Running; found and disabled -> not
 // Running, no backup; not found while Running -> BackupGame; else nothing. An error of a backup
 // ends the poll at that game (the later games wait for the next poll) and reaches the caller.
-// Returns the running-games text for the display (ShowRunningGames).
+// Returns the running-games text for the display (ShowRunningGames). While a backup or a restore
+// runs (State.Working) the poll looks at nothing and only returns that text.
 QString CheckRunning(AppState& State);
 
 // The running games as "A","B" (each name in double quotes, joined by a comma without a blank),

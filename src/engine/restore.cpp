@@ -9,6 +9,7 @@
 #include "engine/cloudarchive.h"
 #include "engine/foldercontents.h"
 #include "engine/gameliststore.h"
+#include "engine/longjob.h"
 #include "engine/processmonitor.h"
 #include "engine/safetysnapshots.h"
 #include "engine/savefiles.h"
@@ -88,12 +89,20 @@ void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32
 }
 
 void DoRestoreGame(AppState& State, qint32 GameIndex, qint32 BackupIndex) {
-  const RGameList& game = gameAt(State, GameIndex, BackupIndex);
+  const RGameList game = gameAt(State, GameIndex, BackupIndex);
   const TDateTime time = game.Backups[BackupIndex];
-  const QStringList warnings = ReplaceSaveFolderSafely(game, GameArchivePath(State.Config, game, time));
-  RGameList& restored = State.GameList[GameIndex];
-  restored.LastSave = std::max(restored.LastSave, time);
-  SaveGameList(State);
+  const QString archive = GameArchivePath(State.Config, game, time);
+  QStringList warnings;
+  RunLongJob(State, sRestoring, [&](const ZipProgress& progress) {
+    warnings = ReplaceSaveFolderSafely(game, archive, progress);
+  });
+  // Events went on while the folder was swapped: the game is looked up again.
+  const qint32 i = GameAfterJob(State, GameIndex, game);
+  if (i >= 0) {
+    RGameList& restored = State.GameList[i];
+    restored.LastSave = std::max(restored.LastSave, time);
+    SaveGameList(State);
+  }
   // The restore is made and recorded; what it left behind is still worth an error box.
   if (!warnings.isEmpty()) throw EFileError(warnings.join(u'\n'));
 }

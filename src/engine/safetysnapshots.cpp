@@ -129,11 +129,11 @@ void SetHoldsUndoneRestore(const QString& Process, bool holds) {
   if (mark.open(QIODevice::WriteOnly)) mark.close();
 }
 
-QStringList ReplaceSaveFolderSafely(const RGameList& Game, const QString& Archive) {
+QStringList ReplaceSaveFolderSafely(const RGameList& Game, const QString& Archive, const ZipProgress& progress) {
   const QString copy = TakeSafetySnapshot(Game);
   QStringList warnings;
   try {
-    warnings = ReplaceFolderContents(Game.SaveFolder, Archive);
+    warnings = ReplaceFolderContents(Game.SaveFolder, Archive, progress);
   } catch (...) {
     // The folder is as it was: a copy of it would only hide the copy of the last real restore.
     QFile::remove(copy);

@@ -11,6 +11,7 @@
 
 #include "common/datetime.h"
 #include "engine/rgamelist.h"
+#include "engine/zip/zipprogress.h"
 
 // How many safety copies of each game are kept; older ones are removed after each restore.
 inline constexpr int SafetySnapshotsPerGame = 5;
@@ -51,5 +52,7 @@ void SetHoldsUndoneRestore(const QString& Process, bool holds);
 // ReplaceFolderContents. When the copy cannot be made, the folder is not touched and EFileError
 // says why; when the replacement fails, the folder is as it was and the copy is removed again.
 // After a successful replacement, copies of the game beyond the newest SafetySnapshotsPerGame
-// are removed and the undo mark is cleared. Returns ReplaceFolderContents's warnings.
-[[nodiscard]] QStringList ReplaceSaveFolderSafely(const RGameList& Game, const QString& Archive);
+// are removed and the undo mark is cleared. Returns ReplaceFolderContents's warnings. File work
+// only (no AppState), so that it can run as a long job; progress follows the extraction.
+[[nodiscard]] QStringList ReplaceSaveFolderSafely(const RGameList& Game, const QString& Archive,
+                                                  const ZipProgress& progress = {});

@@ -5,6 +5,7 @@
 
 #include "common/datetimetext.h"
 #include "common/errors.h"
+#include "engine/longjob.h"
 #include "engine/processmonitor.h"
 
 QString rsUndoRestoreCaption() {
@@ -47,13 +48,17 @@ void UndoLastRestore(AppState& State, UserPrompts& Prompts) {
   // Timers go on while the question waits: the answer fits only what was asked about.
   const std::optional<TUndoRestore> now = LastRestoreUndo(State);
   if (!now || now->GameIndex != undo->GameIndex || now->Snapshot.Path != undo->Snapshot.Path) return;
-  const RGameList& game = State.GameList[now->GameIndex];
+  const RGameList game = State.GameList[now->GameIndex];
   if (game.Process != asked.Process || game.SaveFolder != asked.SaveFolder) return;
   if (IsProcessRunning(RunningProcessSet(), game.Process)) {
     Prompts.ShowMessage(rsUndoRestoreCaption(), rsUndoRestoreRunning().arg(game.Name), TMsgKind::Warning);
     return;
   }
-  const QStringList warnings = ReplaceSaveFolderSafely(game, now->Snapshot.Path);
+  const QString snapshot = now->Snapshot.Path;
+  QStringList warnings;
+  RunLongJob(State, sRestoring, [&](const ZipProgress& progress) {
+    warnings = ReplaceSaveFolderSafely(game, snapshot, progress);
+  });
   SetHoldsUndoneRestore(game.Process, true);
   if (!warnings.isEmpty()) throw EFileError(warnings.join(u'\n'));
 }

@@ -11,12 +11,18 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <functional>
 
+#include "app/traymenu.h"
 #include "app/unitmain.h"
 #include "common/archivename.h"
 #include "common/inifile.h"
 #include "engine/cloudsweep.h"
+#include "engine/longjob.h"
+#include "support/eventloop.h"
 #include "support/fakegame.h"
 #include "support/modalanswer.h"
 #include "support/tempenv.h"
@@ -26,13 +32,6 @@
 #include "widgets/statetimer.h"
 
 namespace {
-bool WaitFor(const std::function<bool()>& condition, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return condition();
-}
-
 class EngineWindowTest : public TempEnvTest {
  protected:
   void SetUp() override {
@@ -210,4 +209,113 @@ TEST_F(EngineWindowTest, AFailedStartUpStepIsShownAndTheStartUpStillReachesARunn
     EXPECT_FALSE(Shutdown::Pending());
     delete form;
   }
+}
+
+namespace {
+// Holds every backup or restore on its worker thread until released; a hold that nobody releases
+// ends after a while, so that a window that stopped handling events fails the test instead of
+// hanging it.
+class HeldJobs {
+ public:
+  HeldJobs() {
+    SetLongJobGateForTesting([this] {
+      QElapsedTimer clock;
+      clock.start();
+      while (!released.load() && clock.elapsed() < 10000) QThread::msleep(5);
+    });
+  }
+  ~HeldJobs() { SetLongJobGateForTesting({}); }
+  std::atomic<bool> released{false};
+};
+}  // namespace
+
+TEST_F(EngineWindowTest, TheWindowGoesOnDuringABackupAndAnEndAskedMeanwhileWaitsForIt) {
+  const struct {
+    const char* name;
+    std::function<void(TFormMain*)> end;
+  } cases[] = {
+      {"Salir", [](TFormMain* f) { f->form()->MenuItemExit->trigger(); }},
+      {"the window's close button", [](TFormMain* f) { f->close(); }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString home = env.Path(QStringLiteral("pc%1").arg(n++));
+    QDir(cloud).removeRecursively();
+    QDir().mkpath(cloud);
+    SetUpComputer(home + "/work", home + "/config", home + "/saves");
+    TempEnv::WriteFile(home + "/saves/world.sav", QByteArray(4 << 20, 'w'));
+    Shutdown::ResetForTests();
+    errors.clear();
+
+    HeldJobs jobs;
+    FakeGame game(env.Path("bin"), exe);
+    form = new TFormMain({"/IgnoreBadExePath"});
+    form->show();
+    form->TimerProcesses->SetInterval(50);
+    form->TimerCloud->SetInterval(50);
+    ASSERT_TRUE(WaitFor([&] { return RunningText() == "\"Fake Game\""; }));
+
+    // A timer of the test's own, firing while the backup holds: it sees the job's status, the
+    // sweep's timer ticks without starting a second job, and it asks for the end.
+    int ticksDuringJob = 0, sweepsDuringJob = 0;
+    QString status, tip, closingStatus, archivesDuringJob;
+    TTrayState trayDuringJob = TTrayState::Stopped;
+    // The poll's own timer waits for its handler to return; the sweep's ticks on and returns.
+    QObject::connect(form->TimerCloud, &StateTimer::timeout, [&] { sweepsDuringJob += form->State.Working; });
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      if (!form || !form->State.Working) return;
+      if (++ticksDuringJob == 1) {
+        status = form->form()->LabeledEditStatus->text();
+        tip = form->TrayIcon->toolTip();
+        trayDuringJob = form->Tray->ShownState();
+      }
+      if (sweepsDuringJob < 3) return;
+      if (closingStatus.isEmpty()) {
+        c.end(form);
+        closingStatus = form->form()->LabeledEditStatus->text();
+        archivesDuringJob = QDir(cloud).entryList(QDir::Files | QDir::Hidden).join(',');
+        jobs.released = true;
+      }
+    });
+    probe.start();
+    game.Stop();
+    EXPECT_TRUE(LoopEndsByItself(20000));
+    probe.stop();
+
+    EXPECT_GE(ticksDuringJob, 3);
+    EXPECT_EQ(status, "Guardando en la carpeta de la nube (0 %)");
+    EXPECT_EQ(tip.section(u'\n', 1, 1), status);  // program, status, last backup
+    EXPECT_EQ(trayDuringJob, TTrayState::BackingUp);
+    EXPECT_EQ(closingStatus.left(46), "Guardando en la carpeta de la nube (0 %). Sorv");
+    EXPECT_TRUE(closingStatus.endsWith("Sorvane se cerrará cuando termine.")) << closingStatus.toStdString();
+    EXPECT_FALSE(archivesDuringJob.contains(".zip,") || archivesDuringJob.endsWith(".zip"))
+        << archivesDuringJob.toStdString();
+    ASSERT_FALSE(form.isNull());  // the window outlived the job that ran inside its handler
+    // The job ended as it would have: one whole archive, nothing partial, LastSave recorded.
+    const QStringList files = QDir(cloud).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 1) << files.join(',').toStdString();
+    EXPECT_EQ(QProcess::execute("unzip", {"-tqq", cloud + u'/' + files[0]}), 0);
+    EXPECT_GT(form->State.GameList[0].LastSave, 0.0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+    delete form;
+  }
+}
+
+TEST_F(EngineWindowTest, AJobStaysInViewOverStatusChangesAndTheStatusComesBackAfterIt) {
+  SetUpComputer(env.Work(), env.ConfigHome(), env.Path("saves"));
+  form = new TFormMain({"/IgnoreBadExePath"});
+  EXPECT_EQ(form->form()->LabeledEditStatus->text(), "A la espera");
+  form->ShowJob(sRestoring, 42);
+  EXPECT_EQ(form->form()->LabeledEditStatus->text(), "Recuperando de la carpeta de la nube (42 %)");
+  EXPECT_EQ(form->form()->ImageStatus->accessibleName(), form->form()->LabeledEditStatus->text());
+  form->MenuItemStopClick();  // the job stays in view; the commands follow the timer
+  EXPECT_EQ(form->form()->LabeledEditStatus->text(), "Recuperando de la carpeta de la nube (42 %)");
+  EXPECT_TRUE(form->form()->MenuItemStart->isEnabled());
+  form->ShowJob(sRestoring, -1);
+  EXPECT_EQ(form->form()->LabeledEditStatus->text(), "Detenido");
+  ASSERT_TRUE(WaitFor([&] { return form->TrayIcon->toolTip().section(u'\n', 1, 1) == "Detenido"; }, 2000))
+      << form->TrayIcon->toolTip().toStdString();  // the tray's tooltip no longer shows the job
 }

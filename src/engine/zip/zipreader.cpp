@@ -363,8 +363,8 @@ class OutputFile {
 
 class Extractor {
  public:
-  Extractor(const QString& archive, const ZipExtractOptions& options)
-      : archive_(archive), options_(options) {}
+  Extractor(const QString& archive, const ZipExtractOptions& options, qint64 totalSize)
+      : archive_(archive), options_(options), progress_(options.progress, totalSize) {}
 
   void Run(const std::vector<Job>& jobs) {
     int threads = options_.threads > 0 ? options_.threads : int(std::thread::hardware_concurrency());
@@ -419,6 +419,7 @@ class Extractor {
         const char* piece = buffers.plain.Data() + at;
         crc = quint32(libdeflate_crc32(crc, piece, size_t(n)));
         out.Write(piece, n);
+        progress_.Add(n);
       }
     }
     if (crc != e.crc32) throw EFileError(rsCrcMismatch(file.Path(), e.name));
@@ -443,6 +444,7 @@ class Extractor {
       produced += quint64(n);
       if (produced > e.uncompressedSize) file.Damaged(e.name);
       out.Write(data, n);
+      progress_.Add(n);
     };
     if (e.method == kMethodStored) {
       while (done < e.compressedSize) {
@@ -478,6 +480,7 @@ class Extractor {
 
   QString archive_;
   const ZipExtractOptions& options_;
+  ZipProgressCounter progress_;
   std::atomic<size_t> next_{0};
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
@@ -589,7 +592,9 @@ void ExtractAll(const QString& archive, const QByteArray& targetFolder, const QB
         jobs.push_back(job);
       }
     }
-    Extractor(archive, options).Run(jobs);
+    qint64 total = 0;
+    for (const Job& job : jobs) total += qint64(job.entry->uncompressedSize);
+    Extractor(archive, options, total).Run(jobs);
   } catch (const std::bad_alloc&) {
     throw EFileError(rsCannotRead(archive, rsOutOfMemory()));
   }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "engine/zip/zipprogress.h"
+
 struct ZipEntry {
   QString name;         // the name as text, for messages
   QByteArray fileName;  // the name's bytes as a Linux file name (see SafeEntryPath for its reading)
@@ -32,6 +34,8 @@ struct ZipExtractOptions {
   int threads = 0;  // entries are extracted on this many threads (0: one per core)
   // Entries up to this size are inflated as one buffer; larger ones are streamed in chunks.
   qint64 wholeEntryLimit = 256LL * 1024 * 1024;
+  // Told the bytes extracted so far against the entries' total size.
+  ZipProgress progress;
 };
 
 // Reads and checks the central directory of archive and every entry's local header against it

@@ -400,7 +400,7 @@ CentralRecord RecordFor(const ZipSource& source, const Packed& p) {
 
 // A file too large for one buffer: deflated through zlib in chunks straight into the archive, the
 // header patched afterwards; rewritten as stored when deflate did not make it smaller.
-CentralRecord StreamEntry(Output& out, const ZipSource& source, bool force64) {
+CentralRecord StreamEntry(Output& out, const ZipSource& source, bool force64, ZipProgressCounter& progress) {
   QFile file;
   Packed facts;
   quint64 expected = quint64(OpenSource(file, source, facts));
@@ -431,6 +431,7 @@ CentralRecord StreamEntry(Output& out, const ZipSource& source, bool force64) {
     if (n < 0) throw EFileError(rsCannotRead(Shown(source.path), file.errorString()));
     crc = quint32(libdeflate_crc32(crc, in.constData(), size_t(n)));
     total += quint64(n);
+    progress.Add(n);
     z.next_in = reinterpret_cast<Bytef*>(in.data());
     z.avail_in = uInt(n);
     int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
@@ -458,6 +459,7 @@ CentralRecord StreamEntry(Output& out, const ZipSource& source, bool force64) {
       again = quint32(libdeflate_crc32(again, in.constData(), size_t(n)));
       out.Write(in.constData(), n);
       copied += quint64(n);
+      if (incompressible) progress.Add(n);  // a stored copy after deflate counted its bytes already
     }
     if (copied != expected || (!incompressible && again != crc))
       throw EFileError(rsFileChanged(Shown(source.path)));
@@ -615,6 +617,17 @@ class PackPipeline {
   std::exception_ptr failure_;
 };
 
+// The sources' sizes as they are now, for the progress display only.
+qint64 SizeOfSources(const QList<ZipSource>& sources) {
+  qint64 total = 0;
+  for (const ZipSource& s : sources) {
+    platform::NodeInfo info;
+    std::string ignored;
+    if (platform::Inspect(s.path.toStdString(), true, info, ignored)) total += qint64(info.size);
+  }
+  return total;
+}
+
 }  // namespace
 
 QString TemporaryArchiveName(const QString& archiveName, quint32 random) {
@@ -629,17 +642,19 @@ void WriteArchive(const QString& destination, const QList<ZipSource>& sources,
     Output out(destination);
     std::vector<CentralRecord> records;
     records.reserve(size_t(sources.size()));
+    ZipProgressCounter progress(options.progress, options.progress ? SizeOfSources(sources) : 0);
     {
       PackPipeline pipeline(sources, options);
       for (qsizetype i = 0; i < sources.size(); ++i) {
         Packed& p = pipeline.Wait(i);
         if (p.streamed) {
-          records.push_back(StreamEntry(out, sources[i], options.forceZip64));
+          records.push_back(StreamEntry(out, sources[i], options.forceZip64, progress));
         } else {
           CentralRecord r = RecordFor(sources[i], p);
           r.offset = out.Position();
           out.Write(LocalHeader(r, options.forceZip64 || r.size >= kMax32 || r.compressed >= kMax32));
           out.Write(p.data.Data(), p.dataSize);
+          progress.Add(qint64(r.size));
           records.push_back(std::move(r));
         }
         pipeline.Done(i);

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "engine/zip/zipprogress.h"
+
 struct ZipSource {
   QByteArray name;  // entry name: relative, "/" between folder names, the file name's exact bytes
   QByteArray path;  // the file on disk, its path's exact bytes
@@ -30,6 +32,8 @@ struct ZipWriteOptions {
   // Writes the ZIP64 fields and end records even when nothing needs them (tests use it to check
   // the ZIP64 form without writing 4 GiB).
   bool forceZip64 = false;
+  // Told the bytes of the sources packed so far against their sizes when the list was measured.
+  ZipProgress progress;
 };
 
 // Builds the archive under a temporary name in destination's folder that starts with "." and does

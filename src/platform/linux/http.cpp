@@ -1,6 +1,7 @@
 #include "platform/http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,41 +9,77 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 namespace platform {
 
 namespace {
 
+// libcurl and the TLS, Kerberos and LDAP libraries it pulls in take megabytes of resident memory,
+// for update checks that run once a day at most: it is loaded on the first request, not at start.
+struct Curl {
+  CURLcode (*global_init)(long) = nullptr;
+  CURL* (*easy_init)() = nullptr;
+  void (*easy_cleanup)(CURL*) = nullptr;
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+  CURLcode (*easy_perform)(CURL*) = nullptr;
+  bool Loaded() const { return easy_perform != nullptr; }
+};
+
+template <class F>
+bool Bind(void* lib, const char* name, F& fn) {
+  fn = reinterpret_cast<F>(::dlsym(lib, name));
+  return fn != nullptr;
+}
+
+// Null when the library is missing: every request then fails as a transfer that found no server.
+const Curl* LoadCurl() {
+  static const Curl* const loaded = []() -> const Curl* {
+    void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    static Curl c;
+    if (!Bind(lib, "curl_global_init", c.global_init) || !Bind(lib, "curl_easy_init", c.easy_init) ||
+        !Bind(lib, "curl_easy_cleanup", c.easy_cleanup) || !Bind(lib, "curl_easy_setopt", c.easy_setopt) ||
+        !Bind(lib, "curl_easy_getinfo", c.easy_getinfo) || !Bind(lib, "curl_easy_perform", c.easy_perform)) {
+      c = Curl();
+      return nullptr;
+    }
+    c.global_init(CURL_GLOBAL_DEFAULT);
+    return &c;
+  }();
+  return loaded;
+}
+
+const Curl& curl() { return *LoadCurl(); }
+
 struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+  void operator()(CURL* c) const { curl().easy_cleanup(c); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
 CurlHandle NewRequest(const std::string& Url, const HttpTimeouts& Timeouts) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  CurlHandle c(curl_easy_init());
+  if (!LoadCurl()) return CurlHandle();
+  CurlHandle c(curl().easy_init());
   if (!c) return c;
-  curl_easy_setopt(c.get(), CURLOPT_URL, Url.c_str());
-  curl_easy_setopt(c.get(), CURLOPT_HTTPGET, 1L);
+  curl().easy_setopt(c.get(), CURLOPT_URL, Url.c_str());
+  curl().easy_setopt(c.get(), CURLOPT_HTTPGET, 1L);
   // A redirection is an answer like any other: it is never followed.
-  curl_easy_setopt(c.get(), CURLOPT_FOLLOWLOCATION, 0L);
+  curl().easy_setopt(c.get(), CURLOPT_FOLLOWLOCATION, 0L);
   // The addresses come from a settings value and a downloaded descriptor: never let them reach
   // file://, or any other protocol libcurl happens to know.
-  curl_easy_setopt(c.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(c.get(), CURLOPT_PROTOCOLS_STR, "http,https");
   // Signals would disturb the GUI program; time-outs then rely on the threaded resolver.
-  curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT, Timeouts.ConnectSeconds);
-  curl_easy_setopt(c.get(), CURLOPT_LOW_SPEED_LIMIT, Timeouts.LowSpeedBytes);
-  curl_easy_setopt(c.get(), CURLOPT_LOW_SPEED_TIME, Timeouts.LowSpeedSeconds);
-  curl_easy_setopt(c.get(), CURLOPT_TIMEOUT, Timeouts.TotalSeconds);
+  curl().easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT, Timeouts.ConnectSeconds);
+  curl().easy_setopt(c.get(), CURLOPT_LOW_SPEED_LIMIT, Timeouts.LowSpeedBytes);
+  curl().easy_setopt(c.get(), CURLOPT_LOW_SPEED_TIME, Timeouts.LowSpeedSeconds);
+  curl().easy_setopt(c.get(), CURLOPT_TIMEOUT, Timeouts.TotalSeconds);
   return c;
 }
 
 long StatusOf(CURL* c) {
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  curl().easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   return status;
 }
 
@@ -109,9 +146,9 @@ HttpResponse HttpGet(const std::string& Url, const HttpTimeouts& Timeouts) {
   CurlHandle c = NewRequest(Url, Timeouts);
   if (!c) return response;
   std::string body;
-  curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, AppendText);
-  curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &body);
-  if (curl_easy_perform(c.get()) != CURLE_OK) return response;
+  curl().easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, AppendText);
+  curl().easy_setopt(c.get(), CURLOPT_WRITEDATA, &body);
+  if (curl().easy_perform(c.get()) != CURLE_OK) return response;
   response.Received = true;
   response.Status = StatusOf(c.get());
   response.Body = std::move(body);
@@ -136,9 +173,9 @@ DownloadResult DownloadFile(const std::string& Url, const std::string& Destinati
   sink.Fd = ::mkstemp(temp.data());
   if (sink.Fd < 0) return DownloadResult::WriteFailed;
 
-  curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
-  curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &sink);
-  const CURLcode rc = curl_easy_perform(c.get());
+  curl().easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
+  curl().easy_setopt(c.get(), CURLOPT_WRITEDATA, &sink);
+  const CURLcode rc = curl().easy_perform(c.get());
 
   DownloadResult result = DownloadResult::Ok;
   if (sink.WriteError) {
