@@ -304,6 +304,12 @@ void TIniFile::UpdateFile() {
   }
   QSaveFile file(fileName_);
   if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
-  file.write(data);
+  // A short write (a full disk) must not be committed: QSaveFile's commit alone can report
+  // success over a failed flush and put a cut-off file in place of the whole one.
+  if (file.write(data) != data.size() || !file.flush()) {
+    const QString why = file.errorString();
+    file.cancelWriting();
+    fail(why);
+  }
   if (!file.commit()) fail(file.errorString());
 }

@@ -104,7 +104,7 @@ void WriteResource(const QByteArray& data, const QString& path) {
   if (!out.open(QIODevice::WriteOnly))
     throw StepError(QStringLiteral("EFCreateError"),
                     QStringLiteral("Unable to create file \"%1\"").arg(path));
-  if (out.write(data) < 0 || !out.commit())
+  if (out.write(data) != data.size() || !out.flush() || !out.commit())
     throw StepError(QStringLiteral("EWriteError"),
                     QStringLiteral("Unable to write to file \"%1\"").arg(path));
   QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -130,6 +133,37 @@ TEST_F(IniFile, AFailedWriteRaisesAndLeavesNoTemporaryFile) {
   EXPECT_THROW(taken.UpdateFile(), EFileError);
   EXPECT_EQ(QDir(env.Work()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList{"dir.ini"});
+}
+
+// A disk that fills up while the file is written: the write fails part way, as the kernel's file
+// size limit makes it fail here (with SIGXFSZ ignored, the write returns EFBIG).
+TEST_F(IniFile, AWriteThatRunsOutOfSpaceRaisesAndLeavesTheFileAsItWas) {
+  const QByteArray before = "[Main]\nCount=1\n";
+  const QString path = Write(before);
+  TIniFile ini(path);
+  ini.WriteString("Main", "Big", QString(64 * 1024, QChar('x')));
+
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit limit{}, saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  limit = saved;
+  limit.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  bool raised = false;
+  try {
+    ini.UpdateFile();
+  } catch (const EFileError&) {
+    raised = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(TempEnv::ReadFile(path), before);
+  EXPECT_EQ(QDir(env.Work()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{"test.ini"});
 }
 
 TEST_F(IniFile, ASectionGivenTwiceIsReadAsOneInFileOrder) {
