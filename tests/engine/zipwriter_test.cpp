@@ -170,10 +170,10 @@ TEST_F(ZipWriterTest, LargeFilesAreStoredOnlyWhenNoPartShrinks) {
                                   {"tail.bin", tail}};
   QMap<QString, int> method{{"noise.bin", 0}, {"text.sav", 8}, {"middle.bin", 8}, {"tail.bin", 8}};
   WriteTree(save, files, kWhen);
-  for (qint64 wholeFileLimit : {256LL << 20, 64LL << 10}) {  // in one buffer, and streamed
-    SCOPED_TRACE(wholeFileLimit);
-    QString archive = env.Path(QString("large-%1.zip").arg(wholeFileLimit));
-    WriteArchive(archive, ListSaveFiles(save), {0, wholeFileLimit, false});
+  for (qint64 chunkSize : {4LL << 20, 64LL << 10}) {  // in one piece, and in pieces
+    SCOPED_TRACE(chunkSize);
+    QString archive = env.Path(QString("large-%1.zip").arg(chunkSize));
+    WriteArchive(archive, ListSaveFiles(save), {0, chunkSize, false});
     ToolRun unzip = RunTool("unzip", {"-t", archive});
     EXPECT_EQ(unzip.exitCode, 0) << unzip.output.toStdString();
     QMap<QString, QJsonObject> entries = EntriesByName(PythonDescribe(archive));
