@@ -30,6 +30,10 @@ namespace {
 // Data goes through the CRC and out to the file in pieces that stay in the processor's cache.
 constexpr qint64 kChunk = 256 << 10;
 constexpr qint64 kTailSearch = kEndSize + 0xffff + kZip64LocatorSize;
+constexpr int kMaxThreads = 8;
+// What all threads together may hold for entries inflated in one piece (the packed entry and its
+// contents); larger entries are streamed through small buffers.
+constexpr qint64 kWholeEntryBudget = 24LL << 20;
 
 // Code page 437, the names of archives that neither flag UTF-8 nor hold valid UTF-8.
 const char16_t kCp437High[] =
@@ -368,8 +372,9 @@ class Extractor {
 
   void Run(const std::vector<Job>& jobs) {
     int threads = options_.threads > 0 ? options_.threads : int(std::thread::hardware_concurrency());
-    threads = std::clamp<int>(threads, 1, 16);
+    threads = std::clamp<int>(threads, 1, kMaxThreads);
     threads = int(std::min<size_t>(size_t(threads), std::max<size_t>(1, jobs.size())));
+    wholeLimit_ = std::min<qint64>(options_.wholeEntryLimit, kWholeEntryBudget / 2 / threads);
     std::vector<std::thread> workers;
     for (int i = 1; i < threads; ++i) workers.emplace_back([&] { Work(jobs); });
     Work(jobs);
@@ -402,8 +407,8 @@ class Extractor {
     const ZipEntry& e = *job.entry;
     OutputFile out(job.path);
     quint32 crc = 0;
-    if (e.method == kMethodStored || e.uncompressedSize > quint64(options_.wholeEntryLimit) ||
-        e.compressedSize > quint64(options_.wholeEntryLimit)) {
+    if (e.method == kMethodStored || e.uncompressedSize > quint64(wholeLimit_) ||
+        e.compressedSize > quint64(wholeLimit_)) {
       crc = Stream(file, e, out, buffers);
     } else {
       buffers.packed.Ensure(size_t(e.compressedSize));
@@ -478,6 +483,7 @@ class Extractor {
 
   QString archive_;
   const ZipExtractOptions& options_;
+  qint64 wholeLimit_ = 0;
   std::atomic<size_t> next_{0};
   std::atomic<bool> stop_{false};
   std::mutex mutex_;

@@ -639,7 +639,7 @@ void WriteArchive(const QString& destination, const QList<ZipSource>& sources,
         entries.Put(*u);
         const bool entryDone = u->last;
         pipeline.Done(*u);
-        if (entryDone) ReachedStep("entry-written");
+        ReachedStep(entryDone ? "entry-written" : "piece-written");
       }
     }
     quint64 cdOffset = out.Position();
