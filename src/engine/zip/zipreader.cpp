@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -33,7 +34,12 @@ constexpr qint64 kTailSearch = kEndSize + 0xffff + kZip64LocatorSize;
 constexpr int kMaxThreads = 8;
 // What all threads together may hold for entries inflated in one piece (the packed entry and its
 // contents); larger entries are streamed through small buffers.
-constexpr qint64 kWholeEntryBudget = 24LL << 20;
+constexpr qint64 kWholeEntryBudget = 16LL << 20;
+// Pieces of large entries inflated one at a time: our writer's piece size, and room for a piece
+// that did not shrink; 32 KiB of history for zlib when it takes over.
+constexpr qint64 kPiece = 1 << 20;
+constexpr qint64 kPieceIn = kPiece + (kPiece >> 4);
+constexpr qsizetype kHistory = 32 << 10;
 
 // Code page 437, the names of archives that neither flag UTF-8 nor hold valid UTF-8.
 const char16_t kCp437High[] =
@@ -435,6 +441,58 @@ class Extractor {
     out.Close();
   }
 
+  // A deflate stream cut into independent pieces, each ending on a byte boundary after an empty
+  // stored block (as our writer makes them), is inflated piece by piece with libdeflate, about
+  // twice as fast as zlib. A piece's end is found at a marker (0000ffff) where the piece then
+  // inflates on its own; stops at the first piece that does not (streams of other tools, or a
+  // marker met inside stored data too often) and returns how far it got, for zlib to go on.
+  template <typename Put>
+  quint64 InflatePieces(ArchiveFile& file, const ZipEntry& e, Buffers& buffers, Put&& put,
+                        QByteArray& history) {
+    buffers.packed.Ensure(size_t(kPieceIn + 2));
+    buffers.plain.Ensure(size_t(kPiece));
+    char* in = buffers.packed.Data();
+    char* plain = buffers.plain.Data();
+    static const char kMarker[4] = {0, 0, char(0xff), char(0xff)};
+    quint64 pos = 0;
+    while (pos < e.compressedSize) {
+      const size_t avail = size_t(std::min<quint64>(quint64(kPieceIn), e.compressedSize - pos));
+      file.ReadAt(e.dataOffset + pos, in, qint64(avail));
+      size_t used = 0, got = 0;
+      auto inflates = [&](size_t size) {
+        return libdeflate_deflate_decompress_ex(ThreadDecompressor(), in, size, plain, size_t(kPiece), &used,
+                                                &got) == LIBDEFLATE_SUCCESS &&
+               used == size;
+      };
+      // The rest of the entry, when it fits, may be its last piece.
+      bool ok = pos + avail == e.compressedSize && inflates(avail);
+      const char* from = in;
+      for (int tries = 0; !ok && tries < 4; ++tries) {
+        const char* m = static_cast<const char*>(memmem(from, size_t(in + avail - from), kMarker, 4));
+        if (!m) break;
+        const size_t end = size_t(m - in) + 4;
+        const char kept[2] = {in[end], in[end + 1]};
+        in[end] = 0x03;  // an empty final block, so that the piece is a whole stream
+        in[end + 1] = 0x00;
+        ok = inflates(end + 2);
+        in[end] = kept[0];
+        in[end + 1] = kept[1];
+        used = end;
+        from = m + 1;
+      }
+      if (!ok) break;
+      put(plain, qint64(got));
+      if (got >= size_t(kHistory)) {
+        history = QByteArray(plain + got - kHistory, kHistory);
+      } else {
+        history.append(plain, qsizetype(got));
+        if (history.size() > kHistory) history.remove(0, history.size() - kHistory);
+      }
+      pos += used;
+    }
+    return pos;
+  }
+
   // Large entries in chunks, so that memory stays bounded whatever the sizes claim.
   quint32 Stream(ArchiveFile& file, const ZipEntry& e, OutputFile& out, Buffers& buffers) {
     buffers.packed.Ensure(kChunk);
@@ -457,24 +515,34 @@ class Extractor {
         put(in, n);
       }
     } else {
-      z_stream z{};
-      if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
-      std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
-      int rc = Z_OK;
-      while (rc != Z_STREAM_END) {
-        if (z.avail_in == 0) {
-          if (done >= e.compressedSize) file.Damaged(e.name);
-          qint64 n = qint64(std::min<quint64>(quint64(kChunk), e.compressedSize - done));
-          file.ReadAt(e.dataOffset + done, in, n);
-          done += quint64(n);
-          z.next_in = reinterpret_cast<Bytef*>(in);
-          z.avail_in = uInt(n);
+      QByteArray history;  // the last 32 KiB written, for zlib to go on from a piece's end
+      done = InflatePieces(file, e, buffers, put, history);
+      in = buffers.packed.Data();
+      plain = buffers.plain.Data();
+      if (done < e.compressedSize) {
+        z_stream z{};
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+        std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
+        if (!history.isEmpty() &&
+            inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(history.constData()),
+                                 uInt(history.size())) != Z_OK)
+          file.Damaged(e.name);
+        int rc = Z_OK;
+        while (rc != Z_STREAM_END) {
+          if (z.avail_in == 0) {
+            if (done >= e.compressedSize) file.Damaged(e.name);
+            qint64 n = qint64(std::min<quint64>(quint64(kChunk), e.compressedSize - done));
+            file.ReadAt(e.dataOffset + done, in, n);
+            done += quint64(n);
+            z.next_in = reinterpret_cast<Bytef*>(in);
+            z.avail_in = uInt(n);
+          }
+          z.next_out = reinterpret_cast<Bytef*>(plain);
+          z.avail_out = uInt(kChunk);
+          rc = inflate(&z, Z_NO_FLUSH);
+          if (rc != Z_OK && rc != Z_STREAM_END) file.Damaged(e.name);
+          put(plain, kChunk - qint64(z.avail_out));
         }
-        z.next_out = reinterpret_cast<Bytef*>(plain);
-        z.avail_out = uInt(kChunk);
-        rc = inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) file.Damaged(e.name);
-        put(plain, kChunk - qint64(z.avail_out));
       }
     }
     if (produced != e.uncompressedSize) file.Damaged(e.name);
