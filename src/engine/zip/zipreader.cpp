@@ -186,7 +186,7 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
   if (end.count > end.cdSize / kCentralHeaderSize) f.Damaged();
   QByteArray cd = f.ReadAt(end.cdOffset, qint64(end.cdSize));
   QList<ZipEntry> entries;
-  QList<QByteArray> rawNames;
+  std::vector<std::pair<qsizetype, quint16>> rawNames;  // where each name lies in cd, and its length
   entries.reserve(qsizetype(end.count));
   qsizetype at = 0;
   for (quint64 i = 0; i < end.count; ++i) {
@@ -247,7 +247,7 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
     Q_UNUSED(big);
     if (disk != 0) f.Damaged();
     DecodeName(rawName, unicodeName, e);
-    rawNames.append(rawName);
+    rawNames.emplace_back(at + kCentralHeaderSize, nameLen);
     if (ntfs.isValid())
       e.modified = ntfs;
     else if (hasStamp)
@@ -280,7 +280,9 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
     e.dataOffset = e.localHeaderOffset + kLocalHeaderSize + nameLen + extraLen;
     if (e.dataOffset > end.cdOffset || e.compressedSize > end.cdOffset - e.dataOffset) f.Damaged(e.name);
     QByteArray rest = f.ReadAt(e.localHeaderOffset + kLocalHeaderSize, nameLen + extraLen);
-    if (flags != e.flags || Get16(U(h, 8)) != e.method || rest.left(nameLen) != rawNames[i])
+    if (flags != e.flags || Get16(U(h, 8)) != e.method ||
+        QByteArrayView(rest).first(nameLen) !=
+            QByteArrayView(cd).sliced(rawNames[size_t(i)].first, rawNames[size_t(i)].second))
       f.Damaged(e.name);
     if (flags & kFlagDataDescriptor) continue;  // CRC and sizes follow the data; checked on extraction
     quint64 compressed = Get32(U(h, 18)), size = Get32(U(h, 22));
@@ -317,7 +319,7 @@ libdeflate_decompressor* ThreadDecompressor() {
 
 struct Job {
   const ZipEntry* entry;
-  QByteArray path;  // absolute target, the file name's bytes
+  QByteArray relative;  // the target below the root, the file name's bytes
 };
 
 QString Shown(const QByteArray& path) { return QFile::decodeName(path); }
@@ -373,8 +375,8 @@ class OutputFile {
 
 class Extractor {
  public:
-  Extractor(const QString& archive, const ZipExtractOptions& options)
-      : archive_(archive), options_(options) {}
+  Extractor(const QString& archive, const QByteArray& root, const ZipExtractOptions& options)
+      : archive_(archive), root_(root), options_(options) {}
 
   void Run(const std::vector<Job>& jobs) {
     int threads = options_.threads > 0 ? options_.threads : int(std::thread::hardware_concurrency());
@@ -411,7 +413,7 @@ class Extractor {
 
   void Extract(ArchiveFile& file, const Job& job, Buffers& buffers) {
     const ZipEntry& e = *job.entry;
-    OutputFile out(job.path);
+    OutputFile out(root_ + '/' + job.relative);
     quint32 crc = 0;
     if (e.method == kMethodStored || e.uncompressedSize > quint64(wholeLimit_) ||
         e.compressedSize > quint64(wholeLimit_)) {
@@ -550,6 +552,7 @@ class Extractor {
   }
 
   QString archive_;
+  QByteArray root_;
   const ZipExtractOptions& options_;
   qint64 wholeLimit_ = 0;
   std::atomic<size_t> next_{0};
@@ -654,7 +657,7 @@ void ExtractAll(const QString& archive, const QByteArray& targetFolder, const QB
         continue;  // devices, fifos, sockets
       qsizetype slash = rel.lastIndexOf('/');
       if (slash > 0) EnsureFolder(root, rel.left(slash), made);
-      Job job{&e, root + '/' + rel};
+      Job job{&e, rel};
       auto known = fileIndex.constFind(rel);
       if (known != fileIndex.constEnd()) {
         jobs[size_t(*known)] = job;
@@ -663,7 +666,10 @@ void ExtractAll(const QString& archive, const QByteArray& targetFolder, const QB
         jobs.push_back(job);
       }
     }
-    Extractor(archive, options).Run(jobs);
+    // Archives of many files: the paths are held once, by the jobs.
+    fileIndex = {};
+    made = {};
+    Extractor(archive, root, options).Run(jobs);
   } catch (const std::bad_alloc&) {
     throw EFileError(rsCannotRead(archive, rsOutOfMemory()));
   }
