@@ -4,6 +4,7 @@
 //
 //   archive_bench pack FOLDER ARCHIVE.zip
 //   archive_bench unpack ARCHIVE.zip FOLDER
+//   archive_bench idle        (starts and stops: the resident memory the others are measured above)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -16,8 +17,9 @@
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (argc == 2 && strcmp(argv[1], "idle") == 0) return 0;
   if (argc != 4 || (strcmp(argv[1], "pack") != 0 && strcmp(argv[1], "unpack") != 0)) {
-    fprintf(stderr, "usage: %s pack FOLDER ARCHIVE.zip | unpack ARCHIVE.zip FOLDER\n", argv[0]);
+    fprintf(stderr, "usage: %s pack FOLDER ARCHIVE.zip | unpack ARCHIVE.zip FOLDER | idle\n", argv[0]);
     return 2;
   }
   QString from = QString::fromLocal8Bit(argv[2]), to = QString::fromLocal8Bit(argv[3]);

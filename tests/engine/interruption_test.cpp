@@ -22,12 +22,22 @@ struct WorkerRun {
   QString output;
 };
 
-WorkerRun RunWorker(const QStringList& args) {
+// shell: when given, the worker runs through bash with these arguments before its own.
+WorkerRun RunWorker(const QStringList& args, const QStringList& shell = {}) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(QStringLiteral(SORVANE_TEST_BIN_DIR "/archive_worker"), args);
+  const QString worker = QStringLiteral(SORVANE_TEST_BIN_DIR "/archive_worker");
+  if (shell.isEmpty())
+    p.start(worker, args);
+  else
+    p.start("bash", shell + QStringList{worker} + args);
   p.waitForFinished(120000);
   return {p.exitStatus() == QProcess::CrashExit, p.exitCode(), QString::fromUtf8(p.readAll())};
+}
+
+// The same under a file size limit (RLIMIT_FSIZE, in KiB): writes past it fail as on a full disk.
+WorkerRun RunWorkerWithSizeLimit(int kib, const QStringList& args) {
+  return RunWorker(args, {"-c", QString("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"").arg(kib)});
 }
 
 // A snapshot as one text, for short messages when two differ.
@@ -205,6 +215,32 @@ TEST_F(InterruptionTest, ABackupKilledAtAnyStepLeavesNoArchiveAndItsTemporaryFil
         << "step " << step;
   }
   EXPECT_TRUE(finished);
+}
+
+// A full disk met by a backup's or a restore's worker threads: an error, no archive, no work left
+// behind, the save folder as it was.
+TEST_F(InterruptionTest, AFullDiskLeavesNoArchiveAndTheSaveFolderAsItWas) {
+  const QString save = env.Path("saves/Zelda"), cloud = env.Path("cloud");
+  QDir().mkpath(cloud);
+  MakeOldSaves(save);
+  TempEnv::WriteFile(save + "/world.bin", RandomBytes(3 << 20, 11));  // more than the limit, in pieces
+  const auto before = SnapshotFolder(save);
+  const WorkerRun backup = RunWorkerWithSizeLimit(1024, {"backup", save, cloud + "/Zelda.zip", "-1"});
+  EXPECT_EQ(backup.exitCode, 1) << backup.output.toStdString();
+  EXPECT_TRUE(backup.output.contains("No se puede escribir")) << backup.output.toStdString();
+  EXPECT_EQ(QDir(cloud).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{});
+  EXPECT_TRUE(SnapshotFolder(save) == before);
+
+  // The restore of an archive whose large file does not fit.
+  ASSERT_EQ(RunWorker({"backup", save, cloud + "/Zelda.zip", "-1"}).exitCode, 0);
+  TempEnv::WriteFile(save + "/world.bin", "changed since the backup");
+  const auto changed = SnapshotFolder(save);
+  const WorkerRun restore = RunWorkerWithSizeLimit(1024, {"restore", save, cloud + "/Zelda.zip", "-1"});
+  EXPECT_EQ(restore.exitCode, 1) << restore.output.toStdString();
+  EXPECT_TRUE(SnapshotFolder(save) == changed) << Text(SnapshotFolder(save)).toStdString();
+  EXPECT_EQ(WorkLeftIn(save), QStringList{});
+  EXPECT_EQ(WorkLeftIn(QFileInfo(save).absolutePath()), QStringList{});
 }
 
 TEST_F(InterruptionTest, TheStartCleansOnlyThisComputersOwnLeftovers) {

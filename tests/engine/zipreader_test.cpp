@@ -287,4 +287,38 @@ TEST_F(ZipReaderTest, LaterEntryOfTheSameNameWins) {
   EXPECT_EQ(ReadTree(env.Path("out")), (QMap<QString, QByteArray>{{"s.sav", "new"}}));
 }
 
+// Large entries are inflated while they are written: piece by piece where the stream is cut into
+// independent pieces (ours), through zlib from where it is not (Info-ZIP's one stream; pigz's
+// blocks, each primed with the one before, so only its first piece stands alone).
+TEST_F(ZipReaderTest, LargeEntriesOfEveryMakerRestoreByteForByte) {
+  const QString save = env.Path("save");
+  QByteArray mixed = TextBytes(3 << 20);
+  mixed.replace(1 << 20, 300000, RandomBytes(300000, 12));
+  for (qsizetype at = 2 << 20; at < (5 << 19); at += 1000)
+    mixed.replace(at, 4, QByteArray("\0\0\xff\xff", 4));
+  WriteTree(save, {{"world.sav", mixed}}, kWhen);
+  struct Maker {
+    const char* label;
+    QString program;
+    QStringList args;
+  } makers[] = {
+      {"ours", {}, {}},
+      {"Info-ZIP", "zip", {"-q", "-6", env.Path("Info-ZIP.zip"), "world.sav"}},
+      {"pigz", "bash", {"-c", "pigz -K -k -c world.sav > " + env.Path("pigz.zip")}},
+  };
+  for (const Maker& m : makers) {
+    SCOPED_TRACE(m.label);
+    const QString archive = env.Path(QString(m.label) + ".zip");
+    if (m.program.isEmpty()) {
+      WriteArchive(archive, ListSaveFiles(save));
+    } else {
+      ToolRun run = RunTool(m.program, m.args, save);
+      ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    }
+    const QString out = env.Path(QString("out-") + m.label);
+    ExtractAll(archive, out, {2, 4096});  // every entry streamed
+    EXPECT_TRUE(TempEnv::ReadFile(out + "/world.sav") == mixed);
+  }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "common/errors.h"
 #include "engine/savefiles.h"
+#include "engine/teststeps.h"
 #include "engine/zip/zipreader.h"
 #include "support/tempenv.h"
 #include "ziptools.h"
@@ -170,10 +171,10 @@ TEST_F(ZipWriterTest, LargeFilesAreStoredOnlyWhenNoPartShrinks) {
                                   {"tail.bin", tail}};
   QMap<QString, int> method{{"noise.bin", 0}, {"text.sav", 8}, {"middle.bin", 8}, {"tail.bin", 8}};
   WriteTree(save, files, kWhen);
-  for (qint64 wholeFileLimit : {256LL << 20, 64LL << 10}) {  // in one buffer, and streamed
-    SCOPED_TRACE(wholeFileLimit);
-    QString archive = env.Path(QString("large-%1.zip").arg(wholeFileLimit));
-    WriteArchive(archive, ListSaveFiles(save), {0, wholeFileLimit, false});
+  for (qint64 chunkSize : {4LL << 20, 64LL << 10}) {  // in one piece, and in pieces
+    SCOPED_TRACE(chunkSize);
+    QString archive = env.Path(QString("large-%1.zip").arg(chunkSize));
+    WriteArchive(archive, ListSaveFiles(save), {0, chunkSize, false});
     ToolRun unzip = RunTool("unzip", {"-t", archive});
     EXPECT_EQ(unzip.exitCode, 0) << unzip.output.toStdString();
     QMap<QString, QJsonObject> entries = EntriesByName(PythonDescribe(archive));
@@ -239,8 +240,12 @@ TEST_F(ZipWriterTest, FailuresLeaveNoPartialFileAndKeepTheOldArchive) {
   vanished.insert(1, {"gone.sav", save + "/gone.sav"});  // listed, then deleted before packing
   QList<ZipSource> fifo = listed;
   fifo.append({"pipe", save + "/pipe"});
+  QList<ZipSource> unreadable = listed;
+  unreadable.append(
+      ZipSource(QString("mem"), QString("/proc/self/mem")));  // a regular file whose first byte gives EIO
   Case cases[] = {
       {"vanished source", cloud + "/SVA-g(2401151230).zip", vanished, save + "/gone.sav"},
+      {"read error", cloud + "/SVA-g(2401151230).zip", unreadable, "/proc/self/mem"},
       {"fifo source", cloud + "/SVA-g(2401151230).zip", fifo, save + "/pipe"},
       {"missing cloud folder", env.Path("nowhere/SVA-g(2401151230).zip"), listed, "SVA-g(2401151230).zip"},
   };
@@ -258,6 +263,59 @@ TEST_F(ZipWriterTest, FailuresLeaveNoPartialFileAndKeepTheOldArchive) {
     EXPECT_EQ(TempEnv::ReadFile(cloud + "/SVA-g(2401151230).zip"), "the previous archive");
     EXPECT_FALSE(QFileInfo::exists(env.Path("nowhere")));
   }
+}
+
+// A file that grows or shrinks while it is packed (in pieces, on a worker thread) fails the
+// backup, whichever piece notices it, and leaves nothing behind.
+TEST_F(ZipWriterTest, AFileThatChangesWhilePackedFailsTheBackup) {
+  const QString save = env.Path("save"), cloud = env.Path("cloud");
+  QDir().mkpath(cloud);
+  const QString big = save + "/b.sav";
+  struct Case {
+    const char* label;
+    qint64 newSize;
+  } cases[] = {{"shrinks", 1 << 20}, {"grows", (2 << 20) + 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempEnv::WriteFile(save + "/a.sav", "first entry");
+    TempEnv::WriteFile(big, TextBytes(2 << 20));
+    // Pieces of 64 KiB on one thread: when the first piece of b.sav is written, only a few more
+    // have been read.
+    bool changed = false;
+    SetStepHookForTesting([&](const char* step) {
+      if (changed || QByteArray(step) != "piece-written") return;
+      changed = true;
+      QFile f(big);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.resize(c.newSize));
+    });
+    try {
+      WriteArchive(cloud + "/a.zip", ListSaveFiles(save), {1, 64 << 10, false});
+      ADD_FAILURE() << "no error";
+    } catch (const EFileError& e) {
+      EXPECT_TRUE(e.Text().contains("ha cambiado") && e.Text().contains(big)) << e.what();
+    }
+    SetStepHookForTesting({});
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(QDir(cloud).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{});
+  }
+}
+
+// Archives with many pieces per entry, as 7-Zip sees them too.
+TEST_F(ZipWriterTest, EntriesInPiecesPassSevenZip) {
+  const QString save = env.Path("save");
+  QByteArray mixed = TextBytes(600000);
+  mixed.replace(100000, 150000, RandomBytes(150000, 9));
+  WriteTree(save, {{"mixed.sav", mixed}, {"text.sav", TextBytes(400000)}}, kWhen);
+  const QString archive = env.Path("pieces.zip");
+  WriteArchive(archive, ListSaveFiles(save), {2, 32 << 10, false});
+  ToolRun seven = RunTool("7z", {"t", archive});
+  EXPECT_EQ(seven.exitCode, 0) << seven.output.toStdString();
+  EXPECT_TRUE(seven.output.contains("Everything is Ok")) << seven.output.toStdString();
+  EXPECT_EQ(RunTool("unzip", {"-tq", archive}).exitCode, 0);
+  ExtractAll(archive, env.Path("out"), {1, 4096});
+  EXPECT_EQ(TempEnv::ReadFile(env.Path("out/mixed.sav")), mixed);
 }
 
 }  // namespace

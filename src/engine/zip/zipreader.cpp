@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,15 @@ namespace {
 // Data goes through the CRC and out to the file in pieces that stay in the processor's cache.
 constexpr qint64 kChunk = 256 << 10;
 constexpr qint64 kTailSearch = kEndSize + 0xffff + kZip64LocatorSize;
+constexpr int kMaxThreads = 8;
+// What all threads together may hold for entries inflated in one piece (the packed entry and its
+// contents); larger entries are streamed through small buffers.
+constexpr qint64 kWholeEntryBudget = 16LL << 20;
+// Pieces of large entries inflated one at a time: our writer's piece size, and room for a piece
+// that did not shrink; 32 KiB of history for zlib when it takes over.
+constexpr qint64 kPiece = 1 << 20;
+constexpr qint64 kPieceIn = kPiece + (kPiece >> 4);
+constexpr qsizetype kHistory = 32 << 10;
 
 // Code page 437, the names of archives that neither flag UTF-8 nor hold valid UTF-8.
 const char16_t kCp437High[] =
@@ -176,7 +186,7 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
   if (end.count > end.cdSize / kCentralHeaderSize) f.Damaged();
   QByteArray cd = f.ReadAt(end.cdOffset, qint64(end.cdSize));
   QList<ZipEntry> entries;
-  QList<QByteArray> rawNames;
+  std::vector<std::pair<qsizetype, quint16>> rawNames;  // where each name lies in cd, and its length
   entries.reserve(qsizetype(end.count));
   qsizetype at = 0;
   for (quint64 i = 0; i < end.count; ++i) {
@@ -237,7 +247,7 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
     Q_UNUSED(big);
     if (disk != 0) f.Damaged();
     DecodeName(rawName, unicodeName, e);
-    rawNames.append(rawName);
+    rawNames.emplace_back(at + kCentralHeaderSize, nameLen);
     if (ntfs.isValid())
       e.modified = ntfs;
     else if (hasStamp)
@@ -270,7 +280,9 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
     e.dataOffset = e.localHeaderOffset + kLocalHeaderSize + nameLen + extraLen;
     if (e.dataOffset > end.cdOffset || e.compressedSize > end.cdOffset - e.dataOffset) f.Damaged(e.name);
     QByteArray rest = f.ReadAt(e.localHeaderOffset + kLocalHeaderSize, nameLen + extraLen);
-    if (flags != e.flags || Get16(U(h, 8)) != e.method || rest.left(nameLen) != rawNames[i])
+    if (flags != e.flags || Get16(U(h, 8)) != e.method ||
+        QByteArrayView(rest).first(nameLen) !=
+            QByteArrayView(cd).sliced(rawNames[size_t(i)].first, rawNames[size_t(i)].second))
       f.Damaged(e.name);
     if (flags & kFlagDataDescriptor) continue;  // CRC and sizes follow the data; checked on extraction
     quint64 compressed = Get32(U(h, 18)), size = Get32(U(h, 22));
@@ -307,7 +319,7 @@ libdeflate_decompressor* ThreadDecompressor() {
 
 struct Job {
   const ZipEntry* entry;
-  QByteArray path;  // absolute target, the file name's bytes
+  QByteArray relative;  // the target below the root, the file name's bytes
 };
 
 QString Shown(const QByteArray& path) { return QFile::decodeName(path); }
@@ -363,13 +375,14 @@ class OutputFile {
 
 class Extractor {
  public:
-  Extractor(const QString& archive, const ZipExtractOptions& options, qint64 totalSize)
-      : archive_(archive), options_(options), progress_(options.progress, totalSize) {}
+  Extractor(const QString& archive, const QByteArray& root, const ZipExtractOptions& options, qint64 totalSize)
+      : archive_(archive), root_(root), options_(options), progress_(options.progress, totalSize) {}
 
   void Run(const std::vector<Job>& jobs) {
     int threads = options_.threads > 0 ? options_.threads : int(std::thread::hardware_concurrency());
-    threads = std::clamp<int>(threads, 1, 16);
+    threads = std::clamp<int>(threads, 1, kMaxThreads);
     threads = int(std::min<size_t>(size_t(threads), std::max<size_t>(1, jobs.size())));
+    wholeLimit_ = std::min<qint64>(options_.wholeEntryLimit, kWholeEntryBudget / 2 / threads);
     std::vector<std::thread> workers;
     for (int i = 1; i < threads; ++i) workers.emplace_back([&] { Work(jobs); });
     Work(jobs);
@@ -400,10 +413,10 @@ class Extractor {
 
   void Extract(ArchiveFile& file, const Job& job, Buffers& buffers) {
     const ZipEntry& e = *job.entry;
-    OutputFile out(job.path);
+    OutputFile out(root_ + '/' + job.relative);
     quint32 crc = 0;
-    if (e.method == kMethodStored || e.uncompressedSize > quint64(options_.wholeEntryLimit) ||
-        e.compressedSize > quint64(options_.wholeEntryLimit)) {
+    if (e.method == kMethodStored || e.uncompressedSize > quint64(wholeLimit_) ||
+        e.compressedSize > quint64(wholeLimit_)) {
       crc = Stream(file, e, out, buffers);
     } else {
       buffers.packed.Ensure(size_t(e.compressedSize));
@@ -431,6 +444,58 @@ class Extractor {
     out.Close();
   }
 
+  // A deflate stream cut into independent pieces, each ending on a byte boundary after an empty
+  // stored block (as our writer makes them), is inflated piece by piece with libdeflate, about
+  // twice as fast as zlib. A piece's end is found at a marker (0000ffff) where the piece then
+  // inflates on its own; stops at the first piece that does not (streams of other tools, or a
+  // marker met inside stored data too often) and returns how far it got, for zlib to go on.
+  template <typename Put>
+  quint64 InflatePieces(ArchiveFile& file, const ZipEntry& e, Buffers& buffers, Put&& put,
+                        QByteArray& history) {
+    buffers.packed.Ensure(size_t(kPieceIn + 2));
+    buffers.plain.Ensure(size_t(kPiece));
+    char* in = buffers.packed.Data();
+    char* plain = buffers.plain.Data();
+    static const char kMarker[4] = {0, 0, char(0xff), char(0xff)};
+    quint64 pos = 0;
+    while (pos < e.compressedSize) {
+      const size_t avail = size_t(std::min<quint64>(quint64(kPieceIn), e.compressedSize - pos));
+      file.ReadAt(e.dataOffset + pos, in, qint64(avail));
+      size_t used = 0, got = 0;
+      auto inflates = [&](size_t size) {
+        return libdeflate_deflate_decompress_ex(ThreadDecompressor(), in, size, plain, size_t(kPiece), &used,
+                                                &got) == LIBDEFLATE_SUCCESS &&
+               used == size;
+      };
+      // The rest of the entry, when it fits, may be its last piece.
+      bool ok = pos + avail == e.compressedSize && inflates(avail);
+      const char* from = in;
+      for (int tries = 0; !ok && tries < 4; ++tries) {
+        const char* m = static_cast<const char*>(memmem(from, size_t(in + avail - from), kMarker, 4));
+        if (!m) break;
+        const size_t end = size_t(m - in) + 4;
+        const char kept[2] = {in[end], in[end + 1]};
+        in[end] = 0x03;  // an empty final block, so that the piece is a whole stream
+        in[end + 1] = 0x00;
+        ok = inflates(end + 2);
+        in[end] = kept[0];
+        in[end + 1] = kept[1];
+        used = end;
+        from = m + 1;
+      }
+      if (!ok) break;
+      put(plain, qint64(got));
+      if (got >= size_t(kHistory)) {
+        history = QByteArray(plain + got - kHistory, kHistory);
+      } else {
+        history.append(plain, qsizetype(got));
+        if (history.size() > kHistory) history.remove(0, history.size() - kHistory);
+      }
+      pos += used;
+    }
+    return pos;
+  }
+
   // Large entries in chunks, so that memory stays bounded whatever the sizes claim.
   quint32 Stream(ArchiveFile& file, const ZipEntry& e, OutputFile& out, Buffers& buffers) {
     buffers.packed.Ensure(kChunk);
@@ -454,24 +519,34 @@ class Extractor {
         put(in, n);
       }
     } else {
-      z_stream z{};
-      if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
-      std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
-      int rc = Z_OK;
-      while (rc != Z_STREAM_END) {
-        if (z.avail_in == 0) {
-          if (done >= e.compressedSize) file.Damaged(e.name);
-          qint64 n = qint64(std::min<quint64>(quint64(kChunk), e.compressedSize - done));
-          file.ReadAt(e.dataOffset + done, in, n);
-          done += quint64(n);
-          z.next_in = reinterpret_cast<Bytef*>(in);
-          z.avail_in = uInt(n);
+      QByteArray history;  // the last 32 KiB written, for zlib to go on from a piece's end
+      done = InflatePieces(file, e, buffers, put, history);
+      in = buffers.packed.Data();
+      plain = buffers.plain.Data();
+      if (done < e.compressedSize) {
+        z_stream z{};
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+        std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
+        if (!history.isEmpty() &&
+            inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(history.constData()),
+                                 uInt(history.size())) != Z_OK)
+          file.Damaged(e.name);
+        int rc = Z_OK;
+        while (rc != Z_STREAM_END) {
+          if (z.avail_in == 0) {
+            if (done >= e.compressedSize) file.Damaged(e.name);
+            qint64 n = qint64(std::min<quint64>(quint64(kChunk), e.compressedSize - done));
+            file.ReadAt(e.dataOffset + done, in, n);
+            done += quint64(n);
+            z.next_in = reinterpret_cast<Bytef*>(in);
+            z.avail_in = uInt(n);
+          }
+          z.next_out = reinterpret_cast<Bytef*>(plain);
+          z.avail_out = uInt(kChunk);
+          rc = inflate(&z, Z_NO_FLUSH);
+          if (rc != Z_OK && rc != Z_STREAM_END) file.Damaged(e.name);
+          put(plain, kChunk - qint64(z.avail_out));
         }
-        z.next_out = reinterpret_cast<Bytef*>(plain);
-        z.avail_out = uInt(kChunk);
-        rc = inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) file.Damaged(e.name);
-        put(plain, kChunk - qint64(z.avail_out));
       }
     }
     if (produced != e.uncompressedSize) file.Damaged(e.name);
@@ -479,8 +554,10 @@ class Extractor {
   }
 
   QString archive_;
+  QByteArray root_;
   const ZipExtractOptions& options_;
   ZipProgressCounter progress_;
+  qint64 wholeLimit_ = 0;
   std::atomic<size_t> next_{0};
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
@@ -583,7 +660,7 @@ void ExtractAll(const QString& archive, const QByteArray& targetFolder, const QB
         continue;  // devices, fifos, sockets
       qsizetype slash = rel.lastIndexOf('/');
       if (slash > 0) EnsureFolder(root, rel.left(slash), made);
-      Job job{&e, root + '/' + rel};
+      Job job{&e, rel};
       auto known = fileIndex.constFind(rel);
       if (known != fileIndex.constEnd()) {
         jobs[size_t(*known)] = job;
@@ -592,9 +669,12 @@ void ExtractAll(const QString& archive, const QByteArray& targetFolder, const QB
         jobs.push_back(job);
       }
     }
+    // Archives of many files: the paths are held once, by the jobs.
+    fileIndex = {};
+    made = {};
     qint64 total = 0;
     for (const Job& job : jobs) total += qint64(job.entry->uncompressedSize);
-    Extractor(archive, options, total).Run(jobs);
+    Extractor(archive, root, options, total).Run(jobs);
   } catch (const std::bad_alloc&) {
     throw EFileError(rsCannotRead(archive, rsOutOfMemory()));
   }

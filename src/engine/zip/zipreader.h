@@ -31,9 +31,10 @@ struct ZipEntry {
 };
 
 struct ZipExtractOptions {
-  int threads = 0;  // entries are extracted on this many threads (0: one per core)
-  // Entries up to this size are inflated as one buffer; larger ones are streamed in chunks.
-  qint64 wholeEntryLimit = 256LL * 1024 * 1024;
+  int threads = 0;  // entries are extracted on this many threads (0: one per core, at most 8)
+  // Entries up to this size are inflated as one buffer (fewer when many threads share the memory
+  // for it); larger ones are streamed through small buffers, so memory stays bounded.
+  qint64 wholeEntryLimit = 8LL << 20;
   // Told the bytes extracted so far against the entries' total size.
   ZipProgress progress;
 };

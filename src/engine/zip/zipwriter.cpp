@@ -18,6 +18,7 @@
 
 #include "common/errors.h"
 #include "engine/teststeps.h"
+#include "engine/zip/deflatejoin.h"
 #include "engine/zip/zipformat.h"
 #include "platform/durablefile.h"
 #include "platform/largebuffer.h"
@@ -28,9 +29,11 @@ using namespace zipformat;
 
 namespace {
 
-constexpr int kLevel = 6;                    // deflate's default level
-constexpr qint64 kHeldBudget = 512LL << 20;  // bytes that entries waiting for the writer may hold
-constexpr qint64 kChunk = 1 << 20;           // streaming and buffered-output step
+constexpr int kLevel = 6;  // deflate's default level
+constexpr int kMaxThreads = 8;
+// Each unit under way holds its piece and the piece compressed (about twice the unit size).
+constexpr int kMaxUnitsInFlight = 12;
+constexpr qint64 kCopyStep = 1 << 20;
 constexpr qsizetype kOutputBuffer = 1 << 20;
 
 // Large files that are compressed already (pictures, packed data) cost the most to deflate and
@@ -43,21 +46,6 @@ constexpr qint64 kSampleSize = 32 << 10;
 
 QString Shown(const QByteArray& path) { return QFile::decodeName(path); }
 QString FromSystem(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
-
-// What a worker hands to the writer for one entry.
-struct Packed {
-  bool ready = false;
-  bool streamed = false;  // too large for one buffer: the writer streams it itself
-  std::exception_ptr error;
-  quint16 method = kMethodStored;
-  quint32 crc = 0;
-  quint64 size = 0;
-  platform::LargeBuffer data;  // the entry's data as it goes into the archive
-  qint64 dataSize = 0;
-  qint64 held = 0;  // bytes counted against kHeldBudget
-  QDateTime modified;
-  quint32 unixMode = kUnixRegular | 0644;
-};
 
 struct CentralRecord {
   QByteArray name;
@@ -180,7 +168,6 @@ class Output {
   quint64 written_ = 0;
   bool committed_ = false;
 };
-
 struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
@@ -190,33 +177,6 @@ libdeflate_compressor* ThreadCompressor() {
       libdeflate_alloc_compressor(kLevel));
   if (!compressor) throw std::bad_alloc();
   return compressor.get();
-}
-
-// Opens a source and takes its time and mode into facts; returns its size. One look at the file
-// (a stat) serves for all three: a save folder can hold thousands of small files.
-qint64 OpenSource(QFile& file, const ZipSource& source, Packed& facts) {
-  std::string error;
-  const std::string path = source.path.toStdString();
-  int fd = platform::OpenForReading(path, error);
-  if (fd < 0) throw EFileError(rsCannotRead(Shown(source.path), FromSystem(error)));
-  platform::NodeInfo info;
-  if (!platform::InspectOpen(fd, info, error)) {
-    platform::Close(fd, error);
-    throw EFileError(rsCannotRead(Shown(source.path), FromSystem(error)));
-  }
-  // Only regular files (also through a link).
-  if (info.type != platform::NodeType::File) {
-    platform::Close(fd, error);
-    throw EFileError(rsCannotRead(Shown(source.path), rsNotARegularFile()));
-  }
-  if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-    platform::Close(fd, error);
-    throw EFileError(rsCannotRead(Shown(source.path), file.errorString()));
-  }
-  facts.modified =
-      QDateTime::fromMSecsSinceEpoch(info.modifiedSeconds * 1000 + info.modifiedNanoseconds / 1000000);
-  facts.unixMode = kUnixRegular | (info.mode & 0777);
-  return info.size;
 }
 
 // slice(offset) gives kSampleSize bytes of the file from offset.
@@ -230,45 +190,6 @@ bool LooksIncompressible(qint64 size, Slice&& slice) {
       return false;
   }
   return true;
-}
-
-// The whole file into memory, compressed with libdeflate; stored when deflate is not smaller. raw
-// and packed are buffers lent by the pipeline; the one that holds the result moves into out.
-void PackWhole(QFile& file, const ZipSource& source, qint64 expected, Packed& out, platform::LargeBuffer& raw,
-               platform::LargeBuffer& packed) {
-  raw.Ensure(size_t(expected) + 1);
-  // Read in pieces, each put through the CRC while it is still in the processor's cache; one byte
-  // more than expected is asked for, to tell a file that grew since it was measured.
-  constexpr qint64 kPiece = 256 << 10;
-  quint32 crc = 0;
-  qint64 got = 0;
-  while (got <= expected) {
-    qint64 n = file.read(raw.Data() + got, std::min(kPiece, expected + 1 - got));
-    if (n < 0) throw EFileError(rsCannotRead(Shown(source.path), file.errorString()));
-    if (n == 0) break;
-    crc = quint32(libdeflate_crc32(crc, raw.Data() + got, size_t(n)));
-    got += n;
-  }
-  if (got != expected) throw EFileError(rsFileChanged(Shown(source.path)));
-
-  out.size = quint64(got);
-  out.crc = crc;
-  if (got > 1 && !LooksIncompressible(got, [&](qint64 at) { return raw.Data() + at; })) {
-    // Room for one byte less than the input: libdeflate gives up (returns 0) when deflate would
-    // not be smaller, which is exactly when the entry is stored.
-    packed.Ensure(size_t(got - 1));
-    size_t n = libdeflate_deflate_compress(ThreadCompressor(), raw.Data(), size_t(got), packed.Data(),
-                                           size_t(got - 1));
-    if (n > 0) {
-      out.method = kMethodDeflate;
-      out.data = std::move(packed);
-      out.dataSize = qint64(n);
-      return;
-    }
-  }
-  out.method = kMethodStored;
-  out.data = std::move(raw);
-  out.dataSize = got;
 }
 
 QByteArray LocalHeader(const CentralRecord& r, bool zip64) {
@@ -384,106 +305,114 @@ QByteArray EndRecords(quint64 count, quint64 cdOffset, quint64 cdSize, bool forc
   return e;
 }
 
-CentralRecord RecordFor(const ZipSource& source, const Packed& p) {
-  CentralRecord r;
-  r.name = source.name;
-  if (NeedsUtf8Flag(r.name)) r.flags |= kFlagUtf8;
-  r.method = p.method;
-  r.crc = p.crc;
-  r.size = p.size;
-  r.compressed = quint64(p.dataSize);
-  r.modified = p.modified;
-  r.dos = ToDosTime(p.modified);
-  r.unixMode = p.unixMode;
-  return r;
+// A source file open for packing, and what one look at it (a stat) told: a save folder can hold
+// thousands of small files.
+struct Source {
+  qsizetype entry = 0;
+  QByteArray path;
+  int fd = -1;
+  qint64 size = 0;
+  QDateTime modified;
+  quint32 unixMode = kUnixRegular | 0644;
+  bool store = false;    // sampled as incompressible: copied as it is
+  bool chunked = false;  // larger than one unit: compressed in pieces joined into one stream
+
+  ~Source() {
+    std::string ignored;
+    if (fd >= 0) platform::Close(fd, ignored);
+  }
+
+  // Reads length bytes from offset; fewer only when the file ended sooner.
+  qint64 Read(qint64 offset, char* into, qint64 length) const {
+    std::string error;
+    qint64 n = platform::ReadAt(fd, offset, into, length, error);
+    if (n < 0) throw EFileError(rsCannotRead(Shown(path), FromSystem(error)));
+    return n;
+  }
+};
+
+std::shared_ptr<Source> OpenSource(const ZipSource& from, qsizetype entry) {
+  auto source = std::make_shared<Source>();
+  source->entry = entry;
+  source->path = from.path;
+  std::string error;
+  source->fd = platform::OpenForReading(from.path.toStdString(), error);
+  if (source->fd < 0) throw EFileError(rsCannotRead(Shown(from.path), FromSystem(error)));
+  platform::NodeInfo info;
+  if (!platform::InspectOpen(source->fd, info, error))
+    throw EFileError(rsCannotRead(Shown(from.path), FromSystem(error)));
+  // Only regular files (also through a link).
+  if (info.type != platform::NodeType::File)
+    throw EFileError(rsCannotRead(Shown(from.path), rsNotARegularFile()));
+  source->size = info.size;
+  source->modified =
+      QDateTime::fromMSecsSinceEpoch(info.modifiedSeconds * 1000 + info.modifiedNanoseconds / 1000000);
+  source->unixMode = kUnixRegular | (info.mode & 0777);
+  return source;
 }
 
-// A file too large for one buffer: deflated through zlib in chunks straight into the archive, the
-// header patched afterwards; rewritten as stored when deflate did not make it smaller.
-CentralRecord StreamEntry(Output& out, const ZipSource& source, bool force64, ZipProgressCounter& progress) {
-  QFile file;
-  Packed facts;
-  quint64 expected = quint64(OpenSource(file, source, facts));
-  facts.method = kMethodDeflate;
-  CentralRecord r = RecordFor(source, facts);
-  r.size = expected;
-  r.offset = out.Position();
-  bool zip64 = force64 || expected >= kMax32;
-  QByteArray header = LocalHeader(r, zip64);
-  out.Write(header);
-  quint64 dataStart = out.Position();
+// One piece of work: a whole file up to the unit size, or one piece of a larger file. Its buffers
+// stay with its slot in the pipeline and are reused: fresh memory for every file costs page faults.
+struct Unit {
+  std::shared_ptr<Source> source;
+  qint64 offset = 0;
+  qint64 length = 0;
+  bool first = false;
+  bool last = false;
+  bool ready = false;
+  std::exception_ptr error;
+  quint32 crc = 0;        // of the piece's own bytes
+  bool deflated = false;  // packed holds the data; else raw
+  qint64 packedSize = 0;
+  platform::LargeBuffer raw, packed;
 
-  QByteArray in(kChunk, Qt::Uninitialized), packed(kChunk, Qt::Uninitialized);
-  bool incompressible = LooksIncompressible(qint64(expected), [&](qint64 at) {
-    if (!file.seek(at) || file.read(in.data(), kSampleSize) != kSampleSize)
-      throw EFileError(rsFileChanged(Shown(source.path)));
-    return in.constData();
-  });
-  if (!file.seek(0)) throw EFileError(rsCannotRead(Shown(source.path), file.errorString()));
+  const char* Data() const { return deflated ? packed.Data() : raw.Data(); }
+  qint64 DataSize() const { return deflated ? packedSize : length; }
+};
 
-  z_stream z{};
-  if (deflateInit2(&z, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
-  std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, deflateEnd);
-  quint32 crc = 0;
-  quint64 total = 0, compressed = 0;
-  for (; !incompressible;) {
-    qint64 n = file.read(in.data(), kChunk);
-    if (n < 0) throw EFileError(rsCannotRead(Shown(source.path), file.errorString()));
-    crc = quint32(libdeflate_crc32(crc, in.constData(), size_t(n)));
-    total += quint64(n);
-    progress.Add(n);
-    z.next_in = reinterpret_cast<Bytef*>(in.data());
-    z.avail_in = uInt(n);
-    int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
-    int rc;
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(packed.data());
-      z.avail_out = uInt(kChunk);
-      rc = deflate(&z, flush);
-      qint64 produced = kChunk - qint64(z.avail_out);
-      out.Write(packed.constData(), produced);
-      compressed += quint64(produced);
-    } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
-    if (n == 0) break;
+void Pack(Unit& u) {
+  const Source& s = *u.source;
+  const bool whole = u.first && u.last;
+  // For the last piece one byte more is asked for, to tell a file that grew since it was measured.
+  const qint64 want = u.length + (u.last ? 1 : 0);
+  u.raw.Ensure(size_t(want));
+  if (s.Read(u.offset, u.raw.Data(), want) != u.length) throw EFileError(rsFileChanged(Shown(s.path)));
+  u.crc = quint32(libdeflate_crc32(0, u.raw.Data(), size_t(u.length)));
+  u.deflated = false;
+  if (s.store) return;
+  if (whole) {
+    if (u.length <= 1 || LooksIncompressible(u.length, [&](qint64 at) { return u.raw.Data() + at; })) return;
+    // Room for one byte less than the input: libdeflate gives up (returns 0) when deflate would
+    // not be smaller, which is exactly when the entry is stored.
+    u.packed.Ensure(size_t(u.length - 1));
+    u.packedSize = qint64(libdeflate_deflate_compress(ThreadCompressor(), u.raw.Data(), size_t(u.length),
+                                                      u.packed.Data(), size_t(u.length - 1)));
+    u.deflated = u.packedSize > 0;
+    return;
   }
-  if (!incompressible && total != expected) throw EFileError(rsFileChanged(Shown(source.path)));
-  if (incompressible || compressed >= total) {
-    out.Rewind(dataStart);
-    if (!file.seek(0)) throw EFileError(rsCannotRead(Shown(source.path), file.errorString()));
-    quint32 again = 0;
-    quint64 copied = 0;
-    for (;;) {
-      qint64 n = file.read(in.data(), kChunk);
-      if (n < 0) throw EFileError(rsCannotRead(Shown(source.path), file.errorString()));
-      if (n == 0) break;
-      again = quint32(libdeflate_crc32(again, in.constData(), size_t(n)));
-      out.Write(in.constData(), n);
-      copied += quint64(n);
-      if (incompressible) progress.Add(n);  // a stored copy after deflate counted its bytes already
-    }
-    if (copied != expected || (!incompressible && again != crc))
-      throw EFileError(rsFileChanged(Shown(source.path)));
-    crc = again;
-    r.method = kMethodStored;
-    compressed = copied;
-  }
-  r.crc = crc;
-  r.compressed = compressed;
-  QByteArray fixed = LocalHeader(r, zip64);
-  Q_ASSERT(fixed.size() == header.size());
-  out.Patch(r.offset, fixed);
-  return r;
+  const size_t bound = libdeflate_deflate_compress_bound(ThreadCompressor(), size_t(u.length));
+  u.packed.Ensure(bound + deflatejoin::kJoinSlack);
+  size_t n =
+      libdeflate_deflate_compress(ThreadCompressor(), u.raw.Data(), size_t(u.length), u.packed.Data(), bound);
+  if (n > 0 && !u.last)
+    n = deflatejoin::EndForJoining(reinterpret_cast<unsigned char*>(u.packed.Data()), n,
+                                   bound + deflatejoin::kJoinSlack);
+  if (n == 0) throw std::bad_alloc();  // only when the compressor could not work at all
+  u.packedSize = qint64(n);
+  u.deflated = true;
 }
 
-// Entries compressed on worker threads, handed to the writer in archive order; the bytes that
-// finished entries hold while they wait are bounded, except for the entry the writer needs next.
+// Files cut into units that are packed on worker threads and handed to the writer in archive
+// order. At most `window` units are under way at a time, so memory stays bounded whatever the
+// sizes and the number of files.
 class PackPipeline {
  public:
-  PackPipeline(const QList<ZipSource>& sources, const ZipWriteOptions& options)
-      : sources_(sources), options_(options), packed_(size_t(sources.size())) {
+  PackPipeline(const QList<ZipSource>& sources, const ZipWriteOptions& options) : sources_(sources) {
+    unit_ = std::max<qint64>(options.chunkSize, kSampleSize);
     int threads = options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency());
-    threads = std::clamp(threads, 1, 16);
-    threads = std::min<qsizetype>(threads, std::max<qsizetype>(1, sources.size()));
+    threads = std::clamp(threads, 1, kMaxThreads);
+    window_ = std::min(2 * threads + 2, kMaxUnitsInFlight);
+    slots_.resize(size_t(window_));
     for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
   }
   ~PackPipeline() {
@@ -495,24 +424,26 @@ class PackPipeline {
     for (auto& t : workers_) t.join();
   }
 
-  // Waits for entry i; the caller must call Done(i) after writing it.
-  Packed& Wait(qsizetype i) {
+  // The next unit in archive order, or nullptr after the last; the caller calls Done on it.
+  Unit* Next() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return packed_[size_t(i)].ready || failure_; });
-    Packed& p = packed_[size_t(i)];
-    if (p.error) std::rethrow_exception(p.error);
-    if (!p.ready) std::rethrow_exception(failure_);  // a later entry failed; this one was abandoned
-    return p;
+    Unit& u = slots_[size_t(written_ % window_)];
+    changed_.wait(lock, [&] {
+      return (written_ < issued_ && u.ready) || failure_ || (finished_ && written_ == issued_);
+    });
+    if (written_ < issued_ && u.ready && u.error) std::rethrow_exception(u.error);
+    if (failure_) std::rethrow_exception(failure_);  // a later unit failed
+    if (written_ == issued_) return nullptr;
+    return &u;
   }
 
-  void Done(qsizetype i) {
+  void Done(Unit& u) {
     {
       std::lock_guard lock(mutex_);
-      Packed& p = packed_[size_t(i)];
-      held_ -= p.held;
-      GiveBack(std::move(p.data));
-      p = Packed{};
-      nextToWrite_ = i + 1;
+      u.source.reset();
+      u.ready = false;
+      u.error = nullptr;
+      ++written_;
     }
     changed_.notify_all();
   }
@@ -520,101 +451,173 @@ class PackPipeline {
  private:
   void Work() {
     for (;;) {
-      qsizetype i = next_.fetch_add(1);
-      if (i >= sources_.size()) return;
-      Packed result;
-      try {
-        const ZipSource& source = sources_[i];
-        QFile file;
-        qint64 size = OpenSource(file, source, result);
-        if (size > options_.wholeFileLimit) {
-          result.streamed = true;
-        } else {
-          qint64 reserve = 2 * size;
-          {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return stop_ || i == nextToWrite_ || held_ + reserve <= kHeldBudget; });
-            if (stop_) return;
-            held_ += reserve;
-          }
-          result.held = reserve;
-          platform::LargeBuffer raw = Borrow(size_t(size) + 1), packed = Borrow(size_t(size));
-          try {
-            PackWhole(file, source, size, result, raw, packed);
-          } catch (...) {
-            std::lock_guard lock(mutex_);
-            GiveBack(std::move(raw));
-            GiveBack(std::move(packed));
-            throw;
-          }
-          std::lock_guard lock(mutex_);
-          GiveBack(std::move(raw));
-          GiveBack(std::move(packed));
+      Unit* u = Claim();
+      if (!u) return;
+      if (!u->error) {
+        try {
+          Pack(*u);
+        } catch (...) {
+          u->error = std::current_exception();
         }
-      } catch (...) {
-        result.error = std::current_exception();
       }
       {
         std::lock_guard lock(mutex_);
-        qint64 keep = qint64(result.data.Capacity());
-        held_ += keep - result.held;
-        result.held = keep;
-        result.ready = true;
-        if (result.error) {
+        u->ready = true;
+        if (u->error) {
           stop_ = true;
-          if (!failure_) failure_ = result.error;
+          if (!failure_) failure_ = u->error;
         }
-        packed_[size_t(i)] = std::move(result);
       }
       changed_.notify_all();
-      std::lock_guard lock(mutex_);
-      if (stop_) return;
     }
   }
 
-  // Buffers go back to a pool and are lent again: fresh memory for every file costs page faults.
-  platform::LargeBuffer Borrow(size_t size) {
-    std::lock_guard lock(mutex_);
-    auto best = pool_.end();
-    for (auto it = pool_.begin(); it != pool_.end(); ++it)
-      if (it->Capacity() >= size && (best == pool_.end() || it->Capacity() < best->Capacity())) best = it;
-    if (best == pool_.end() && !pool_.empty())
-      best = std::max_element(pool_.begin(), pool_.end(),
-                              [](const auto& a, const auto& b) { return a.Capacity() < b.Capacity(); });
-    platform::LargeBuffer buffer;
-    if (best != pool_.end()) {
-      pooled_ -= qint64(best->Capacity());
-      buffer = std::move(*best);
-      pool_.erase(best);
+  // Takes the next unit: the next piece of the file being cut, or the first of the next file.
+  // Claims follow one another (files are opened in order); packing runs in parallel.
+  Unit* Claim() {
+    std::lock_guard claim(claimMutex_);
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stop_ || issued_ < written_ + window_; });
+    if (stop_ || finished_) return nullptr;
+    Unit& u = slots_[size_t(issued_ % window_)];
+    lock.unlock();
+    if (!current_) {
+      if (nextEntry_ >= sources_.size()) {
+        lock.lock();
+        finished_ = true;
+        lock.unlock();
+        changed_.notify_all();
+        return nullptr;
+      }
+      try {
+        current_ = Open(nextEntry_);
+      } catch (...) {
+        u.error = std::current_exception();
+      }
+      ++nextEntry_;
+      nextOffset_ = 0;
     }
-    return buffer;  // grown by the caller outside the lock
+    if (current_) {
+      u.source = current_;
+      u.offset = nextOffset_;
+      u.length = std::min(unit_, current_->size - nextOffset_);
+      u.first = nextOffset_ == 0;
+      u.last = nextOffset_ + u.length >= current_->size;
+      nextOffset_ += u.length;
+      if (u.last) current_.reset();
+    }
+    lock.lock();
+    ++issued_;
+    return &u;
   }
-  void GiveBack(platform::LargeBuffer&& buffer) {  // with mutex_ held
-    if (!buffer.Data()) return;
-    pooled_ += qint64(buffer.Capacity());
-    pool_.push_back(std::move(buffer));
-    while (pooled_ > kHeldBudget / 2) {
-      auto smallest = std::min_element(pool_.begin(), pool_.end(), [](const auto& a, const auto& b) {
-        return a.Capacity() < b.Capacity();
+
+  std::shared_ptr<Source> Open(qsizetype entry) {
+    std::shared_ptr<Source> s = OpenSource(sources_[entry], entry);
+    s->chunked = s->size > unit_;
+    if (s->chunked) {
+      QByteArray sample(kSampleSize, Qt::Uninitialized);
+      s->store = LooksIncompressible(s->size, [&](qint64 at) {
+        if (s->Read(at, sample.data(), kSampleSize) != kSampleSize)
+          throw EFileError(rsFileChanged(Shown(s->path)));
+        return sample.constData();
       });
-      pooled_ -= qint64(smallest->Capacity());
-      pool_.erase(smallest);
     }
+    return s;
   }
 
   const QList<ZipSource>& sources_;
-  const ZipWriteOptions& options_;
-  std::vector<platform::LargeBuffer> pool_;
-  qint64 pooled_ = 0;
-  std::vector<Packed> packed_;
+  qint64 unit_ = 0;
+  int window_ = 0;
+  std::vector<Unit> slots_;
   std::vector<std::thread> workers_;
+  std::mutex claimMutex_;            // held by the one worker that is taking a unit
+  std::shared_ptr<Source> current_;  // the file being cut (claimMutex_)
+  qsizetype nextEntry_ = 0;          // (claimMutex_)
+  qint64 nextOffset_ = 0;            // (claimMutex_)
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::atomic<qsizetype> next_{0};
-  qsizetype nextToWrite_ = 0;
-  qint64 held_ = 0;
+  qint64 issued_ = 0;   // units taken by workers
+  qint64 written_ = 0;  // units the writer is done with
+  bool finished_ = false;
   bool stop_ = false;
   std::exception_ptr failure_;
+};
+
+CentralRecord RecordFor(const ZipSource& from, const Source& s) {
+  CentralRecord r;
+  r.name = from.name;
+  if (NeedsUtf8Flag(r.name)) r.flags |= kFlagUtf8;
+  r.size = quint64(s.size);
+  r.modified = s.modified;
+  r.dos = ToDosTime(s.modified);
+  r.unixMode = s.unixMode;
+  return r;
+}
+
+// Writes the units of the archive's entries in order: a small file's one unit with its final
+// header; the pieces of a large file after a header that is patched once the CRC and size are
+// known, and copied again as stored when deflate did not make the file smaller.
+class EntryWriter {
+ public:
+  EntryWriter(Output& out, const QList<ZipSource>& sources, bool force64)
+      : out_(out), sources_(sources), force64_(force64) {}
+
+  void Put(const Unit& u) {
+    const Source& s = *u.source;
+    if (u.first) {
+      r_ = RecordFor(sources_[s.entry], s);
+      r_.offset = out_.Position();
+      if (u.last) {
+        r_.crc = u.crc;
+        r_.method = u.deflated ? kMethodDeflate : kMethodStored;
+        r_.compressed = quint64(u.DataSize());
+        out_.Write(LocalHeader(r_, force64_ || r_.size >= kMax32 || r_.compressed >= kMax32));
+        out_.Write(u.Data(), u.DataSize());
+        records_.push_back(r_);
+        return;
+      }
+      r_.method = s.store ? kMethodStored : kMethodDeflate;
+      zip64_ = force64_ || r_.size >= kMax32;
+      header_ = LocalHeader(r_, zip64_);
+      out_.Write(header_);
+      dataStart_ = out_.Position();
+    }
+    out_.Write(u.Data(), u.DataSize());
+    r_.crc = quint32(crc32_combine(r_.crc, u.crc, z_off_t(u.length)));
+    r_.compressed += quint64(u.DataSize());
+    if (!u.last) return;
+    if (r_.method == kMethodDeflate && r_.compressed >= r_.size) CopyStored(s);
+    QByteArray fixed = LocalHeader(r_, zip64_);
+    Q_ASSERT(fixed.size() == header_.size());
+    out_.Patch(r_.offset, fixed);
+    records_.push_back(r_);
+  }
+
+  const std::vector<CentralRecord>& Records() const { return records_; }
+
+ private:
+  void CopyStored(const Source& s) {
+    out_.Rewind(dataStart_);
+    platform::LargeBuffer buffer{size_t(kCopyStep)};
+    quint32 crc = 0;
+    qint64 at = 0;
+    for (qint64 n; (n = s.Read(at, buffer.Data(), kCopyStep)) > 0; at += n) {
+      crc = quint32(libdeflate_crc32(crc, buffer.Data(), size_t(n)));
+      out_.Write(buffer.Data(), n);
+    }
+    if (at != s.size || crc != r_.crc) throw EFileError(rsFileChanged(Shown(s.path)));
+    r_.method = kMethodStored;
+    r_.compressed = quint64(s.size);
+  }
+
+  Output& out_;
+  const QList<ZipSource>& sources_;
+  const bool force64_;
+  std::vector<CentralRecord> records_;
+  CentralRecord r_;  // the entry being written
+  bool zip64_ = false;
+  QByteArray header_;
+  quint64 dataStart_ = 0;
 };
 
 // The sources' sizes as they are now, for the progress display only.
@@ -640,31 +643,22 @@ void WriteArchive(const QString& destination, const QList<ZipSource>& sources,
                   const ZipWriteOptions& options) {
   try {
     Output out(destination);
-    std::vector<CentralRecord> records;
-    records.reserve(size_t(sources.size()));
+    EntryWriter entries(out, sources, options.forceZip64);
     ZipProgressCounter progress(options.progress, options.progress ? SizeOfSources(sources) : 0);
     {
       PackPipeline pipeline(sources, options);
-      for (qsizetype i = 0; i < sources.size(); ++i) {
-        Packed& p = pipeline.Wait(i);
-        if (p.streamed) {
-          records.push_back(StreamEntry(out, sources[i], options.forceZip64, progress));
-        } else {
-          CentralRecord r = RecordFor(sources[i], p);
-          r.offset = out.Position();
-          out.Write(LocalHeader(r, options.forceZip64 || r.size >= kMax32 || r.compressed >= kMax32));
-          out.Write(p.data.Data(), p.dataSize);
-          progress.Add(qint64(r.size));
-          records.push_back(std::move(r));
-        }
-        pipeline.Done(i);
-        ReachedStep("entry-written");
+      while (Unit* u = pipeline.Next()) {
+        entries.Put(*u);
+        progress.Add(u->length);
+        const bool entryDone = u->last;
+        pipeline.Done(*u);
+        ReachedStep(entryDone ? "entry-written" : "piece-written");
       }
     }
     quint64 cdOffset = out.Position();
-    for (const auto& r : records) out.Write(CentralHeader(r, options.forceZip64));
+    for (const auto& r : entries.Records()) out.Write(CentralHeader(r, options.forceZip64));
     quint64 cdSize = out.Position() - cdOffset;
-    out.Write(EndRecords(records.size(), cdOffset, cdSize, options.forceZip64));
+    out.Write(EndRecords(entries.Records().size(), cdOffset, cdSize, options.forceZip64));
     out.Commit();
   } catch (const std::bad_alloc&) {
     throw EFileError(rsCannotWrite(destination, rsOutOfMemory()));

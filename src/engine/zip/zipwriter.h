@@ -24,11 +24,13 @@ struct ZipSource {
 };
 
 struct ZipWriteOptions {
-  // Entries are compressed in parallel on this many threads (0: one per core) and written in order.
+  // Files are compressed in parallel on this many threads (0: one per core, at most 8) and
+  // written in order.
   int threads = 0;
-  // Files up to this size are compressed as one buffer (fast); larger ones are streamed in
-  // bounded chunks so that memory stays bounded whatever the file size.
-  qint64 wholeFileLimit = 256LL * 1024 * 1024;
+  // Files up to this size are compressed as one piece; larger ones are cut into pieces of this
+  // size, compressed in parallel and joined into one deflate stream. A handful of pieces are
+  // under way at a time, so memory stays bounded whatever the file sizes.
+  qint64 chunkSize = 1 << 20;
   // Writes the ZIP64 fields and end records even when nothing needs them (tests use it to check
   // the ZIP64 form without writing 4 GiB).
   bool forceZip64 = false;

@@ -112,6 +112,21 @@ bool WriteAll(int fd, const char* data, int64_t size, std::string& error) {
   return true;
 }
 
+int64_t ReadAt(int fd, int64_t offset, char* into, int64_t size, std::string& error) {
+  int64_t got = 0;
+  while (got < size) {
+    ssize_t n = ::pread(fd, into + got, size_t(std::min<int64_t>(size - got, 1 << 30)), off_t(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Fail(error);
+      return -1;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
 bool SetTimes(int fd, int64_t seconds, int32_t nanoseconds, std::string& error) {
   struct timespec times[2];
   times[0].tv_sec = 0;
