@@ -12,27 +12,18 @@
 #include "widgets/languagelist.h"
 #include "widgets/mnemonic.h"
 #include "widgets/modal.h"
+#include "widgets/readablecolor.h"
 #include "widgets/tag.h"
-
-namespace {
-
-// Red in every state: the notice sits in a group that is disabled exactly when it is shown.
-void paintRed(QWidget* w) {
-  QPalette p = w->palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-    p.setColor(group, QPalette::WindowText, QColor(Qt::red));
-  w->setPalette(p);
-}
-
-}  // namespace
+#include "widgets/windowsize.h"
 
 TFormConfig::TFormConfig(RConfig& config, QWidget* parent)
     : QDialog(parent), Config(config), ui(std::make_unique<Ui::TFormConfig>()) {
   ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setFixedSize(512, 640);
-  paintRed(ui->LabelAutoUpdatesDisabled);
-  paintRed(ui->Label4);
+  // Red in every state, readable on the theme: the notice sits in a group that is disabled
+  // exactly when it is shown.
+  PaintText(ui->LabelAutoUpdatesDisabled, WarningColor(palette()));
+  PaintText(ui->Label4, WarningColor(palette()));
   const QIcon cloudIcon = style()->standardIcon(QStyle::SP_DriveNetIcon);
   for (QPushButton* b : {ui->BitBtnGoogleDrive, ui->BitBtnDropBox, ui->BitBtnMega}) b->setIcon(cloudIcon);
   ui->BitBtnCloudFolderBrowse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
@@ -59,6 +50,7 @@ TFormConfig::TFormConfig(RConfig& config, QWidget* parent)
 
   Retranslate();
   FormCreate();
+  FixSizeAtLeast(this, QSize(512, 640));
 }
 
 TFormConfig::~TFormConfig() = default;
@@ -141,8 +133,7 @@ void TFormConfig::changeEvent(QEvent* event) {
 // Texts that the layout file does not carry: names for screen readers.
 void TFormConfig::Retranslate() {
   ui->LabeledEditCloudFolder->setAccessibleName(WithoutMnemonic(ui->LabeledEditCloudFolderLabel->text()));
-  ui->BitBtnCloudFolderBrowse->setAccessibleName(tr("Examinar carpetas"));
-  ui->BitBtnCloudFolderBrowse->setToolTip(tr("Examinar carpetas"));
+  NameWordlessButton(ui->BitBtnCloudFolderBrowse, tr("&Examinar carpetas"));
   ui->SpinEditCloudFolderSweepInterval->setAccessibleName(
       WithoutMnemonic(ui->LabelCloudFolderSweepInterval->text()));
   ui->SpinEditCloudFolderSweepInterval->setAccessibleDescription(ui->LabelSeconds->text());
