@@ -19,6 +19,7 @@
 #include "ui_unitabout.h"
 #include "widgets/guardedapplication.h"
 #include "widgets/readablecolor.h"
+#include "widgets/standardicon.h"
 #include "widgets/windowsize.h"
 
 namespace {
@@ -66,8 +67,8 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
   ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-  ui->Image2->setPixmap(QPixmap(PictureMakerLogo));
-  ui->Image1->setPixmap(QPixmap(PictureIcon));
+  ui->Image2->setPixmap(Picture(PictureMakerLogo, devicePixelRatioF()));
+  ui->Image1->setPixmap(Picture(PictureIcon, devicePixelRatioF()));
   QPalette black = ui->Panel1->palette();
   black.setColor(QPalette::Window, Qt::black);
   black.setColor(QPalette::WindowText, Qt::white);
@@ -89,7 +90,7 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     styleAsLink(link);
     link->installEventFilter(this);
   }
-  ui->BitBtnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+  SetStandardIcon(ui->BitBtnOk, QStyle::SP_DialogOkButton);
   connect(ui->BitBtnOk, &QPushButton::clicked, this, &QDialog::accept);
   Retranslate();
   FormCreate();

@@ -9,14 +9,15 @@
 #include "ui_unitaddgame.h"
 #include "widgets/folderchooser.h"
 #include "widgets/mnemonic.h"
+#include "widgets/standardicon.h"
 
 TFormAddGame::TFormAddGame(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFormAddGame>()) {
   ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   ui->PageControl->hide();
-  ui->BitBtnCancelStart->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-  ui->BitBtnCancelNoProcess->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-  ui->BitBtnFinishGameName->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+  SetStandardIcon(ui->BitBtnCancelStart, QStyle::SP_DialogCancelButton);
+  SetStandardIcon(ui->BitBtnCancelNoProcess, QStyle::SP_DialogCancelButton);
+  SetStandardIcon(ui->BitBtnFinishGameName, QStyle::SP_DialogOkButton);
 
   Timer = new QTimer(this);
   Timer->setObjectName("Timer");

@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QStyle>
 
+#include "app/pictures.h"
 #include "common/i18n.h"
 #include "common/languagecode.h"
 #include "common/tools.h"
@@ -13,6 +14,7 @@
 #include "widgets/mnemonic.h"
 #include "widgets/modal.h"
 #include "widgets/readablecolor.h"
+#include "widgets/standardicon.h"
 #include "widgets/tag.h"
 #include "widgets/windowsize.h"
 
@@ -24,11 +26,12 @@ TFormConfig::TFormConfig(RConfig& config, QWidget* parent)
   // exactly when it is shown.
   PaintText(ui->LabelAutoUpdatesDisabled, WarningColor(palette()));
   PaintText(ui->Label4, WarningColor(palette()));
-  const QIcon cloudIcon = style()->standardIcon(QStyle::SP_DriveNetIcon);
-  for (QPushButton* b : {ui->BitBtnGoogleDrive, ui->BitBtnDropBox, ui->BitBtnMega}) b->setIcon(cloudIcon);
-  ui->BitBtnCloudFolderBrowse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-  ui->BitBtnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-  ui->BitBtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  ui->BitBtnGoogleDrive->setIcon(PictureIcon2x(PicturePresetDrive));
+  ui->BitBtnDropBox->setIcon(PictureIcon2x(PicturePresetBox));
+  ui->BitBtnMega->setIcon(PictureIcon2x(PicturePresetLockedFolder));
+  SetStandardIcon(ui->BitBtnCloudFolderBrowse, QStyle::SP_DirOpenIcon);
+  SetStandardIcon(ui->BitBtnOk, QStyle::SP_DialogOkButton);
+  SetStandardIcon(ui->BitBtnCancel, QStyle::SP_DialogCancelButton);
 
   connect(ui->BitBtnCloudFolderBrowse, &QPushButton::clicked, this,
           &TFormConfig::BitBtnCloudFolderBrowseClick);

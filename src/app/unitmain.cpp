@@ -107,10 +107,12 @@ TFormMain::TFormMain(const QStringList& Arguments, std::function<void()> SplashF
   // Separators carry names too, so that every menu entry can be found by name.
   ui->MenuItemMain->actions().at(2)->setObjectName("MenuItemSeparator1");
   ui->MenuItemHelp->actions().at(1)->setObjectName("MenuItemSeparator2");
-  setWindowIcon(QIcon(PictureIcon));
+  setWindowIcon(ProgramIcon());
 
-  ImageList = {QPixmap(PictureStatusStopped), QPixmap(PictureStatusIdle), QPixmap(PictureStatusChecking),
-               QPixmap(PictureStatusBackingUp), QPixmap(PictureStatusRestoring)};
+  const qreal dpr = devicePixelRatioF();
+  ImageList = {Picture(PictureStatusStopped, dpr), Picture(PictureStatusIdle, dpr),
+               Picture(PictureStatusChecking, dpr), Picture(PictureStatusBackingUp, dpr),
+               Picture(PictureStatusRestoring, dpr)};
   CreateTimers();
   CreateTray();
   ConnectMenu();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPalette>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include "common/constants.h"
 #include "common/datetime.h"
 #include "common/i18n.h"
+#include "common/texttools.h"
 #include "engine/restore.h"
 #include "ui_unitconfig.h"
 #include "widgets/modal.h"
@@ -84,6 +86,8 @@ int main(int argc, char** argv) {
   SetCatalogueLocation(QCoreApplication::applicationDirPath() + "/languages", ProgramName);
 
   TFormMain main({"/IgnoreBadExePath"});
+  // Shown as a player's folder would be, not as the temporary one.
+  main.State.Config.CloudFolder = "/home/player/Dropbox/Sorvane";
   bool ok = true;
   const QString theme = dark ? "dark" : "light";
   for (const QString code : {"es", "en", "ca"}) {

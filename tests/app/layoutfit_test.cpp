@@ -19,6 +19,7 @@
 #include "ui_unitabout.h"
 #include "ui_unitaddgame.h"
 #include "ui_unitconfig.h"
+#include "ui_unitmain.h"
 #include "ui_unitmanagegames.h"
 #include "widgets/mnemonic.h"
 #include "widgets/readablecolor.h"
@@ -102,6 +103,11 @@ TEST_F(LayoutFitTest, EveryWindowFitsItsTextsAtTwelvePointsAndScaleTwo) {
   StartMain();
   ASSERT_DOUBLE_EQ(main->devicePixelRatioF(), 2.0);
   ExpectFits(main, "main window");
+  // Sharp pictures: the twice-as-large drawing, taking the same room.
+  main->StartProcessMonitor();
+  EXPECT_EQ(main->form()->ImageStatus->pixmap().devicePixelRatio(), 2.0);
+  EXPECT_EQ(main->form()->ImageStatus->pixmap().deviceIndependentSize(), QSizeF(32, 32));
+  EXPECT_GE(main->windowIcon().availableSizes().last().width(), 306) << "from the largest picture";
   {
     RConfig config = main->State.Config;
     config.AutoUpdateEnabled = false;  // the notice shown too
@@ -134,6 +140,22 @@ TEST_F(LayoutFitTest, EveryWindowFitsItsTextsAtTwelvePointsAndScaleTwo) {
     TFormGameTemplates templates(main->SQLite3Conn, main);
     ExpectFits(&templates, "templates");
   }
+}
+
+TEST_F(LayoutFitTest, EachPresetButtonShowsAPictureOfItsOwn) {
+  StartMain();
+  RConfig config = main->State.Config;
+  TFormConfig settings(config, main);
+  const auto f = settings.form();
+  QList<QImage> pictures;
+  for (QPushButton* b : {f->BitBtnGoogleDrive, f->BitBtnDropBox, f->BitBtnMega}) {
+    ASSERT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+    pictures << b->icon().pixmap(QSize(32, 32), 2.0).toImage();
+    EXPECT_EQ(pictures.last().width(), 64) << "drawn for a scale of 2 too";
+  }
+  EXPECT_NE(pictures[0], pictures[1]);
+  EXPECT_NE(pictures[1], pictures[2]);
+  EXPECT_NE(pictures[0], pictures[2]);
 }
 
 QPalette DarkPalette(const QColor& link) {
