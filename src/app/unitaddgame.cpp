@@ -53,7 +53,7 @@ void TFormAddGame::FormCreate() {
   QSize page = ui->PanelStart->minimumSize();
   const QWidget* pages[] = {ui->PanelStart,       ui->PanelRunGame,    ui->PanelNoProcess,
                             ui->PanelListProcess, ui->PanelSaveFolder, ui->PanelGameName};
-  for (const QWidget* p : pages) page = page.expandedTo(p->sizeHint());
+  for (const QWidget* p : pages) page = page.expandedTo(p->minimumSizeHint());
   for (const QWidget* p : pages)
     page.setHeight(std::max(page.height(), p->layout()->totalHeightForWidth(page.width())));
   setFixedSize(page.width() + 16, page.height() + 16);
