@@ -15,11 +15,23 @@
 
 namespace {
 
+// Every picture is drawn in its 1x coordinates and comes in two sizes: k = 1 and k = 2 (the
+// "@2x" file that Qt picks on a screen scaled by 2).
+qreal k = 1;
+
 QImage blank(int w, int h) {
-  QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+  QImage img(qRound(w * k), qRound(h * k), QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   return img;
 }
+
+// A painter on img that draws in 1x coordinates.
+struct Canvas : QPainter {
+  explicit Canvas(QImage* img) : QPainter(img) {
+    scale(k, k);
+    setRenderHint(QPainter::Antialiasing);
+  }
+};
 
 // A cloud outline in a w x h box: a flat base with three bumps, the middle one tallest.
 QPainterPath cloudPath(QRectF box) {
@@ -44,9 +56,8 @@ void softCloud(QPainter& g, QRectF box, qreal alpha) {
 
 // The splash background: a morning sky, wider than the window so that it can drift.
 QImage clouds() {
-  QImage img(804, 337, QImage::Format_ARGB32_Premultiplied);
-  QPainter g(&img);
-  g.setRenderHint(QPainter::Antialiasing);
+  QImage img = blank(804, 337);
+  Canvas g(&img);
   QLinearGradient sky(0, 0, 0, 337);
   sky.setColorAt(0, QColor(38, 110, 190));
   sky.setColorAt(0.65, QColor(118, 176, 232));
@@ -118,7 +129,7 @@ void drawSign(QPainter& g, qreal s) {
 
 QImage sign(int size) {
   QImage img = blank(size, size);
-  QPainter g(&img);
+  Canvas g(&img);
   drawSign(g, size);
   return img;
 }
@@ -126,8 +137,7 @@ QImage sign(int size) {
 // The maker's logo: a bold "T" whose bar is a chevron, on black like the name panel beside it.
 QImage makerLogo() {
   QImage img = blank(87, 72);
-  QPainter g(&img);
-  g.setRenderHint(QPainter::Antialiasing);
+  Canvas g(&img);
   g.setPen(Qt::NoPen);
   g.setBrush(Qt::black);
   g.drawRoundedRect(QRectF(7, 0, 72, 72), 10, 10);
@@ -146,8 +156,7 @@ QImage makerLogo() {
 // Status pictures, 32 x 32: the program's cloud with a sign of what the engine is doing.
 QImage status(QColor cloud, const std::function<void(QPainter&)>& mark) {
   QImage img = blank(32, 32);
-  QPainter g(&img);
-  g.setRenderHint(QPainter::Antialiasing);
+  Canvas g(&img);
   g.setPen(QPen(cloud.darker(160), 1.5));
   g.setBrush(cloud);
   g.drawPath(cloudPath(QRectF(1, 5, 30, 20)));
@@ -164,7 +173,57 @@ void arrow(QPainter& g, bool up, QColor c) {
                  QPointF(x - 3, y0), QPointF(x - 3, y1 + 7 * d), QPointF(x - 7, y1 + 7 * d)}));
 }
 
-bool save(const QImage& img, const QString& path) {
+// The three cloud services' buttons, 32 x 32: plain pictures of what each one keeps the saves in,
+// no service's own mark. A drive, a box, a locked folder.
+QImage presetDrive() {
+  QImage img = blank(32, 32);
+  Canvas g(&img);
+  g.setPen(QPen(QColor(40, 70, 110), 1.5));
+  g.setBrush(QColor(120, 170, 230));
+  g.drawRoundedRect(QRectF(3, 13, 26, 14), 3, 3);
+  g.setBrush(QColor(60, 200, 90));
+  g.drawEllipse(QRectF(22, 18, 4, 4));
+  g.setPen(QPen(QColor(40, 70, 110), 1.2));
+  for (int x = 7; x <= 16; x += 3) g.drawLine(QPointF(x, 17), QPointF(x, 23));
+  g.setPen(QPen(QColor(90, 120, 160), 1));
+  g.setBrush(QColor(250, 252, 255));
+  g.drawPath(cloudPath(QRectF(8, 2, 16, 10)));
+  return img;
+}
+
+QImage presetBox() {
+  QImage img = blank(32, 32);
+  Canvas g(&img);
+  g.setPen(QPen(QColor(110, 70, 30), 1.5));
+  g.setBrush(QColor(214, 160, 96));
+  g.drawPolygon(QPolygonF({QPointF(4, 13), QPointF(28, 13), QPointF(26, 29), QPointF(6, 29)}));
+  g.setBrush(QColor(236, 190, 130));
+  g.drawPolygon(QPolygonF({QPointF(4, 13), QPointF(1, 8), QPointF(13, 8), QPointF(16, 13)}));
+  g.drawPolygon(QPolygonF({QPointF(28, 13), QPointF(31, 8), QPointF(19, 8), QPointF(16, 13)}));
+  g.setPen(QPen(QColor(30, 90, 170), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  g.drawLine(QPointF(16, 1), QPointF(16, 11));
+  g.drawPolyline(QPolygonF({QPointF(12, 7), QPointF(16, 11), QPointF(20, 7)}));
+  return img;
+}
+
+QImage presetLockedFolder() {
+  QImage img = blank(32, 32);
+  Canvas g(&img);
+  g.setPen(QPen(QColor(130, 30, 30), 1.5));
+  g.setBrush(QColor(230, 90, 80));
+  g.drawPolygon(QPolygonF(
+      {QPointF(2, 7), QPointF(12, 7), QPointF(15, 10), QPointF(30, 10), QPointF(30, 27), QPointF(2, 27)}));
+  g.setPen(QPen(QColor(60, 60, 60), 2));
+  g.setBrush(Qt::NoBrush);
+  g.drawArc(QRectF(12, 12, 8, 9), 0, 180 * 16);
+  g.setPen(QPen(QColor(60, 60, 60), 1));
+  g.setBrush(QColor(250, 210, 80));
+  g.drawRoundedRect(QRectF(10.5, 16.5, 11, 8), 1.5, 1.5);
+  return img;
+}
+
+bool save(const QImage& img, QString path) {
+  if (k != 1) path.insert(path.lastIndexOf('.'), QStringLiteral("@%1x").arg(int(k)));
   if (!img.save(path, "PNG")) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return false;
@@ -178,37 +237,42 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
   QDir().mkpath(out);
-  bool ok = save(clouds(), out + "/clouds.png") && save(sign(306), out + "/sorvane.png") &&
-            save(sign(32), out + "/sorvane32.png") && save(sign(128), out + "/sorvane128.png") &&
-            save(makerLogo(), out + "/tervalon.png");
-  const QColor white(250, 252, 255), grey(178, 182, 188);
-  ok = ok && save(status(grey,
-                         [](QPainter& g) {
-                           g.setPen(QPen(QColor(120, 20, 20), 1));
-                           g.setBrush(QColor(210, 40, 40));
-                           g.drawRoundedRect(QRectF(16, 16, 13, 13), 2, 2);
-                         }),
-                  out + "/status-stopped.png");
-  ok = ok &&
-       save(status(white,
-                   [](QPainter& g) {
-                     g.setPen(QPen(QColor(30, 130, 50), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                     g.setBrush(Qt::NoBrush);
-                     g.drawPolyline(QPolygonF({QPointF(16, 23), QPointF(20, 27), QPointF(28, 17)}));
-                   }),
-            out + "/status-idle.png");
-  ok = ok && save(status(white,
-                         [](QPainter& g) {
-                           g.setPen(QPen(QColor(40, 70, 130), 2.5));
-                           g.setBrush(QColor(255, 230, 120, 200));
-                           g.drawEllipse(QRectF(15, 14, 10, 10));
-                           g.setPen(QPen(QColor(40, 70, 130), 3.5, Qt::SolidLine, Qt::RoundCap));
-                           g.drawLine(QPointF(24, 23), QPointF(29, 28));
-                         }),
-                  out + "/status-checking.png");
-  ok = ok && save(status(white, [](QPainter& g) { arrow(g, true, QColor(40, 170, 70)); }),
-                  out + "/status-backingup.png");
-  ok = ok && save(status(white, [](QPainter& g) { arrow(g, false, QColor(240, 140, 20)); }),
-                  out + "/status-restoring.png");
+  bool ok = true;
+  for (k = 1; k <= 2; ++k) {
+    ok = ok && save(presetDrive(), out + "/preset-drive.png") && save(presetBox(), out + "/preset-box.png") &&
+         save(presetLockedFolder(), out + "/preset-lockedfolder.png");
+    ok = ok && save(clouds(), out + "/clouds.png") && save(sign(306), out + "/sorvane.png") &&
+         save(sign(32), out + "/sorvane32.png") && save(sign(128), out + "/sorvane128.png") &&
+         save(makerLogo(), out + "/tervalon.png");
+    const QColor white(250, 252, 255), grey(178, 182, 188);
+    ok = ok && save(status(grey,
+                           [](QPainter& g) {
+                             g.setPen(QPen(QColor(120, 20, 20), 1));
+                             g.setBrush(QColor(210, 40, 40));
+                             g.drawRoundedRect(QRectF(16, 16, 13, 13), 2, 2);
+                           }),
+                    out + "/status-stopped.png");
+    ok = ok &&
+         save(status(white,
+                     [](QPainter& g) {
+                       g.setPen(QPen(QColor(30, 130, 50), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                       g.setBrush(Qt::NoBrush);
+                       g.drawPolyline(QPolygonF({QPointF(16, 23), QPointF(20, 27), QPointF(28, 17)}));
+                     }),
+              out + "/status-idle.png");
+    ok = ok && save(status(white,
+                           [](QPainter& g) {
+                             g.setPen(QPen(QColor(40, 70, 130), 2.5));
+                             g.setBrush(QColor(255, 230, 120, 200));
+                             g.drawEllipse(QRectF(15, 14, 10, 10));
+                             g.setPen(QPen(QColor(40, 70, 130), 3.5, Qt::SolidLine, Qt::RoundCap));
+                             g.drawLine(QPointF(24, 23), QPointF(29, 28));
+                           }),
+                    out + "/status-checking.png");
+    ok = ok && save(status(white, [](QPainter& g) { arrow(g, true, QColor(40, 170, 70)); }),
+                    out + "/status-backingup.png");
+    ok = ok && save(status(white, [](QPainter& g) { arrow(g, false, QColor(240, 140, 20)); }),
+                    out + "/status-restoring.png");
+  }
   return ok ? 0 : 1;
 }

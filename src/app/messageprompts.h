@@ -11,7 +11,7 @@ class MessagePrompts : public UserPrompts {
  public:
   MessagePrompts(QWidget* parent, std::function<void()> requestShutdown);
 
-  bool AskYesNo(const QString& caption, const QString& text) override;  // "Si" / "No"
+  bool AskYesNo(const QString& caption, const QString& text) override;  // "Sí" / "No"
   bool AskYesNoDefaultNo(const QString& caption, const QString& text) override;
   void ShowError(const QString& caption, const QString& text) override;
   void ShowMessage(const QString& caption, const QString& text, TMsgKind kind) override;

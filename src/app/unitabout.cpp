@@ -18,6 +18,9 @@
 #include "common/tools.h"
 #include "ui_unitabout.h"
 #include "widgets/guardedapplication.h"
+#include "widgets/readablecolor.h"
+#include "widgets/standardicon.h"
+#include "widgets/windowsize.h"
 
 namespace {
 
@@ -33,13 +36,28 @@ QString& programFolderOverride() {
   return folder;
 }
 
+// The file's own line breaks inside a paragraph would break the lines a second time in a box
+// that wraps them itself. A long line followed by text was wrapped by the file and is joined to
+// the next; short lines (a title, the copyright) and blank lines between paragraphs stay.
+QString UnwrapParagraphs(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  QString out;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString line = lines[i].trimmed();
+    out += line;
+    if (i + 1 == lines.size()) break;
+    const bool wrapped = line.size() >= 60 && !lines[i + 1].trimmed().isEmpty();
+    out += wrapped ? QLatin1Char(' ') : QLatin1Char('\n');
+  }
+  return out;
+}
+
 void styleAsLink(QLabel* label) {
   QFont font = label->font();
   font.setUnderline(true);
   label->setFont(font);
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, QColor(0, 0, 238));
-  label->setPalette(p);
+  PaintText(label, LinkColor(label->palette()));
 }
 
 }  // namespace
@@ -48,10 +66,9 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
   EnsurePictures();
   ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setFixedSize(502, 439);
 
-  ui->Image2->setPixmap(TransientPicture(PictureMakerLogo));
-  ui->Image1->setPixmap(QPixmap(PictureIcon));
+  ui->Image2->setPixmap(Picture(PictureMakerLogo, devicePixelRatioF()));
+  ui->Image1->setPixmap(Picture(PictureIcon, devicePixelRatioF()));
   QPalette black = ui->Panel1->palette();
   black.setColor(QPalette::Window, Qt::black);
   black.setColor(QPalette::WindowText, Qt::white);
@@ -61,7 +78,8 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
   big.setPixelSize(53);
   ui->Panel1->setFont(big);
   // The memos read like the rest of the window, not like an input field.
-  for (QWidget* memo : {static_cast<QWidget*>(ui->MemoLicense), static_cast<QWidget*>(ui->MemoLicense1)}) {
+  for (QPlainTextEdit* memo : {ui->MemoLicense, ui->MemoLicense1}) {
+    memo->setTabChangesFocus(true);  // read-only: Tab goes on to the next control
     QPalette p = memo->palette();
     p.setColor(QPalette::Base, p.color(QPalette::Button));
     memo->setPalette(p);
@@ -72,10 +90,11 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     styleAsLink(link);
     link->installEventFilter(this);
   }
-  ui->BitBtnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+  SetStandardIcon(ui->BitBtnOk, QStyle::SP_DialogOkButton);
   connect(ui->BitBtnOk, &QPushButton::clicked, this, &QDialog::accept);
   Retranslate();
   FormCreate();
+  FixSizeAtLeast(this, QSize(502, 439));
   // Centred on the screen, not over the main window, which may be hidden in the notification area.
   if (const QScreen* s = parent ? parent->screen() : screen())
     move(s->availableGeometry().center() - rect().center());
@@ -121,7 +140,7 @@ void TFormAbout::LoadLicense() {
                                         .arg(QDir::toNativeSeparators(path), file.errorString()));
     return;
   }
-  ui->MemoLicense->setPlainText(QString::fromUtf8(text));
+  ui->MemoLicense->setPlainText(UnwrapParagraphs(QString::fromUtf8(text)));
 }
 
 void TFormAbout::LabelTervalonURLClick(QLabel* sender) {

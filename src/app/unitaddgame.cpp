@@ -1,20 +1,23 @@
 #include "app/unitaddgame.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 
 #include "ui_unitaddgame.h"
 #include "widgets/folderchooser.h"
 #include "widgets/mnemonic.h"
+#include "widgets/standardicon.h"
 
 TFormAddGame::TFormAddGame(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFormAddGame>()) {
   ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   ui->PageControl->hide();
-  ui->BitBtnCancelStart->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-  ui->BitBtnCancelNoProcess->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-  ui->BitBtnFinishGameName->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+  SetStandardIcon(ui->BitBtnCancelStart, QStyle::SP_DialogCancelButton);
+  SetStandardIcon(ui->BitBtnCancelNoProcess, QStyle::SP_DialogCancelButton);
+  SetStandardIcon(ui->BitBtnFinishGameName, QStyle::SP_DialogOkButton);
 
   Timer = new QTimer(this);
   Timer->setObjectName("Timer");
@@ -45,7 +48,15 @@ TFormAddGame::TFormAddGame(QWidget* parent) : QDialog(parent), ui(std::make_uniq
 TFormAddGame::~TFormAddGame() = default;
 
 void TFormAddGame::FormCreate() {
-  setFixedSize(ui->PanelStart->width() + 16, ui->PanelStart->height() + 16);
+  // One size for every page: the designed one, or what the largest page needs at the desktop's
+  // font and scale.
+  QSize page = ui->PanelStart->minimumSize();
+  const QWidget* pages[] = {ui->PanelStart,       ui->PanelRunGame,    ui->PanelNoProcess,
+                            ui->PanelListProcess, ui->PanelSaveFolder, ui->PanelGameName};
+  for (const QWidget* p : pages) page = page.expandedTo(p->minimumSizeHint());
+  for (const QWidget* p : pages)
+    page.setHeight(std::max(page.height(), p->layout()->totalHeightForWidth(page.width())));
+  setFixedSize(page.width() + 16, page.height() + 16);
   CurrentPage = nullptr;
   ChangePage(ui->PanelStart);
   // The two name lists are members, empty from the start.
@@ -57,7 +68,7 @@ void TFormAddGame::ChangePage(QWidget* NewPage) {
     CurrentPage->hide();
   }
   NewPage->setParent(this);
-  NewPage->move(8, 8);
+  NewPage->setGeometry(8, 8, width() - 16, height() - 16);
   NewPage->setEnabled(true);
   NewPage->show();
   CurrentPage = NewPage;
@@ -174,8 +185,7 @@ void TFormAddGame::Retranslate() {
   ui->ListBoxDiffProcesses->setAccessibleName(WithoutMnemonic(ui->LabelListProcess->text()));
   ui->LabeledEditSaveFolder->setAccessibleName(WithoutMnemonic(ui->LabeledEditSaveFolderLabel->text()));
   ui->LabeledEditGameName->setAccessibleName(WithoutMnemonic(ui->LabeledEditGameNameLabel->text()));
-  ui->BitBtnSaveFolderBrowse->setAccessibleName(tr("Examinar carpetas"));
-  ui->BitBtnSaveFolderBrowse->setToolTip(tr("Examinar carpetas"));
+  NameWordlessButton(ui->BitBtnSaveFolderBrowse, tr("&Examinar carpetas"));
   // Each page's explanation is read out with the page.
   for (QWidget* page : {ui->PanelStart, ui->PanelRunGame, ui->PanelNoProcess, ui->PanelListProcess,
                         ui->PanelSaveFolder, ui->PanelGameName}) {

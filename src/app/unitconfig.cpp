@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QStyle>
 
+#include "app/pictures.h"
 #include "common/i18n.h"
 #include "common/languagecode.h"
 #include "common/tools.h"
@@ -13,32 +14,25 @@
 #include "widgets/languagelist.h"
 #include "widgets/mnemonic.h"
 #include "widgets/modal.h"
+#include "widgets/readablecolor.h"
+#include "widgets/standardicon.h"
 #include "widgets/tag.h"
-
-namespace {
-
-// Red in every state: the notice sits in a group that is disabled exactly when it is shown.
-void paintRed(QWidget* w) {
-  QPalette p = w->palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-    p.setColor(group, QPalette::WindowText, QColor(Qt::red));
-  w->setPalette(p);
-}
-
-}  // namespace
+#include "widgets/windowsize.h"
 
 TFormConfig::TFormConfig(RConfig& config, QWidget* parent)
     : QDialog(parent), Config(config), ui(std::make_unique<Ui::TFormConfig>()) {
   ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setFixedSize(512, 640);
-  paintRed(ui->LabelAutoUpdatesDisabled);
-  paintRed(ui->Label4);
-  const QIcon cloudIcon = style()->standardIcon(QStyle::SP_DriveNetIcon);
-  for (QPushButton* b : {ui->BitBtnGoogleDrive, ui->BitBtnDropBox, ui->BitBtnMega}) b->setIcon(cloudIcon);
-  ui->BitBtnCloudFolderBrowse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-  ui->BitBtnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-  ui->BitBtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  // Red in every state, readable on the theme: the notice sits in a group that is disabled
+  // exactly when it is shown.
+  PaintText(ui->LabelAutoUpdatesDisabled, WarningColor(palette()));
+  PaintText(ui->Label4, WarningColor(palette()));
+  ui->BitBtnGoogleDrive->setIcon(PictureIcon2x(PicturePresetDrive));
+  ui->BitBtnDropBox->setIcon(PictureIcon2x(PicturePresetBox));
+  ui->BitBtnMega->setIcon(PictureIcon2x(PicturePresetLockedFolder));
+  SetStandardIcon(ui->BitBtnCloudFolderBrowse, QStyle::SP_DirOpenIcon);
+  SetStandardIcon(ui->BitBtnOk, QStyle::SP_DialogOkButton);
+  SetStandardIcon(ui->BitBtnCancel, QStyle::SP_DialogCancelButton);
 
   connect(ui->BitBtnCloudFolderBrowse, &QPushButton::clicked, this,
           &TFormConfig::BitBtnCloudFolderBrowseClick);
@@ -62,6 +56,7 @@ TFormConfig::TFormConfig(RConfig& config, QWidget* parent)
 
   Retranslate();
   FormCreate();
+  FixSizeAtLeast(this, QSize(512, 640));
 }
 
 TFormConfig::~TFormConfig() = default;
@@ -150,8 +145,7 @@ void TFormConfig::changeEvent(QEvent* event) {
 // Texts that the layout file does not carry: names for screen readers.
 void TFormConfig::Retranslate() {
   ui->LabeledEditCloudFolder->setAccessibleName(WithoutMnemonic(ui->LabeledEditCloudFolderLabel->text()));
-  ui->BitBtnCloudFolderBrowse->setAccessibleName(tr("Examinar carpetas"));
-  ui->BitBtnCloudFolderBrowse->setToolTip(tr("Examinar carpetas"));
+  NameWordlessButton(ui->BitBtnCloudFolderBrowse, tr("&Examinar carpetas"));
   ui->SpinEditCloudFolderSweepInterval->setAccessibleName(
       WithoutMnemonic(ui->LabelCloudFolderSweepInterval->text()));
   ui->SpinEditCloudFolderSweepInterval->setAccessibleDescription(ui->LabelSeconds->text());

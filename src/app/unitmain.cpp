@@ -6,7 +6,9 @@
 #include <QIcon>
 #include <QLayout>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPalette>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
@@ -27,6 +29,7 @@
 #include "ui_unitmain.h"
 #include "widgets/guardedapplication.h"
 #include "widgets/modal.h"
+#include "widgets/readablecolor.h"
 #include "widgets/shutdown.h"
 #include "widgets/statetimer.h"
 
@@ -99,13 +102,17 @@ TFormMain::TFormMain(const QStringList& Arguments, std::function<void()> SplashF
     p.setColor(QPalette::Base, p.color(QPalette::Button));
     edit->setPalette(p);
   }
+  // Fuchsia, as readable on the theme as any text.
+  PaintText(ui->LabelDebug, ReadableOn(QColor(0xff, 0x00, 0xff), palette().color(QPalette::Window)));
   // Separators carry names too, so that every menu entry can be found by name.
   ui->MenuItemMain->actions().at(2)->setObjectName("MenuItemSeparator1");
   ui->MenuItemHelp->actions().at(1)->setObjectName("MenuItemSeparator2");
-  setWindowIcon(QIcon(PictureIcon));
+  setWindowIcon(ProgramIcon());
 
-  ImageList = {QPixmap(PictureStatusStopped), QPixmap(PictureStatusIdle), QPixmap(PictureStatusChecking),
-               QPixmap(PictureStatusBackingUp), QPixmap(PictureStatusRestoring)};
+  const qreal dpr = devicePixelRatioF();
+  ImageList = {Picture(PictureStatusStopped, dpr), Picture(PictureStatusIdle, dpr),
+               Picture(PictureStatusChecking, dpr), Picture(PictureStatusBackingUp, dpr),
+               Picture(PictureStatusRestoring, dpr)};
   CreateTimers();
   CreateTray();
   ConnectMenu();
@@ -160,6 +167,16 @@ void TFormMain::ConnectMenu() {
   connect(ui->MenuItemLanguage, &QAction::triggered, this, &TFormMain::MenuItemLanguageClick);
   connect(ui->MenuItemUndoRestore, &QAction::triggered, this, &TFormMain::MenuItemUndoRestoreClick);
   connect(ui->MenuItemGames, &QMenu::aboutToShow, this, &TFormMain::RefreshUndoRestore);
+
+  // The desktop's usual keys; Ctrl+Q where the platform names none for quitting.
+  ui->MenuItemExit->setShortcuts(QKeySequence::Quit);
+  if (ui->MenuItemExit->shortcuts().isEmpty()) ui->MenuItemExit->setShortcut(Qt::CTRL | Qt::Key_Q);
+  ui->MenuItemConfig->setShortcuts(QKeySequence::Preferences);
+  ui->MenuItemForum->setShortcuts(QKeySequence::HelpContents);
+  // F10 opens the first menu, as on GNOME, KDE and Windows; Alt and the mnemonics do the rest.
+  auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(menuKey, &QShortcut::activated, this,
+          [this] { menuBar()->setActiveAction(ui->MenuItemMain->menuAction()); });
 }
 
 void TFormMain::FormCreate() {

@@ -13,6 +13,7 @@
 #include "ui_unitmanagegames.h"
 #include "widgets/mnemonic.h"
 #include "widgets/modal.h"
+#include "widgets/standardicon.h"
 #include "widgets/tag.h"
 
 QString rsDeleteGame() {
@@ -52,8 +53,8 @@ TFormManageGames::TFormManageGames(AppState& State_, RestoreFunction DoRestoreGa
       ui(std::make_unique<Ui::TFormManageGames>()) {
   ui->setupUi(this);
   resize(640, 555);
-  ui->BitBtnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-  ui->BitBtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  SetStandardIcon(ui->BitBtnOk, QStyle::SP_DialogOkButton);
+  SetStandardIcon(ui->BitBtnCancel, QStyle::SP_DialogCancelButton);
   QTreeWidget* list = ui->ListView;
   list->setColumnWidth(cName, 200);
   list->setColumnWidth(cLastSave, 100);

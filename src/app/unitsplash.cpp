@@ -14,9 +14,9 @@ TFormSplash::TFormSplash(QWidget* parent)
   EnsurePictures();
   ui->setupUi(this);
   setFixedSize(337, 337);
-  ui->ImageClouds->setPixmap(TransientPicture(PictureClouds));
-  ui->ImageClouds->resize(ui->ImageClouds->pixmap().size());
-  ui->Image1->setPixmap(TransientPicture(PictureProgram));
+  ui->ImageClouds->setPixmap(Picture(PictureClouds, devicePixelRatioF()));
+  ui->ImageClouds->resize(ui->ImageClouds->pixmap().deviceIndependentSize().toSize());
+  ui->Image1->setPixmap(Picture(PictureProgram, devicePixelRatioF()));
   QFont font = ui->LabelStarting->font();
   font.setPixelSize(27);
   ui->LabelStarting->setFont(font);

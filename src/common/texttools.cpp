@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-QString rsYes() { return QCoreApplication::translate("unittools", "Si"); }
+QString rsYes() { return QCoreApplication::translate("unittools", "Sí"); }
 QString rsNo() { return QCoreApplication::translate("unittools", "No"); }
 QString rsNever() { return QCoreApplication::translate("unittools", "Nunca"); }
 

@@ -4,7 +4,7 @@
 #include <QChar>
 #include <QString>
 
-QString rsYes();    // "Si"
+QString rsYes();    // "Sí"
 QString rsNo();     // "No"
 QString rsNever();  // "Nunca"
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPushButton>
 
+#include "widgets/mnemonic.h"
 #include "widgets/shutdown.h"
 
 QString rsOK() { return QCoreApplication::translate("modal", "Aceptar"); }
@@ -43,9 +44,14 @@ class LiveMessageBox : public QMessageBox {
     setText(text);
     setAccessibleName(caption);
     setAccessibleDescription(text);
-    for (const auto& [button, word] : buttons_) {
-      button->setText(word());
-      button->setAccessibleName(button->text());
+    // The words are shared with places that are no buttons ("Sí" in a list), so their Alt keys
+    // are chosen here, distinct within the box in every language.
+    QStringList words;
+    for (const auto& entry : buttons_) words << entry.second();
+    words = WithMnemonics(words);
+    for (qsizetype i = 0; i < buttons_.size(); ++i) {
+      buttons_[i].first->setText(words[i]);
+      buttons_[i].first->setAccessibleName(WithoutMnemonic(words[i]));
     }
   }
 

@@ -96,3 +96,19 @@ TEST_F(AboutTest, AddressLabelsOpenTheirAddressWithHttp) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(AboutTest, TheLicenceIsShownAsParagraphsNotWrappedTwice) {
+  const QByteArray wrapped =
+      "Sorvane\r\nCopyright (c) 2026 Tervalon\r\n\r\n"
+      "Permission is hereby granted, free of charge, to any person obtaining a copy of this\r\n"
+      "software, to deal in the Software without restriction.\r\n\r\nLast line.\r\n";
+  TempEnv::WriteFile(programFolder() + "/License.txt", wrapped);
+  TFormAbout about;
+  EXPECT_EQ(
+      about.form()->MemoLicense->toPlainText(),
+      "Sorvane\nCopyright (c) 2026 Tervalon\n\n"
+      "Permission is hereby granted, free of charge, to any person obtaining a copy of this software, to "
+      "deal in the Software without restriction.\n\nLast line.\n");
+}
+}  // namespace

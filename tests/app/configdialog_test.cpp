@@ -19,6 +19,7 @@
 #include "common/i18n.h"
 #include "support/tempenv.h"
 #include "ui_unitconfig.h"
+#include "widgets/readablecolor.h"
 #include "widgets/shutdown.h"
 
 namespace {
@@ -256,7 +257,7 @@ TEST_F(ConfigDialogTest, AutomaticUpdatesSwitchedOffGreysTheBoxesAndShowsTheNoti
     EXPECT_EQ(u->CheckBoxAutoUpdateGameList->isEnabled(), enabled);
     EXPECT_EQ(u->LabelAutoUpdatesDisabled->isVisible(), !enabled);
     EXPECT_EQ(u->LabelAutoUpdatesDisabled->palette().color(QPalette::Disabled, QPalette::WindowText),
-              QColor(Qt::red));
+              WarningColor(form.palette()));
     EXPECT_TRUE(u->LabeledEditUpdateURL->isEnabled()) << "only the automatic switches are locked";
   }
 }

@@ -94,13 +94,13 @@ TEST_F(EngineWindowTest, AnEndedGameIsPackedWithinOnePollAndASecondInstanceOffer
   EXPECT_EQ(QProcess::execute("unzip", {"-tqq", cloud + u'/' + archives[0]}), 0);
   delete form;
 
-  // The second computer starts, sweeps, asks once; the answer "Si" restores the save folder.
+  // The second computer starts, sweeps, asks once; the answer "Sí" restores the save folder.
   SetUpComputer(env.Path("b/work"), env.Path("b/config"), saveB);
   QString question;
   AnswerNextModal([&](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
     question = box ? box->windowTitle() + " | " + box->text() : "not a message box";
-    ClickButton(w, "Si");
+    ClickButton(w, "Sí");
   });
   form = new TFormMain({"/IgnoreBadExePath"});
   EXPECT_TRUE(question.startsWith("Restaurar copia de seguridad | El juego \"Fake Game\" dispone"))
@@ -170,7 +170,7 @@ TEST_F(EngineWindowTest, AFailedStartUpStepIsShownAndTheStartUpStillReachesARunn
     QString answer;
     std::function<void(const QString& ini)> arrange;
   } cases[] = {
-      {"a restore that fails after Si", "Si",
+      {"a restore that fails after Sí", "Sí",
        [&](const QString&) {
          TempEnv::WriteFile(cloud + u'/' + BackupFileName(exe, EncodeDateTime({2024, 1, 15, 12, 30})),
                             "PK\x03\x04 half an archive");

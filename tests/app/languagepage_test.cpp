@@ -17,15 +17,15 @@
 namespace {
 
 QByteArray Catalogue(const char* settings, const char* cloud) {
-  return QByteArray("msgid \"Configuración\"\nmsgstr \"") + settings + "\"\n\nmsgid \"Nube\"\nmsgstr \"" +
+  return QByteArray("msgid \"Configuración\"\nmsgstr \"") + settings + "\"\n\nmsgid \"&Nube\"\nmsgstr \"" +
          cloud + "\"\n";
 }
 
 class LanguagePageTest : public TempEnvTest {
  protected:
   void SetUp() override {
-    TempEnv::WriteFile(env.Path("languages/Sorvane.en.po"), Catalogue("Settings", "Cloud"));
-    TempEnv::WriteFile(env.Path("languages/Sorvane.ca.po"), Catalogue("Configuració", "Núvol"));
+    TempEnv::WriteFile(env.Path("languages/Sorvane.en.po"), Catalogue("Settings", "C&loud"));
+    TempEnv::WriteFile(env.Path("languages/Sorvane.ca.po"), Catalogue("Configuració", "&Núvol"));
     SetCatalogueLocation(env.Path("languages"), "Sorvane");
     env.SetEnv("LANG", "C");
     ApplyAutomaticLanguage({"Sorvane"});
@@ -71,7 +71,7 @@ TEST_F(LanguagePageTest, AClickedLanguageTranslatesTheDialogAtOnceAndOkStoresIt)
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Configuración"));
     Buttons(f)[1]->click();
     EXPECT_EQ(f.windowTitle(), "Settings");
-    EXPECT_EQ(f.form()->PageControl->tabText(0), "Cloud");
+    EXPECT_EQ(f.form()->PageControl->tabText(0), "C&loud");
     f.form()->BitBtnOk->click();
   });
   EXPECT_EQ(config.Language, "en");

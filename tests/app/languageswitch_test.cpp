@@ -84,8 +84,8 @@ bool NotInterfaceText(const QString& where, const QString& text) {
   // The language names keep the start-up language in their parentheses; only their hints follow.
   if (where.startsWith("RadioButtonLanguage") && !where.endsWith(".tooltip")) return true;
   // Names of products, ours and the sync services', read the same in every language.
-  static const QStringList names{MakerName, ProgramName, "Google Drive", "DropBox", "Mega"};
-  if (names.contains(text.trimmed())) return true;
+  static const QStringList names{MakerName, ProgramName, "Google Drive", "Dropbox", "MEGA"};
+  if (names.contains(QString(text).remove('&').trimmed())) return true;
   bool letters = false;
   for (QChar c : text) letters = letters || c.isLetter();
   return !letters || text.contains("://") || text.startsWith("www.") || text.contains('@');
@@ -139,7 +139,7 @@ TEST_F(LanguageSwitchTest, TheStoredLanguageIsAppliedAtStartUp) {
     QString code;
     QString mainMenu;
   };
-  const Case cases[] = {{"en", "en", "Main"}, {"ca", "ca", "Principal"}, {"", "es", "Principal"}};
+  const Case cases[] = {{"en", "en", "&Main"}, {"ca", "ca", "&Principal"}, {"", "es", "&Principal"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored.toStdString());
     ApplyAutomaticLanguage({});
@@ -151,7 +151,7 @@ TEST_F(LanguageSwitchTest, TheStoredLanguageIsAppliedAtStartUp) {
   }
   WriteIni("ca");
   form = new TFormMain({"/IgnoreBadExePath"});
-  EXPECT_EQ(form->form()->MenuItemStart->text(), "Inicia el funcionament");
+  EXPECT_EQ(form->form()->MenuItemStart->text(), "&Inicia el funcionament");
   EXPECT_EQ(Languages[2].Translated, QStringLiteral("Catalán")) << "the table is built before the switch";
 }
 
@@ -212,12 +212,12 @@ TEST_F(LanguageSwitchTest, OpenSettingsMainWindowAndMessageBoxSwitchTogether) {
   form->form()->MenuItemLanguage->trigger();
   ASSERT_TRUE(dialogSeen);
   ASSERT_TRUE(boxSeen);
-  EXPECT_EQ(boxButton, "OK");
+  EXPECT_EQ(boxButton, "&OK");
   EXPECT_EQ(dialogTitle, "Settings");
-  EXPECT_EQ(mainMenu, "Main");
+  EXPECT_EQ(mainMenu, "&Main");
   EXPECT_EQ(dialogTitleCa, QStringLiteral("Configuració"));
-  EXPECT_EQ(mainMenuCa, "Principal");
-  EXPECT_EQ(form->form()->MenuItemStop->text(), "Atura el funcionament");
+  EXPECT_EQ(mainMenuCa, "&Principal");
+  EXPECT_EQ(form->form()->MenuItemStop->text(), "&Atura el funcionament");
   EXPECT_EQ(GetDefaultLang(), "ca");
   EXPECT_EQ(form->State.Config.Language, "") << "cancelled: applied for the run, not stored";
 }

@@ -34,6 +34,7 @@
 #include "ui_unitconfig.h"
 #include "ui_unitmain.h"
 #include "widgets/guardedapplication.h"
+#include "widgets/mnemonic.h"
 #include "widgets/shutdown.h"
 #include "widgets/statetimer.h"
 
@@ -91,7 +92,7 @@ ModalScript::Step Click(const QString& text) {
     auto* box = qobject_cast<QMessageBox*>(w);
     ASSERT_NE(box, nullptr) << "expected a message box with " << text.toStdString();
     for (QAbstractButton* b : box->buttons())
-      if (b->text() == text) return b->click();
+      if (WithoutMnemonic(b->text()) == text) return b->click();
     FAIL() << "no button " << text.toStdString();
   };
 }
@@ -286,7 +287,7 @@ TEST_F(MainWindowTest, DevelopmentQuestionCarriesItsThreeButtonsInOrderAndItsTex
     QList<QAbstractButton*> list = box->buttons();
     std::sort(list.begin(), list.end(),
               [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
-    for (QAbstractButton* b : list) buttons << b->text();
+    for (QAbstractButton* b : list) buttons << WithoutMnemonic(b->text());
     text = box->text();
     caption = box->windowTitle();
     icon = box->icon();
@@ -617,12 +618,13 @@ TEST_F(MainWindowTest, MenuHasItsCaptionsInOrder) {
   WriteIni(cloud, false);
   Start();
   QStringList bar;
-  for (QAction* a : ui().MainMenu->actions()) bar << a->objectName() + "=" + a->text();
+  for (QAction* a : ui().MainMenu->actions()) bar << a->objectName() + "=" + WithoutMnemonic(a->text());
   EXPECT_EQ(bar, QStringList({"=Principal", "=Juegos", "=Actualizaciones", "=Ayuda",
                               "MenuItemLanguage=Idioma / Language"}));
   const auto items = [](QMenu* m) {
     QStringList l;
-    for (QAction* a : m->actions()) l << a->objectName() + "=" + (a->isSeparator() ? "-" : a->text());
+    for (QAction* a : m->actions())
+      l << a->objectName() + "=" + (a->isSeparator() ? "-" : WithoutMnemonic(a->text()));
     return l;
   };
   EXPECT_EQ(items(ui().MenuItemMain),
@@ -637,7 +639,8 @@ TEST_F(MainWindowTest, MenuHasItsCaptionsInOrder) {
   EXPECT_EQ(items(ui().MenuItemHelp), QStringList({"MenuItemForum=Foro de soporte", "MenuItemSeparator2=-",
                                                    "MenuItemAbout=Acerca de..."}));
   EXPECT_EQ(form->windowTitle(), "Sorvane");
-  EXPECT_EQ(form->centralWidget()->size(), QSize(481, 144));
+  // The designed size, or more where the desktop's font needs it.
+  EXPECT_EQ(form->centralWidget()->size(), QSize(481, 144).expandedTo(form->centralWidget()->sizeHint()));
   EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
 }
 
@@ -662,7 +665,7 @@ TEST_F(MainWindowTest, AnErrorEscapingAHandlerIsShownAndTheProgramGoesOn) {
 
 TEST_F(MainWindowTest, TheStoredLanguageTranslatesTheWindowAtStart) {
   TempEnv::WriteFile(env.Path("lang/Sorvane.en.po"),
-                     "msgid \"A la espera\"\nmsgstr \"Waiting\"\n\nmsgid \"Principal\"\nmsgstr \"Main\"\n");
+                     "msgid \"A la espera\"\nmsgstr \"Waiting\"\n\nmsgid \"&Principal\"\nmsgstr \"&Main\"\n");
   SetCatalogueLocation(env.Path("lang"), "Sorvane");
   TempEnv::WriteFile(IniPath(),
                      QStringLiteral("[Cloud]\nFolder=%1\n[Misc]\nLanguage=en\n").arg(cloud).toUtf8());
@@ -670,7 +673,7 @@ TEST_F(MainWindowTest, TheStoredLanguageTranslatesTheWindowAtStart) {
   const QString status = StatusText(), menu = ui().MenuItemMain->title();
   SetDefaultLang("es");
   EXPECT_EQ(status, "Waiting");
-  EXPECT_EQ(menu, "Main");
+  EXPECT_EQ(menu, "&Main");
   EXPECT_EQ(StatusText(), "A la espera");
 }
 
@@ -679,8 +682,8 @@ class EnglishTranslator : public QTranslator {
  public:
   QString translate(const char*, const char* source, const char*, int) const override {
     static const QHash<QString, QString> english = {
-        {"A la espera", "Waiting"},         {"Ninguno", "None"},  {"Principal", "Main"},
-        {"Detener funcionamiento", "Stop"}, {"Estado", "Status"},
+        {"A la espera", "Waiting"},           {"Ninguno", "None"},  {"&Principal", "&Main"},
+        {"&Detener funcionamiento", "&Stop"}, {"Estado", "Status"},
     };
     return english.value(QString::fromUtf8(source));
   }
@@ -700,8 +703,8 @@ TEST_F(MainWindowTest, ALanguageSwitchRetranslatesTheWindowAndItsStatus) {
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(status, "Waiting");
   EXPECT_EQ(running, "None");
-  EXPECT_EQ(menu, "Main");
-  EXPECT_EQ(stop, "Stop");
+  EXPECT_EQ(menu, "&Main");
+  EXPECT_EQ(stop, "&Stop");
   EXPECT_EQ(label, "Status");
   EXPECT_EQ(debug, "IgnoreBadExePath");  // the switch's own name, never translated
   EXPECT_EQ(StatusText(), "A la espera");

@@ -111,7 +111,7 @@ TEST_F(ManageGamesTest, RemovingTheMiddleGameTakesEffectOnOkOnly) {
       Click(ui->BitBtnDelete);
       EXPECT_EQ(question, "¿Estás seguro de querer quitar el juego de la lista?");
       EXPECT_EQ(ui->ListView->topLevelItemCount(), 3);
-      Answer(&d, "Si");
+      Answer(&d, "Sí");
       Click(ui->BitBtnDelete);
       ASSERT_EQ(ui->ListView->topLevelItemCount(), 2);
       // Nothing is left to act on the removed game.
@@ -198,7 +198,7 @@ TEST_F(ManageGamesTest, RestoringTakesExactlyOneBackupAndReplacesTheSaveFolder) 
     ClickEntry(backups, first);
     ASSERT_EQ(backups->selectedItems().size(), 1);
     QString question;
-    Answer(&d, "Si", &question);
+    Answer(&d, "Sí", &question);
     Click(ui->BitBtnRestoreBackup);
     EXPECT_EQ(
         question,
@@ -235,7 +235,7 @@ TEST_F(ManageGamesTest, DeletingBackupsRemovesExactlyTheSelectedArchives) {
     Click(ui->BitBtnDeleteBackup);
     EXPECT_EQ(question, "¿Estás seguro de querer borrar las copias de seguridad seleccionadas?");
     EXPECT_EQ(Entries(backups).size(), 3);
-    Answer(&d, "Si");
+    Answer(&d, "Sí");
     Click(ui->BitBtnDeleteBackup);
     EXPECT_EQ(Entries(backups), QStringList({DateTimeToStr(times[1])}));
     Click(ui->BitBtnCancel);  // deletions are not undone
@@ -258,7 +258,7 @@ TEST_F(ManageGamesTest, AnArchiveThatVanishedIsReportedAndNothingIsRestored) {
     auto* ui = d.form();
     ClickRow(ui->ListView, 2);
     ClickEntry(ui->ListBoxBackups, 0);
-    Answer(&d, "Si");
+    Answer(&d, "Sí");
     QString message;
     // The question is answered first; then the message comes.
     QTimer::singleShot(0, [&] { Answer(&d, "Aceptar", &message); });

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 
 #include "support/modalanswer.h"
+#include "widgets/mnemonic.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void AnswerWith(Seen& seen, const QString& press) {
   AnswerNextModal([&seen, press](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
     ASSERT_NE(box, nullptr);
-    for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
+    for (QAbstractButton* b : box->buttons()) seen.buttons << WithoutMnemonic(b->text());
     seen.caption = box->windowTitle();
     seen.text = box->text();
     seen.icon = box->icon();
@@ -43,7 +44,7 @@ TEST(MessagePrompts, YesNoQuestionAnswers) {
     QString press;  // empty: Escape
     bool expected;
   };
-  const Case cases[] = {{"Si", true}, {"No", false}, {"", false}};
+  const Case cases[] = {{"Sí", true}, {"No", false}, {"", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.press.toStdString());
     MessagePrompts prompts(nullptr, {});
@@ -51,7 +52,7 @@ TEST(MessagePrompts, YesNoQuestionAnswers) {
     AnswerWith(seen, c.press);
     EXPECT_EQ(prompts.AskYesNo("Sorvane", "¿Recuperar la partida?"), c.expected);
     seen.buttons.sort();
-    EXPECT_EQ(seen.buttons, QStringList({"No", "Si"}));
+    EXPECT_EQ(seen.buttons, QStringList({"No", "Sí"}));
     EXPECT_EQ(seen.icon, QMessageBox::Question);
     EXPECT_EQ(seen.caption, "Sorvane");
     EXPECT_EQ(seen.accessibleName, "Sorvane");

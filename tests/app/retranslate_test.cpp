@@ -22,12 +22,12 @@ class EnglishTranslator : public QTranslator {
  public:
   QString translate(const char*, const char* source, const char*, int) const override {
     static const QHash<QString, QString> english = {
-        {"Nube", "Cloud"},
+        {"&Nube", "C&loud"},
         {"Configuración", "Settings"},
         {"Iniciando...", "Starting..."},
         {"Versión %", "Version %"},
         {"Acerca de Sorvane", "About Sorvane"},
-        {"Ubicación de la carpeta nube:", "Cloud folder location:"},
+        {"&Ubicación de la carpeta nube:", "Cloud &folder location:"},
     };
     return english.value(QString::fromUtf8(source));
   }
@@ -56,7 +56,7 @@ TEST_F(RetranslateTest, OpenWindowsSwitchLanguageAtOnce) {
   QApplication::processEvents();  // LanguageChange is posted
 
   EXPECT_EQ(settings.windowTitle(), "Settings");
-  EXPECT_EQ(settings.form()->PageControl->tabText(0), "Cloud");
+  EXPECT_EQ(settings.form()->PageControl->tabText(0), "C&loud");
   EXPECT_EQ(settings.form()->LabeledEditCloudFolder->accessibleName(), "Cloud folder location:");
   EXPECT_FALSE(settings.form()->LabelAutoUpdatesDisabled->isHidden()) << "state survives the switch";
   EXPECT_EQ(splash.form()->LabelStarting->text(), "Starting...");

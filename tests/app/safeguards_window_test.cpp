@@ -37,7 +37,7 @@ void AnswerWith(Seen& seen, const QString& press, int key = 0) {
   AnswerNextModal([&seen, press, key](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
     ASSERT_NE(box, nullptr);
-    seen = {box->windowTitle(), box->text(), box->defaultButton() ? box->defaultButton()->text() : QString()};
+    seen = {box->windowTitle(), box->text(), box->defaultButton() ? box->defaultButton()->text().remove(u'&') : QString()};
     if (key) {
       QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
       QCoreApplication::sendEvent(box, &event);
@@ -66,7 +66,7 @@ TEST(SafeguardPrompts, TheWarningQuestionDefaultsToNoForEnterAndEscape) {
   const Case cases[] = {{"Enter", "", Qt::Key_Return, false},
                         {"Escape", "", Qt::Key_Escape, false},
                         {"No", "No", 0, false},
-                        {"Si", "Si", 0, true}};
+                        {"Sí", "Sí", 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MessagePrompts prompts(nullptr, {});
@@ -75,12 +75,12 @@ TEST(SafeguardPrompts, TheWarningQuestionDefaultsToNoForEnterAndEscape) {
     EXPECT_EQ(prompts.AskYesNoDefaultNo("Restaurar copia de seguridad", "¿Restaurar?"), c.expected);
     EXPECT_EQ(seen.defaultButton, "No");
   }
-  // The ordinary question keeps "Si" under Enter.
+  // The ordinary question keeps "Sí" under Enter.
   MessagePrompts prompts(nullptr, {});
   Seen seen;
   AnswerWith(seen, "", Qt::Key_Return);
   EXPECT_TRUE(prompts.AskYesNo("Restaurar copia de seguridad", "¿Restaurar?"));
-  EXPECT_EQ(seen.defaultButton, "Si");
+  EXPECT_EQ(seen.defaultButton, "Sí");
 }
 
 class SafeguardWindowTest : public TempEnvTest {
@@ -125,7 +125,7 @@ class SafeguardWindowTest : public TempEnvTest {
 
 TEST_F(SafeguardWindowTest, WarnedYesThenUndoAfterARestartBringsBsEditBack) {
   Seen question;
-  AnswerWith(question, "Si");
+  AnswerWith(question, "Sí");
   form = new TFormMain({"/IgnoreBadExePath"});
   EXPECT_EQ(question.caption, "Restaurar copia de seguridad");
   EXPECT_EQ(question.defaultButton, "No");
@@ -140,7 +140,7 @@ TEST_F(SafeguardWindowTest, WarnedYesThenUndoAfterARestartBringsBsEditBack) {
   const QList<TSafetySnapshot> copies = ListSafetySnapshots("game.exe");
   ASSERT_EQ(copies.size(), 1);
   Seen undo;
-  AnswerWith(undo, "Si");
+  AnswerWith(undo, "Sí");
   form->form()->MenuItemUndoRestore->trigger();
   EXPECT_EQ(undo.caption, "Deshacer la última restauración");
   EXPECT_TRUE(undo.text.contains("\"Game\"") && undo.text.contains(DateTimeToStr(copies[0].Time)))

@@ -23,6 +23,7 @@
 #include "support/tempenv.h"
 #include "support/testkeypair.h"
 #include "ui_unitmain.h"
+#include "widgets/mnemonic.h"
 #include "widgets/shutdown.h"
 
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -52,11 +53,11 @@ class BoxAnswers {
     if (!box || box == last) return;
     last = box;
     Box b{box->windowTitle(), box->text(), box->icon(), {}, QApplication::overrideCursor() != nullptr};
-    for (QAbstractButton* button : box->buttons()) b.buttons << button->text();
+    for (QAbstractButton* button : box->buttons()) b.buttons << WithoutMnemonic(button->text());
     seen << b;
     const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
     for (QAbstractButton* button : box->buttons())
-      if (button->text() == answer) return button->click();
+      if (WithoutMnemonic(button->text()) == answer) return button->click();
     box->reject();  // beyond the script: closed, so a fault shows as a failure and not a hang
   }
   QStringList answers;
@@ -165,7 +166,7 @@ TEST_F(UpdateMenuTest, YesToANewerVersionStartsTheVerifiedInstallerAndSorvaneEnd
   EXPECT_EQ(answers.seen[0].text,
             "Hay disponible una nueva versión de la aplicación.\n¿Desea efectuar la actualización?");
   EXPECT_EQ(answers.seen[0].icon, QMessageBox::Question);
-  EXPECT_EQ(answers.seen[0].buttons, (QStringList{"Si", "No"}));
+  EXPECT_EQ(answers.seen[0].buttons, (QStringList{"Sí", "No"}));
   EXPECT_EQ(StartedArguments(), (QList<QByteArray>{"/update", R"(C:\Program Files\Sorvane)"}));
   EXPECT_EQ(cursorAtStart, Qt::WaitCursor);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -12,7 +12,7 @@ class EnglishWords : public QTranslator {
   QString translate(const char* context, const char* source, const char*, int) const override {
     if (QByteArray(context) != "unittools") return {};
     const QByteArray s(source);
-    if (s == "Si") return "Yes";
+    if (s == "Sí") return "Yes";
     if (s == "Nunca") return "Never";
     return {};
   }
@@ -21,10 +21,10 @@ class EnglishWords : public QTranslator {
 }  // namespace
 
 TEST(TextTools, BooleansUseTheSpanishWordsAndOnlyTheExactYesIsTrue) {
-  EXPECT_EQ(Bool2Str(true), "Si");
+  EXPECT_EQ(Bool2Str(true), "Sí");
   EXPECT_EQ(Bool2Str(false), "No");
   const std::pair<const char*, bool> cases[] = {
-      {"Si", true}, {"si", false}, {"SI", false}, {"Sí", false}, {"No", false}, {"", false}, {"Si ", false},
+      {"Sí", true}, {"si", false}, {"SI", false}, {"Si", false}, {"No", false}, {"", false}, {"Si ", false},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(Str2Bool(QString::fromUtf8(text)), expected) << text;
 }
@@ -35,9 +35,9 @@ TEST(TextTools, TheWordsFollowTheLanguageInEffectAtEachCall) {
   EXPECT_EQ(Bool2Str(true), "Yes");
   EXPECT_EQ(rsNever(), "Never");
   EXPECT_TRUE(Str2Bool("Yes"));
-  EXPECT_FALSE(Str2Bool("Si"));  // written while Spanish was in effect
+  EXPECT_FALSE(Str2Bool("Sí"));  // written while Spanish was in effect
   QCoreApplication::removeTranslator(&english);
-  EXPECT_EQ(Bool2Str(true), "Si");
+  EXPECT_EQ(Bool2Str(true), "Sí");
 }
 
 TEST(TextTools, ParStrCountsEveryFieldAndNeverTrims) {

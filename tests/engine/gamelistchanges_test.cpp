@@ -28,7 +28,7 @@ TEST_F(GameListChanges, RowsRemovedAndEditedRebuildTheListInTheirOrder) {
   QList<RGameRow> rows = GameRows(pc.State.GameList);
   ASSERT_EQ(rows.size(), 3);
   EXPECT_EQ(rows[2].LastSave, "Nunca");
-  EXPECT_EQ(rows[1].Enabled, "Si");
+  EXPECT_EQ(rows[1].Enabled, "Sí");
   EXPECT_EQ(rows[1].Index, "1");
   EXPECT_EQ(rows[1].Edited, "N");
 

@@ -24,12 +24,12 @@ inline QTimer* AnswerNextModal(std::function<void(QWidget*)> answer, QWidget* ex
   return poll;
 }
 
-// Clicks the button whose text is `text` in a message box.
+// Clicks the button whose text is `text` (its mnemonic marker left out) in a message box.
 inline bool ClickButton(QWidget* window, const QString& text) {
   auto* box = qobject_cast<QMessageBox*>(window);
   if (!box) return false;
   for (QAbstractButton* b : box->buttons()) {
-    if (b->text() == text) {
+    if (QString(b->text()).remove(QLatin1Char('&')) == text) {
       b->click();
       return true;
     }

@@ -49,7 +49,7 @@ TEST_F(LiveMessageBoxTest, FollowsALanguageSwitchWhileOpen) {
   EXPECT_EQ(before, QStringLiteral("¿Restaurar la copia de Hollow Knight?"));
   EXPECT_EQ(after, "Restore the backup of Hollow Knight?");
   EXPECT_EQ(accessibleAfter, after);
-  EXPECT_EQ(buttonAfter, "Restore");
+  EXPECT_EQ(buttonAfter, "&Restore");  // its Alt key chosen in the box
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_F(ShutdownTest, WhilePendingTheHelpersReturnCancelledWithoutShowing) {
   });
   poll.start(20);
   EXPECT_EQ(ExecModal(dialog), QDialog::Rejected);
-  EXPECT_EQ(ShowMessageBox(nullptr, QMessageBox::Warning, "Sorvane", "text", {"Si", "No"}, 1), -1);
+  EXPECT_EQ(ShowMessageBox(nullptr, QMessageBox::Warning, "Sorvane", "text", {"Sí", "No"}, 1), -1);
   EXPECT_FALSE(shown);
   EXPECT_FALSE(dialog.isVisible());
 }

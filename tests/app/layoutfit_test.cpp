@@ -1,0 +1,212 @@
+// Windows laid out for the desktop they run on: at a 12 pt font and a scale factor of 2 every
+// label's text fits the room it gets, and links and notices stay readable on light and dark themes.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "app/gamewindowstest.h"
+#include "app/unitabout.h"
+#include "app/unitaddgame.h"
+#include "app/unitconfig.h"
+#include "app/unitgametemplates.h"
+#include "app/unitmanagegames.h"
+#include "ui_unitabout.h"
+#include "ui_unitaddgame.h"
+#include "ui_unitconfig.h"
+#include "ui_unitmain.h"
+#include "ui_unitmanagegames.h"
+#include "widgets/mnemonic.h"
+#include "widgets/readablecolor.h"
+
+namespace {
+
+// Texts of window that do not fit the room their control has, as "name: why".
+QStringList Clipped(QWidget* window) {
+  QStringList out;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
+    const QFontMetrics fm = w->fontMetrics();
+    if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty() && l->pixmap().isNull()) {
+      const QRect room = l->contentsRect();
+      const QString text = WithoutMnemonic(l->text());
+      if (l->wordWrap()) {
+        const int needed = l->heightForWidth(l->width());
+        if (needed > l->height())
+          out << l->objectName() + QString(": needs %1 px high, has %2").arg(needed).arg(l->height());
+      } else {
+        const QRect need = fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop, text);
+        if (need.width() > room.width() || fm.height() > room.height())
+          out << l->objectName() + QString(": needs %1x%2, has %3x%4")
+                                       .arg(need.width())
+                                       .arg(need.height())
+                                       .arg(room.width())
+                                       .arg(room.height());
+      }
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) {
+      const QSize hint = b->sizeHint();
+      if (hint.width() > b->width() || hint.height() > b->height())
+        out << b->objectName() + QString(": needs %1x%2, has %3x%4")
+                                     .arg(hint.width())
+                                     .arg(hint.height())
+                                     .arg(b->width())
+                                     .arg(b->height());
+    }
+  }
+  return out;
+}
+
+void ExpectFits(QWidget* window, const QString& where) {
+  window->show();
+  QApplication::processEvents();
+  EXPECT_EQ(Clipped(window).join('\n').toStdString(), "") << where.toStdString();
+}
+
+class LayoutFitTest : public GameWindowsTest {
+ protected:
+  void SetUp() override {
+    GameWindowsTest::SetUp();
+    TFormAbout::SetProgramFolder(env.Path("nowhere"));
+    WriteGameList("[Main]\nGameCount=1\n[g0]\nName=Alpha\nProcess=alpha.exe\nSaveFolder=/saves/a\n");
+  }
+  void TearDown() override {
+    TFormAbout::SetProgramFolder({});
+    GameWindowsTest::TearDown();
+  }
+};
+
+// Run in a child process of its own, where Qt reads the scale factor at start.
+TEST_F(LayoutFitTest, EveryWindowFitsItsTextsAtTwelvePointsAndScaleTwo) {
+  if (qEnvironmentVariableIsEmpty("SORVANE_FIT_CHILD")) {
+    QProcess child;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("SORVANE_FIT_CHILD", "1");
+    e.insert("QT_SCALE_FACTOR", "2");
+    child.setProcessEnvironment(e);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=LayoutFitTest.EveryWindowFitsItsTextsAtTwelvePointsAndScaleTwo"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    return;
+  }
+  QFont font = QApplication::font();
+  font.setPointSize(12);
+  QApplication::setFont(font);
+  StartMain();
+  ASSERT_DOUBLE_EQ(main->devicePixelRatioF(), 2.0);
+  ExpectFits(main, "main window");
+  // Sharp pictures: the twice-as-large drawing, taking the same room.
+  main->StartProcessMonitor();
+  EXPECT_EQ(main->form()->ImageStatus->pixmap().devicePixelRatio(), 2.0);
+  EXPECT_EQ(main->form()->ImageStatus->pixmap().deviceIndependentSize(), QSizeF(32, 32));
+  EXPECT_GE(main->windowIcon().availableSizes().last().width(), 306) << "from the largest picture";
+  {
+    RConfig config = main->State.Config;
+    config.AutoUpdateEnabled = false;  // the notice shown too
+    TFormConfig settings(config, main);
+    for (int page = 0; page < settings.form()->PageControl->count(); ++page) {
+      settings.form()->PageControl->setCurrentIndex(page);
+      ExpectFits(&settings, "settings page " + QString::number(page));
+    }
+  }
+  {
+    TFormAbout about(main);
+    ExpectFits(&about, "about box");
+  }
+  {
+    TFormAddGame wizard(main);
+    const auto f = wizard.form();
+    for (QWidget* page : {f->PanelStart, f->PanelRunGame, f->PanelNoProcess, f->PanelListProcess,
+                          f->PanelSaveFolder, f->PanelGameName}) {
+      wizard.ChangePage(page);
+      ExpectFits(&wizard, "wizard " + page->objectName());
+    }
+  }
+  {
+    TFormManageGames manage(main->State, {}, main);
+    manage.show();
+    manage.form()->ListView->setCurrentItem(manage.form()->ListView->topLevelItem(0));
+    ExpectFits(&manage, "manage games");
+  }
+  {
+    TFormGameTemplates templates(main->SQLite3Conn, main);
+    ExpectFits(&templates, "templates");
+  }
+}
+
+TEST_F(LayoutFitTest, EachPresetButtonShowsAPictureOfItsOwn) {
+  StartMain();
+  RConfig config = main->State.Config;
+  TFormConfig settings(config, main);
+  const auto f = settings.form();
+  QList<QImage> pictures;
+  for (QPushButton* b : {f->BitBtnGoogleDrive, f->BitBtnDropBox, f->BitBtnMega}) {
+    ASSERT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+    pictures << b->icon().pixmap(QSize(32, 32), 2.0).toImage();
+    EXPECT_EQ(pictures.last().width(), 64) << "drawn for a scale of 2 too";
+  }
+  EXPECT_NE(pictures[0], pictures[1]);
+  EXPECT_NE(pictures[1], pictures[2]);
+  EXPECT_NE(pictures[0], pictures[2]);
+}
+
+QPalette DarkPalette(const QColor& link) {
+  QPalette p(QColor(0x31, 0x36, 0x3b));  // button colour of a dark theme
+  p.setColor(QPalette::Window, QColor(0x23, 0x26, 0x29));
+  p.setColor(QPalette::WindowText, QColor(0xef, 0xf0, 0xf1));
+  p.setColor(QPalette::Link, link);
+  return p;
+}
+
+// WCAG 2 contrast, written out here so that the product's own formula is not its own judge.
+double Wcag(const QColor& a, const QColor& b) {
+  const auto lum = [](const QColor& c) {
+    const auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+  };
+  const double x = lum(a.toRgb()), y = lum(b.toRgb());
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+TEST_F(LayoutFitTest, LinksAndNoticesAreReadableOnLightAndDarkThemes) {
+  const QPalette saved = QApplication::palette();
+  const struct {
+    const char* name;
+    QPalette palette;
+  } themes[] = {
+      {"light (Fusion)", QStyleFactory::create("Fusion")->standardPalette()},
+      {"dark, with the old fixed link blue", DarkPalette(QColor(0, 0, 238))},
+      {"dark, with its own link colour", DarkPalette(QColor(0x1d, 0x99, 0xf3))},
+      {"light, with a pale link colour", QPalette(QColor(0xf0, 0xf0, 0xf0))},
+  };
+  StartMain();
+  for (const auto& t : themes) {
+    SCOPED_TRACE(t.name);
+    QApplication::setPalette(t.palette);
+    const QColor window = t.palette.color(QPalette::Window);
+    TFormAbout about(main);
+    for (QLabel* link : {about.form()->LabelTervalonURL, about.form()->Label4})
+      EXPECT_GE(Wcag(link->palette().color(QPalette::WindowText), window), 4.5)
+          << link->objectName().toStdString();
+    RConfig config = main->State.Config;
+    config.AutoUpdateEnabled = false;
+    TFormConfig settings(config, main);
+    for (QLabel* notice : {settings.form()->Label4, settings.form()->LabelAutoUpdatesDisabled})
+      for (auto group : {QPalette::Active, QPalette::Disabled})
+        EXPECT_GE(Wcag(notice->palette().color(group, QPalette::WindowText), window), 4.5)
+            << notice->objectName().toStdString();
+    const QColor warning = settings.form()->Label4->palette().color(QPalette::WindowText);
+    EXPECT_GT(warning.redF(), 2 * std::max(warning.greenF(), warning.blueF())) << "still a red";
+  }
+  QApplication::setPalette(saved);
+}
+
+}  // namespace
