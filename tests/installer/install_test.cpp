@@ -239,15 +239,7 @@ TEST_F(SetupTest, UnderSudoTheUsersValuesAndEntriesBelongToTheAskingUser) {
   env.SetEnv("SUDO_UID", QString::number(nobody));
   env.SetEnv("SUDO_GID", QString::number(nobody));
 
-  Open();
-  ui()->CheckBoxCustomInstall->setChecked(true);
-  ui()->ButtonWelcomeNext1->click();
-  ui()->ButtonWelcomeNext->click();
-  ui()->ButtonLicenseAgree->click();
-  ui()->ButtonInstallPathNext->click();
-  ui()->CheckBoxDesktopIcon->setChecked(true);
-  ui()->CheckBoxStartup->setChecked(true);
-  ui()->ButtonOptionsNext->click();
+  InstallCustomWithAllOptions();
   ASSERT_EQ(Page(), ui()->TabSheetInstalled) << ui()->LabeledEditErrorMessage->text().toStdString();
 
   auto owner = [](const QString& p) {

@@ -70,6 +70,18 @@ class SetupTest : public TempEnvTest {
     return *window;
   }
   Ui::TFormMain* ui() const { return window->form(); }
+  // Opens the wizard and installs through every page: custom, the default folder, all options.
+  void InstallCustomWithAllOptions() {
+    Open();
+    ui()->CheckBoxCustomInstall->setChecked(true);
+    ui()->ButtonWelcomeNext1->click();
+    ui()->ButtonWelcomeNext->click();
+    ui()->ButtonLicenseAgree->click();
+    ui()->ButtonInstallPathNext->click();
+    ui()->CheckBoxDesktopIcon->setChecked(true);
+    ui()->CheckBoxStartup->setChecked(true);
+    ui()->ButtonOptionsNext->click();
+  }
   QWidget* Page() const { return ui()->PageControl->currentWidget(); }
   bool TabShown(QWidget* page) const {
     return ui()->PageControl->isTabVisible(ui()->PageControl->indexOf(page));

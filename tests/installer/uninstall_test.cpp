@@ -12,15 +12,7 @@ class RemovalTest : public SetupTest {
     SetupTest::SetUp();
     before = Tree();
     QDir().mkpath(env.Home() + "/Desktop");
-    Open();
-    ui()->CheckBoxCustomInstall->setChecked(true);
-    ui()->ButtonWelcomeNext1->click();
-    ui()->ButtonWelcomeNext->click();
-    ui()->ButtonLicenseAgree->click();
-    ui()->ButtonInstallPathNext->click();
-    ui()->CheckBoxDesktopIcon->setChecked(true);
-    ui()->CheckBoxStartup->setChecked(true);
-    ui()->ButtonOptionsNext->click();
+    InstallCustomWithAllOptions();
     ASSERT_EQ(Page(), ui()->TabSheetInstalled);
 
     platform::Registry user;
