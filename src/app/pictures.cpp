@@ -1,8 +1,12 @@
 #include "app/pictures.h"
 
+#include "app/pictureiconengine.h"
+
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
+#include <QStringList>
 #include <QtGlobal>
 
 static void registerPictures() { Q_INIT_RESOURCE(sorvane); }
@@ -33,12 +37,9 @@ QIcon PictureIcon2x(const QString& path) {
 
 QIcon ProgramIcon() {
   EnsurePictures();
-  QIcon icon;
-  for (const QString& path : {PictureIcon, PictureIconLarge, PictureProgram}) {
-    icon.addFile(path);
-    icon.addFile(At2x(path));
-  }
-  return icon;
+  QStringList files;
+  for (const QString& path : {PictureIcon, PictureIconLarge, PictureProgram}) files << path << At2x(path);
+  return QIcon(new PictureIconEngine(files));
 }
 
 void EnsurePictures() {
@@ -46,4 +47,15 @@ void EnsurePictures() {
   Q_UNUSED(registered);
 }
 
-QPixmap TransientPicture(const QString& fileName) { return QPixmap::fromImage(QImage(fileName)); }
+QPixmap TransientPicture(const QString& fileName) {
+  QImageReader reader;
+  PictureReader(reader, fileName);
+  return QPixmap::fromImage(reader.read());
+}
+
+void PictureReader(QImageReader& reader, const QString& fileName) {
+  reader.setFileName(fileName);
+  // Qt's own reader for the format named, without loading every image plug-in to ask it first.
+  reader.setFormat("png");
+  reader.setAutoDetectImageFormat(false);
+}

@@ -34,6 +34,9 @@ QIcon PictureIcon2x(const QString& path);
 // unless something refers to it; every window that shows a picture calls this first.
 void EnsurePictures();
 
-// A picture that stays in memory only while a window shows it. QPixmap(fileName) keeps every
+// One of the PNG pictures above, in memory only while a window shows it. QPixmap(fileName) keeps every
 // picture it loads in Qt's pixmap cache for the whole run: a megabyte for the splash's alone.
 QPixmap TransientPicture(const QString& fileName);
+class QImageReader;
+// Sets a reader up for one of those pictures.
+void PictureReader(QImageReader& reader, const QString& fileName);

@@ -9,17 +9,20 @@ inline const QString GameTemplatesFileName = QStringLiteral("GameTemplates.sqlit
 
 class TSQLite3Connection {
  public:
-  // Registers a connection of its own (each main window has one) with the SQLite driver; closed.
+  // A connection of its own (each main window has one), registered with the SQLite driver when
+  // first asked for; closed.
   TSQLite3Connection();
   ~TSQLite3Connection();
   TSQLite3Connection(const TSQLite3Connection&) = delete;
   TSQLite3Connection& operator=(const TSQLite3Connection&) = delete;
 
   QString ConnectionName() const { return connectionName; }
-  QSqlDatabase Database() const;  // the registered connection, as it stands
+  QSqlDatabase Database();  // the registered connection, as it stands
+  bool Registered() const { return registered; }
 
  private:
   QString connectionName;
+  bool registered = false;
 };
 
 // Qt keeps a transaction on its connection; this names the connection a query's transaction

@@ -1,8 +1,8 @@
 #include "app/unitsplash.h"
 
-#include <QBitmap>
 #include <QEvent>
-#include <QPainter>
+#include <QPolygon>
+#include <QRegion>
 #include <QPixmap>
 #include <QScreen>
 
@@ -44,19 +44,12 @@ void TFormSplash::SetAlphaBlendValue(int value) {
 void TFormSplash::RoundEdgesControl(QWidget* control, qint32 radius) {
   const int mid = radius / 2;
   const int w = control->width(), h = control->height();
-  QBitmap shape(w, h);
-  shape.fill(Qt::color0);  // hidden
-  QPainter p(&shape);
-  p.setPen(Qt::NoPen);
-  p.setBrush(Qt::color1);  // shown
-  // The corners are cut off by an octagon and filled back with a circle each.
-  p.drawPolygon(QPolygon({QPoint(0, mid), QPoint(mid, 0), QPoint(w - mid, 0), QPoint(w, mid),
-                          QPoint(w, h - mid), QPoint(w - mid, h), QPoint(mid, h), QPoint(0, h - mid)}));
-  p.drawEllipse(QRect(0, 0, radius, radius));
-  p.drawEllipse(QRect(w - radius, 0, radius, radius));
-  p.drawEllipse(QRect(w - radius, h - radius, radius, radius));
-  p.drawEllipse(QRect(0, h - radius, radius, radius));
-  p.end();
+  // The corners are cut off by an octagon and filled back with a circle each. Built as a region
+  // rather than painted: painting a mask starts Qt's drawing threads, which linger after the splash.
+  QRegion shape(QPolygon({QPoint(0, mid), QPoint(mid, 0), QPoint(w - mid, 0), QPoint(w, mid), QPoint(w, h - mid),
+                          QPoint(w - mid, h), QPoint(mid, h), QPoint(0, h - mid)}));
+  for (const QPoint& corner : {QPoint(0, 0), QPoint(w - radius, 0), QPoint(w - radius, h - radius), QPoint(0, h - radius)})
+    shape += QRegion(QRect(corner, QSize(radius, radius)), QRegion::Ellipse);
   control->setMask(shape);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 
 QString LanguageFromArguments(const QStringList& args) {
   for (qsizetype i = 0; i < args.size(); ++i) {
@@ -19,20 +18,38 @@ QString AutomaticLanguageId(const QStringList& args) {
   return UserLanguageId();
 }
 
+namespace {
+bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsAsciiAlnum(QChar c) { return IsAsciiLetter(c) || (c >= u'0' && c <= u'9'); }
+bool IsNamePart(QChar c) { return IsAsciiAlnum(c) || c == u'_' || c == u'-'; }
+
+// The longest run from `pos` of characters that pass `accept`; `pos` moves past it.
+QString TakeRun(const QString& text, qsizetype& pos, bool (*accept)(QChar)) {
+  const qsizetype start = pos;
+  while (pos < text.size() && accept(text.at(pos))) ++pos;
+  return text.mid(start, pos - start);
+}
+}  // namespace
+
 QStringList LanguageCandidates(const QString& id) {
   // language[_TERRITORY][.charset][@modifier]; the charset and modifier do not pick a catalogue.
-  static const QRegularExpression re(QStringLiteral(
-      R"(^([A-Za-z]{2,3})(?:[_-]([A-Za-z0-9]{2,8}))?(?:[_-]([A-Za-z0-9]{2,8}))?(?:\.[A-Za-z0-9_-]*)?(?:@[A-Za-z0-9_-]*)?$)"));
-  const auto m = re.match(id.trimmed());
-  if (!m.hasMatch()) return {};
-  const QString language = m.captured(1).toLower();
+  // Read by hand: this runs at every start, and a regular expression would keep its engine and
+  // compiled code resident for the whole run for this one use.
+  const QString text = id.trimmed();
+  qsizetype pos = 0;
+  const QString language = TakeRun(text, pos, IsAsciiLetter).toLower();
+  if (language.size() < 2 || language.size() > 3) return {};
   QStringList parts{language};
-  for (int g = 2; g <= 3; ++g) {
-    if (!m.hasCaptured(g) || m.captured(g).isEmpty()) continue;
-    const QString p = m.captured(g);
+  while (parts.size() < 3 && pos < text.size() && (text.at(pos) == u'_' || text.at(pos) == u'-')) {
+    ++pos;
+    const QString p = TakeRun(text, pos, IsAsciiAlnum);
+    if (p.size() < 2 || p.size() > 8) return {};
     // Territories are written in capitals (ca_ES), scripts as Title (zh_Hant).
     parts.append(p.size() == 4 ? p.left(1).toUpper() + p.mid(1).toLower() : p.toUpper());
   }
+  if (pos < text.size() && text.at(pos) == u'.') TakeRun(text, ++pos, IsNamePart);
+  if (pos < text.size() && text.at(pos) == u'@') TakeRun(text, ++pos, IsNamePart);
+  if (pos != text.size()) return {};
   QStringList out;
   for (qsizetype n = parts.size(); n >= 1; --n) out.append(parts.first(n).join(u'_'));
   return out;

@@ -307,6 +307,9 @@ TEST_F(ManageGamesTest, EveryControlHasANameForScreenReaders) {
 
 TEST_F(ManageGamesTest, TheTemplatesWindowShowsAnEmptyGridAndCreatesNoDatabase) {
   StartMain();
+  // The SQLite driver waits for the templates window.
+  EXPECT_FALSE(main->SQLite3Conn.Registered());
+  EXPECT_FALSE(QSqlDatabase::contains(main->SQLite3Conn.ConnectionName()));
   const QString file = env.Work() + "/GameTemplates.sqlite3";
   for (const bool exists : {false, true}) {
     if (exists) TempEnv::WriteFile(file, "not touched");
@@ -321,8 +324,11 @@ TEST_F(ManageGamesTest, TheTemplatesWindowShowsAnEmptyGridAndCreatesNoDatabase) 
                                             QTest::keyClick(&t, Qt::Key_Escape);
                                           }));
     EXPECT_EQ(QFileInfo::exists(file), exists);
-    if (exists) EXPECT_EQ(TempEnv::ReadFile(file), "not touched");
+    if (exists) {
+      EXPECT_EQ(TempEnv::ReadFile(file), "not touched");
+    }
   }
+  EXPECT_TRUE(QSqlDatabase::contains(main->SQLite3Conn.ConnectionName()));
   EXPECT_FALSE(main->SQLite3Conn.Database().isOpen());
   EXPECT_FALSE(main->SQLTrans.Active);
   EXPECT_TRUE(main->GameTemplates.isEmpty());

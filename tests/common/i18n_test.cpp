@@ -139,6 +139,14 @@ TEST(LanguageCode, CandidatesGoFromTheFullIdentifierToTheLanguage) {
       {"../en", {}},
       {"en/../../x", {}},
       {"en_US/x", {}},
+      {"engl", {}},
+      {"en1", {}},
+      {"en_U", {}},
+      {"en_ABCDEFGHI", {}},
+      {"en_US_POSIX_X", {}},
+      {" ca_ES.UTF-8@euro\n", {"ca_ES", "ca"}},
+      {"ca.UTF-8", {"ca"}},
+      {"ca@valencia.x", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
