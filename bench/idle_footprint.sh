@@ -5,7 +5,7 @@
 # update checks. Usage: bench/idle_footprint.sh [build-dir] [settle-seconds] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=$(realpath "${1:-build}")
 settle=${2:-8}
 rounds=${3:-3}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
@@ -44,12 +44,15 @@ rss() { awk '/^(VmRSS|RssAnon|RssFile):/ {printf "%s ", $2}' "/proc/$1/status"; 
 printf '%-6s %-14s %9s %9s %9s\n' round program "RSS kB" "anon kB" "file kB"
 for ((r = 1; r <= rounds; r++)); do
   (cd "$home/work" && XDG_CONFIG_HOME="$home/config" HOME="$home" \
-     exec "$OLDPWD/$build/bin/Sorvane" /minimized /IgnoreBadExePath) >/dev/null 2>&1 &
+     exec "$build/bin/Sorvane" /minimized /IgnoreBadExePath) >/dev/null 2>&1 &
   sorvane=$!
   "$build/bench/minimal_tray" >/dev/null 2>&1 &
   minimal=$!
   pids=("$sorvane" "$minimal")
   sleep "$settle"
+  for p in "$sorvane" "$minimal"; do
+    [[ -d /proc/$p ]] || { echo "process $p ended before it was measured" >&2; exit 1; }
+  done
   read -r s_rss s_anon s_file <<<"$(rss "$sorvane")"
   read -r m_rss m_anon m_file <<<"$(rss "$minimal")"
   printf '%-6s %-14s %9s %9s %9s\n' "$r" Sorvane "$s_rss" "$s_anon" "$s_file"
