@@ -196,7 +196,10 @@ TEST_F(InterruptionTest, ARestoreThroughLinksKilledAtAnyStepLeavesAllItsFoldersO
       QString notes;
       if (run.killed) {
         seen.insert(run.output.split('\n', Qt::SkipEmptyParts).value(step));
-        notes = CleanUpSaveFolder(save, "Zelda").join('\n');  // the next start
+        // The next start; every other time it comes upon a linked folder's work first, as when
+        // that folder is also another game's save folder.
+        if (step % 2) notes = CleanUpSaveFolder(shared, "Shared").join('\n');
+        notes += CleanUpSaveFolder(save, "Zelda").join('\n');
       } else {
         EXPECT_EQ(run.exitCode, 0) << mode << run.output.toStdString();
       }
