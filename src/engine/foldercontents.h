@@ -5,41 +5,34 @@
 #include <QStringList>
 #include <functional>
 
-#include "engine/restorejournal.h"
 #include "engine/zip/zipprogress.h"
 
 // Replaces what a backup of Folder covers (see ListSaveFiles) by the contents of Archive, or
 // changes nothing at all. Entries a backup never holds (hidden subfolders, special files, links
 // that lead nowhere or back up the tree) stay where they are, unless the archive holds an entry
 // of the same name. A link to a folder stays a link: the folder it leads to is restored the same
-// way, from the archive's entries below the link's name.
+// way, from the archive's entries below the link's name, as part of the same restore.
 //
-// The archive is extracted and checked completely into new/ of a hidden work folder
-// (".sorvane-restore-XXXXXX") beside Folder, on the same file system; the entries to keep are
-// moved into that tree and the tree and Folder are swapped in one step (renameat2 with
-// RENAME_EXCHANGE). Where that cannot be done (Folder is a mount point, its parent is not
-// writable, the file system cannot swap), the work folder lies inside Folder and the entries are
-// moved one by one. A journal in the work folder records every step, so that the next start
-// finishes or undoes a swap that was interrupted (FinishInterruptedSwap).
+// Each folder of the restore (Folder and every folder a link leads to outside it, and so on) is
+// a part: the archive is extracted and checked completely into new/ of a hidden work folder
+// (".sorvane-restore-XXXXXX") beside it, on the same file system, and a journal records the
+// part. Only when every part is ready do the parts switch, one after the other: the entries to
+// keep are moved into the new tree and the tree and the folder are swapped in one step
+// (renameat2 with RENAME_EXCHANGE). Where that cannot be done (a mount point, a parent that is
+// not writable, a file system that cannot swap), the work folder lies inside the folder and the
+// entries are moved one by one. When more than one part switched, the save folder's journal then
+// records that all of them did; only after that are the old copies removed. A failure before that
+// point switches every part back. The next start finishes or undoes an interrupted restore from
+// the journals, all its parts alike (FinishInterruptedRestore).
 //
 // Folder itself (its permissions, a link that points to it) stays. A missing Folder is created,
 // with its missing parents. Throws EFileError on any failure, after putting every entry back where
-// it was; Folder then holds exactly what it held before (or does not exist again). Returns
-// warnings for a restore that was made but left something behind (the old copy could not be
-// removed: the next start tries again). progress follows the extraction, the long part.
+// it was; every folder then holds exactly what it held before (or Folder does not exist again),
+// or, when even that failed, the text says where the old contents are and nothing was removed.
+// Returns warnings for a restore that was made but left something behind (an old copy could not
+// be removed: the next start tries again). progress follows the extraction of Folder's part.
 [[nodiscard]] QStringList ReplaceFolderContents(const QString& Folder, const QString& Archive,
                                                 const ZipProgress& progress = {});
-
-enum class SwapOutcome {
-  Old,    // undone: the folder holds what it held before the restore
-  New,    // finished: the folder holds the archive's contents
-  Stuck,  // neither could be completed; nothing was removed
-};
-
-// Finishes (when every new entry was already in place or the exchange happened) or undoes an
-// interrupted swap from its journal, and removes the work folder when done. error tells why for
-// Stuck.
-SwapOutcome FinishInterruptedSwap(const RestoreJournal& journal, QString& error);
 
 // Tests replace the move of single entries to make any one of them fail. The function gets the
 // source and target paths and returns whether it moved the entry. While set, folders are never

@@ -7,10 +7,11 @@
 #include <QHash>
 #include <QPair>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 #include "common/errors.h"
-#include "engine/foldercontents.h"
+#include "engine/interruptedswap.h"
 #include "engine/restorejournal.h"
 #include "engine/savefiles.h"
 #include "platform/folderlisting.h"
@@ -59,7 +60,8 @@ QString rsOldCopyFound(const QByteArray& path) {
 
 using GameNames = QHash<QByteArray, QString>;  // real save folder -> game
 
-void CleanUpBeside(const QByteArray& base, const GameNames& games, QStringList& notes) {
+void CleanUpBeside(const QByteArray& base, const GameNames& games, QSet<QByteArray>& settled,
+                   QStringList& notes) {
   std::vector<std::string> names;
   std::string error;
   if (!platform::ListNames(base.toStdString(), names, error)) return;
@@ -73,7 +75,7 @@ void CleanUpBeside(const QByteArray& base, const GameNames& games, QStringList& 
       notes.append(rsOldCopyFound(path));
       continue;
     }
-    if (!name.startsWith(kRestoreWorkPrefix)) continue;
+    if (!name.startsWith(kRestoreWorkPrefix) || settled.contains(path)) continue;
     RestoreJournal journal;
     if (!ReadJournal(path, journal)) {
       // No journal: the swap never began, or it was done. Only a copy of the archive or of an old
@@ -82,20 +84,28 @@ void CleanUpBeside(const QByteArray& base, const GameNames& games, QStringList& 
         notes.append(rsCannotRemove(path, QString::fromLocal8Bit(error.c_str())));
       continue;
     }
-    const QString game = games.value(journal.folder, Shown(journal.folder));
-    QString why;
-    switch (FinishInterruptedSwap(journal, why)) {
-      case SwapOutcome::Old:
-        notes.append(rsRestoreUndone(game, journal.folder));
-        break;
-      case SwapOutcome::New:
-        notes.append(rsRestoreFinished(game, journal.folder));
-        break;
-      case SwapOutcome::Stuck:
-        notes.append(rsRestoreStuck(game, journal.folder, path, why));
+    // Every folder of that restore together; the save folder comes first and names the game.
+    const QList<InterruptedFolder> restore = FinishInterruptedRestore(journal);
+    const QString game = games.value(restore.first().folder, Shown(restore.first().folder));
+    for (const InterruptedFolder& f : restore) {
+      settled.insert(f.work);
+      if (f.folder.isEmpty()) {
+        if (!f.error.isEmpty()) notes.append(rsCannotRemove(f.work, f.error));
         continue;
+      }
+      switch (f.outcome) {
+        case SwapOutcome::Old:
+          notes.append(rsRestoreUndone(game, f.folder));
+          break;
+        case SwapOutcome::New:
+          notes.append(rsRestoreFinished(game, f.folder));
+          break;
+        case SwapOutcome::Stuck:
+          notes.append(rsRestoreStuck(game, f.folder, f.work, f.error));
+          continue;
+      }
+      if (!f.error.isEmpty()) notes.append(rsCannotRemove(f.work, f.error));
     }
-    if (!why.isEmpty()) notes.append(rsCannotRemove(path, why));
   }
 }
 
@@ -137,7 +147,8 @@ QStringList CleanUp(const QList<QPair<QString, QString>>& games) {  // save fold
       if (!places.contains(place)) places.append(place);
     names.insert(real, name);
   }
-  for (const QByteArray& place : std::as_const(places)) CleanUpBeside(place, names, notes);
+  QSet<QByteArray> settled;  // work folders already settled with the restore they belong to
+  for (const QByteArray& place : std::as_const(places)) CleanUpBeside(place, names, settled, notes);
   return notes;
 }
 

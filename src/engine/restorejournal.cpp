@@ -29,6 +29,9 @@ bool WriteJournal(const RestoreJournal& j, QString& error) {
   for (const QByteArray& p : j.kept) Put(text, "kept", p);
   for (const QByteArray& n : j.oldNames) Put(text, "old", n);
   for (const QByteArray& n : j.newNames) Put(text, "new", n);
+  if (!j.group.isEmpty()) Put(text, "group", j.group);
+  for (const QByteArray& w : j.parts) Put(text, "part", w);
+  if (j.committed) Put(text, "committed", "yes");
   text += kEnd;
   text += '\n';
 
@@ -89,6 +92,12 @@ bool ReadJournal(const QByteArray& work, RestoreJournal& j) {
       j.oldNames.append(value);
     } else if (key == "new") {
       j.newNames.append(value);
+    } else if (key == "group") {
+      j.group = value;
+    } else if (key == "part") {
+      j.parts.append(value);
+    } else if (key == "committed") {
+      j.committed = value == "yes";
     }
   }
   return ended && !j.folder.isEmpty();

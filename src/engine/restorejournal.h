@@ -1,6 +1,12 @@
 #pragma once
 // The record a restore keeps of its swap, so that a run stopped at any point (a crash, a kill,
 // a power cut) can be finished or undone at the next start.
+//
+// A restore through links to folders outside the save folder swaps several folders, each with a
+// work folder and journal of its own, and they must end up all old or all new. The save folder's
+// journal (the main one) then lists the other parts' work folders and, once every part has
+// switched, says so (committed); each other part's journal names the main one's work folder
+// (group). A journal with none of these is a restore of one folder, as older versions wrote it.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -20,6 +26,9 @@ struct RestoreJournal {
   quint64 newDevice = 0, newInode = 0;   // new/ before the exchange: after it, the folder is this
   QList<QByteArray> kept;                // relative paths moved from the folder into new/
   QList<QByteArray> oldNames, newNames;  // the entries directly in the folder and in new/ (Moves)
+  QByteArray group;                      // a linked folder's part: the main part's work folder
+  QList<QByteArray> parts;               // the main part: the work folders of the other parts
+  bool committed = false;                // the main part: every part had switched
 
   QByteArray NewTree() const { return work + "/new"; }
   QByteArray OldTree() const { return work + "/old"; }

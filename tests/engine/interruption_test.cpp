@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 
 #include "engine/enginetestsupport.h"
 #include "engine/interruptedwork.h"
@@ -152,39 +153,75 @@ TEST_F(InterruptionTest, ARestoreKilledAtAnyStepLeavesTheFolderWhollyOldOrWholly
   }
 }
 
-TEST_F(InterruptionTest, ARestoreThroughALinkKilledAtAnyStepLeavesEachFolderWhollyOldOrWhollyNew) {
-  // The folder a link leads to is swapped on its own, before the save folder: each of the two
-  // comes out wholly old or wholly new, and the next start finds the work beside either.
-  const QString save = env.Path("saves/Zelda"), shared = env.Path("elsewhere/Shared");
+TEST_F(InterruptionTest, ARestoreThroughLinksKilledAtAnyStepLeavesAllItsFoldersOldOrAllNew) {
+  // Two links lead out of the save folder: the three folders are one restore. Killed anywhere, even
+  // after some of them switched or while the old copies go, the next start must bring all three
+  // back to their old contents or all three to the new ones, never a mix.
+  const QString save = env.Path("saves/Zelda"), shared = env.Path("elsewhere/Shared"),
+                second = env.Path("other/Second");
   const QString linked = env.Path("linked.zip");
-  TempEnv::WriteFile(linked, MakeZip({{"slot1.sav", "new slot"}, {"shared/a.sav", "new a"}}));
+  TempEnv::WriteFile(linked, MakeZip({{"slot1.sav", "new slot"},
+                                      {"second/b.sav", "new b"},
+                                      {"shared/a.sav", "new a"},
+                                      {"shared/deep/d.sav", "new d"}}));
   const QDateTime when(QDate(2024, 1, 2), QTime(3, 4, 6));
   const auto prepare = [&] {
-    QDir(save).removeRecursively();
-    QDir(shared).removeRecursively();
-    WriteTree(save, {{"slot1.sav", "old slot"}}, when);
-    WriteTree(shared, {{"a.sav", "old a"}, {"stale.sav", "old"}}, when);
+    for (const QString& folder : {save, shared, second}) QDir(folder).removeRecursively();
+    WriteTree(save, {{"slot1.sav", "old slot"}, {".steam_cloud/remote.vdf", "kept"}}, when);
+    WriteTree(shared, {{"a.sav", "old a"}, {"stale.sav", "old"}, {".sync/state", "kept too"}}, when);
+    WriteTree(second, {{"b.sav", "old b"}}, when);
     QFile::link(shared, save + "/shared");
+    QFile::link(second, save + "/second");
+  };
+  const auto snapshot = [&] {
+    return QList<QMap<QString, QByteArray>>{SnapshotFolder(save), SnapshotFolder(shared),
+                                            SnapshotFolder(second)};
   };
   prepare();
-  const auto oldSave = SnapshotFolder(save), oldShared = SnapshotFolder(shared);
-  bool finished = false;
-  for (int step = 0; step < 20 && !finished; ++step) {
-    prepare();
-    const WorkerRun run = RunWorker({"restore", save, linked, QString::number(step)});
-    finished = !run.killed;
-    if (run.killed) CleanUpSaveFolder(save, "Zelda");
-    const auto nowSave = SnapshotFolder(save), nowShared = SnapshotFolder(shared);
-    EXPECT_TRUE(nowSave == oldSave || TempEnv::ReadFile(save + "/slot1.sav") == "new slot")
-        << "step " << step;
-    EXPECT_TRUE(nowShared == oldShared || ReadTree(shared) == (QMap<QString, QByteArray>{{"a.sav", "new a"}}))
-        << "step " << step << ": " << Text(nowShared).toStdString();
-    EXPECT_TRUE(QFileInfo(save + "/shared").isSymLink()) << "step " << step;
-    EXPECT_EQ(WorkLeftIn(env.Path("saves")), QStringList{}) << "step " << step;
-    EXPECT_EQ(WorkLeftIn(env.Path("elsewhere")), QStringList{}) << "step " << step;
+  const auto oldState = snapshot();
+  ASSERT_EQ(RunWorker({"restore", save, linked, "-1"}).exitCode, 0);
+  const auto newState = snapshot();
+  ASSERT_EQ(ReadTree(shared), (QMap<QString, QByteArray>{
+                                  {"a.sav", "new a"}, {"deep/d.sav", "new d"}, {".sync/state", "kept too"}}));
+  ASSERT_EQ(ReadTree(second), (QMap<QString, QByteArray>{{"b.sav", "new b"}}));
+
+  for (const QStringList& extra : {QStringList{}, QStringList{"moves"}}) {
+    const std::string mode = extra.isEmpty() ? "swapped in one step" : "moved entry by entry";
+    bool finished = false;
+    QSet<QString> seen;  // the steps killed at
+    for (int step = 0; step < 80 && !finished; ++step) {
+      prepare();
+      const WorkerRun run = RunWorker(QStringList{"restore", save, linked, QString::number(step)} + extra);
+      finished = !run.killed;
+      QString notes;
+      if (run.killed) {
+        seen.insert(run.output.split('\n', Qt::SkipEmptyParts).value(step));
+        // The next start; every other time it comes upon a linked folder's work first, as when
+        // that folder is also another game's save folder.
+        if (step % 2) notes = CleanUpSaveFolder(shared, "Shared").join('\n');
+        notes += CleanUpSaveFolder(save, "Zelda").join('\n');
+      } else {
+        EXPECT_EQ(run.exitCode, 0) << mode << run.output.toStdString();
+      }
+      const auto now = snapshot();
+      EXPECT_TRUE(now == oldState || now == newState)
+          << mode << " step " << step << ": " << Text(now[0]).toStdString() << " | "
+          << Text(now[1]).toStdString() << " | " << Text(now[2]).toStdString() << "\n"
+          << run.output.toStdString();
+      if (run.killed) {  // and the next start says which, the same for every folder
+        EXPECT_FALSE(now == oldState && notes.contains("tiene el contenido de la copia restaurada"))
+            << mode << " step " << step;
+        EXPECT_FALSE(now == newState && notes.contains("queda como estaba")) << mode << " step " << step;
+      }
+      for (const QString& folder : {save, shared, second}) {
+        EXPECT_EQ(WorkLeftIn(folder), QStringList{}) << mode << " step " << step;
+        EXPECT_EQ(WorkLeftIn(QFileInfo(folder).absolutePath()), QStringList{}) << mode << " step " << step;
+      }
+    }
+    EXPECT_TRUE(finished) << mode;
+    for (const char* step : {"part-switched", "committed", "old-copy-removed"})
+      EXPECT_TRUE(seen.contains(step)) << mode << ": never killed at " << step;
   }
-  EXPECT_TRUE(finished);
-  EXPECT_EQ(ReadTree(shared), (QMap<QString, QByteArray>{{"a.sav", "new a"}}));
 }
 
 TEST_F(InterruptionTest, ABackupKilledAtAnyStepLeavesNoArchiveAndItsTemporaryFileGoesAtTheNextStart) {

@@ -181,6 +181,122 @@ TEST_F(RestoreTest, ALinkToAFolderIsBackedUpAndRestoredThroughAndStaysALink) {
   EXPECT_EQ(LeftoversBeside(shared), QStringList{});
 }
 
+namespace {
+// A save folder with two links to folders elsewhere, and an archive for all three.
+class LinkedRestoreTest : public RestoreTest {
+ protected:
+  void SetUp() override {
+    RestoreTest::SetUp();
+    MakeLinkedFolders();
+    ASSERT_TRUE(QFile::link(second, save + "/second"));
+    ASSERT_TRUE(QFile::link(shared, save + "/shared"));
+    PutArchive(GoodEntries() + QList<TestZipEntry>{{"second/b.sav", "new b"}, {"shared/a.sav", "new a"}});
+  }
+  void MakeLinkedFolders() {
+    QDir(second).removeRecursively();
+    QDir(shared).removeRecursively();
+    TempEnv::WriteFile(second + "/b.sav", "old b");
+    TempEnv::WriteFile(shared + "/a.sav", "old a");
+    TempEnv::WriteFile(shared + "/.sync/state", "never backed up");
+  }
+  QList<QMap<QString, QByteArray>> Snapshot() const {
+    QList<QMap<QString, QByteArray>> all;
+    for (const QString& folder : folders) all.append(SnapshotFolder(folder));
+    return all;
+  }
+  void ExpectNoWorkLeft(const std::string& what) const {
+    for (const QString& folder : folders) EXPECT_EQ(LeftoversBeside(folder), QStringList{}) << what;
+  }
+
+  QString second = env.Path("other/Second"), shared = env.Path("elsewhere/Shared");
+  QStringList folders = {save, second, shared};
+};
+}  // namespace
+
+TEST_F(LinkedRestoreTest, AFailureAfterALinkedFolderSwitchedPutsBackEveryFolderOfTheRestore) {
+  // The save folder and the folders its links lead to are one restore: when any step fails after
+  // one of them has switched, every one of them must come back as it was, and no work is left.
+  const auto before = Snapshot();
+  const auto expectAsBefore = [&](const std::string& what) {
+    try {
+      DoRestoreGame(pc.State, 0, 1);
+      return true;
+    } catch (const EFileError& e) {
+      EXPECT_TRUE(e.Text().contains("queda como estaba")) << what << ": " << e.what();
+    }
+    EXPECT_TRUE(Snapshot() == before) << what;
+    ExpectNoWorkLeft(what);
+    EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, lastSave);
+    return false;
+  };
+
+  // Moved entry by entry: each move of each folder fails in turn (the linked folders go first).
+  bool completed = false;
+  for (int failAt = 0; failAt < 60 && !completed; ++failAt) {
+    int calls = 0;
+    SetFolderRenameForTesting(
+        [&](const QString& from, const QString& to) { return calls++ != failAt && QDir().rename(from, to); });
+    completed = expectAsBefore("rename " + std::to_string(failAt));
+  }
+  SetFolderRenameForTesting({});
+  ASSERT_TRUE(completed);
+  EXPECT_EQ(ReadTree(shared),
+            (QMap<QString, QByteArray>{{"a.sav", "new a"}, {".sync/state", "never backed up"}}));
+
+  // Swapped in one step: the second linked folder, or the save folder itself, refuses to change
+  // after the first linked folder has switched.
+  for (const QString& stuck : {shared, save}) {
+    MakeLinkedFolders();
+    const auto again = Snapshot();  // the save folder holds the restore made above
+    if (QProcess::execute("chattr", {"+i", stuck}) != 0) GTEST_SKIP() << "no immutable attribute here";
+    const auto undo = qScopeGuard([&] { QProcess::execute("chattr", {"-i", stuck}); });
+    const std::string what = "immutable " + stuck.toStdString();
+    EXPECT_THROW(DoRestoreGame(pc.State, 0, 1), EFileError) << what;
+    EXPECT_TRUE(Snapshot() == again) << what;
+    ExpectNoWorkLeft(what);
+  }
+}
+
+TEST_F(LinkedRestoreTest, WhenPuttingBackFailsTooNothingIsRemovedAndTheNextStartPutsBackEveryFolder) {
+  // From the failing move on, every move fails, those that would put things back too.
+  const auto before = Snapshot();
+  int lost = 0;
+  bool completed = false;
+  for (int failAt = 0; failAt < 60 && !completed; ++failAt) {
+    const std::string what = "moves fail from " + std::to_string(failAt);
+    int calls = 0;
+    SetFolderRenameForTesting(
+        [&](const QString& from, const QString& to) { return calls++ < failAt && QDir().rename(from, to); });
+    try {
+      DoRestoreGame(pc.State, 0, 1);
+      completed = true;
+      continue;
+    } catch (const EFileError& e) {
+      SetFolderRenameForTesting({});
+      if (e.Text().contains("lo que falta está en")) {
+        ++lost;
+        EXPECT_FALSE(e.Text().contains("queda como estaba")) << what;
+        EXPECT_FALSE(LeftoversBeside(save).isEmpty()) << what;  // the journals stay for the next start
+        CleanUpSaveFolder(save, "Zelda");
+      }
+    }
+    EXPECT_TRUE(Snapshot() == before) << what;
+    ExpectNoWorkLeft(what);
+  }
+  SetFolderRenameForTesting({});
+  EXPECT_TRUE(completed);
+  EXPECT_GT(lost, 3);
+}
+
+TEST_F(RestoreTest, ALinkToAFolderThatHoldsTheSaveFolderIsRefusedAndNothingChanges) {
+  // Switching the folder around the save folder would carry the save folder, mid-restore, with it.
+  ASSERT_TRUE(QFile::link(env.Path("saves"), save + "/up"));
+  PutArchive(GoodEntries() + QList<TestZipEntry>{{"up/other.sav", "x"}});
+  const auto around = SnapshotFolder(env.Path("saves"));
+  EXPECT_TRUE(ExpectUntouchedAfterFailure("a link around the save folder").contains("contiene"));
+  EXPECT_TRUE(SnapshotFolder(env.Path("saves")) == around);
+}
+
 TEST_F(RestoreTest, AMissingSaveFolderIsCreated) {
   PutArchive(GoodEntries());
   pc.State.GameList[0].SaveFolder = env.Path("new/parents/Zelda");

@@ -1,0 +1,271 @@
+#include "engine/swappart.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include "common/errors.h"
+#include "engine/folderswitch.h"
+#include "engine/savefiles.h"
+#include "engine/teststeps.h"
+#include "engine/zip/zipreader.h"
+#include "platform/folderexchange.h"
+#include "platform/rawfiles.h"
+
+namespace {
+
+using Phase = RestoreJournal::Phase;
+using Mode = RestoreJournal::Mode;
+using folderswitch::Exists;
+using folderswitch::Move;
+
+QString Shown(const QByteArray& path) { return QDir::toNativeSeparators(QFile::decodeName(path)); }
+QString FromSystem(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
+std::string S(const QByteArray& path) { return path.toStdString(); }
+
+QString rsCannotCreateFolder(const QByteArray& path) {
+  return QCoreApplication::translate("unitmain", "No se puede crear la carpeta \"%1\".").arg(Shown(path));
+}
+QString rsCannotMakeWorkFolder(const QByteArray& where, const std::string& reason) {
+  return QCoreApplication::translate("unitmain", "No se puede crear una carpeta temporal en \"%1\": %2")
+      .arg(Shown(where), FromSystem(reason));
+}
+QString rsCannotMove(const QByteArray& path, const std::string& reason, const QByteArray& folder) {
+  return QCoreApplication::translate("unitmain",
+                                     "No se puede mover \"%1\" (%2); la carpeta \"%3\" queda como estaba.")
+      .arg(Shown(path), FromSystem(reason), Shown(folder));
+}
+
+QByteArray ParentOf(const QByteArray& path) {
+  const qsizetype slash = path.lastIndexOf('/');
+  return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+// Creates path and its missing parents, noting each one created (outermost first).
+bool CreateMissing(const QByteArray& path, QList<QByteArray>& created, std::string& error) {
+  QList<QByteArray> missing;
+  for (QByteArray p = path;; p = ParentOf(p)) {
+    platform::NodeInfo info;
+    if (!platform::Inspect(S(p), true, info, error)) return false;
+    if (info.type != platform::NodeType::Missing) break;
+    missing.prepend(p);
+    if (p == "/") break;
+  }
+  for (const QByteArray& p : std::as_const(missing)) {
+    if (!platform::MakeFolder(S(p), error)) return false;
+    created.append(p);
+  }
+  return true;
+}
+
+// Innermost first, and only empty ones, so that nothing that was there before can go.
+void RemoveCreated(QList<QByteArray>& created) {
+  std::string ignored;
+  for (qsizetype i = created.size() - 1; i >= 0; --i) platform::RemoveEmptyFolder(S(created[i]), ignored);
+  created.clear();
+}
+
+}  // namespace
+
+QString rsCannotPrepare(const QByteArray& folder, const std::string& reason) {
+  return QCoreApplication::translate("unitmain",
+                                     "No se puede restaurar \"%1\": %2; la carpeta queda como estaba.")
+      .arg(Shown(folder), FromSystem(reason));
+}
+
+QString rsRollbackLost(const QByteArray& folder, const QByteArray& work) {
+  // The old saves are split between the save folder and the work folder: say where they are
+  // rather than delete anything. The next start tries again from the journal.
+  return QCoreApplication::translate(
+             "unitmain",
+             "No se pudo restaurar \"%1\" y el contenido anterior no pudo devolverse a su "
+             "sitio por completo; lo que falta está en \"%2\".")
+      .arg(Shown(folder), Shown(work));
+}
+
+QString rsOldCopyLeft(const QByteArray& folder, const QByteArray& work, const std::string& reason) {
+  return QCoreApplication::translate(
+             "unitmain",
+             "La carpeta \"%1\" se ha restaurado, pero no se pudo borrar la copia anterior "
+             "en \"%2\" (%3). Se volverá a intentar al iniciar el programa.")
+      .arg(Shown(folder), Shown(work), FromSystem(reason));
+}
+
+void SwapPart::Prepare() {
+  std::string error;
+  platform::NodeInfo info;
+  if (!platform::Inspect(S(given_), true, info, error)) throw EFileError(rsCannotPrepare(given_, error));
+  if (info.type == platform::NodeType::Missing) {
+    if (!CreateMissing(given_, created_, error)) {
+      RemoveCreated(created_);
+      throw EFileError(rsCannotCreateFolder(given_));
+    }
+  } else if (info.type != platform::NodeType::Folder) {
+    throw EFileError(
+        QCoreApplication::translate("unitmain", "No se puede restaurar en \"%1\": no es una carpeta.")
+            .arg(Shown(given_)));
+  }
+  // Through a link to the folder, work beside the real folder: that is where it can be swapped.
+  std::string real;
+  if (!platform::ResolvePath(S(given_), real, error)) {
+    RemoveCreated(created_);
+    throw EFileError(rsCannotPrepare(given_, error));
+  }
+  journal.folder = QByteArray::fromStdString(real);
+
+  // Beside the folder where possible (swapped in one step); inside it for a mount point or an
+  // unwritable parent (moved entry by entry, all on the folder's own file system).
+  std::string work;
+  const bool beside =
+      !platform::IsMountPoint(real) &&
+      platform::MakeUniqueFolder(S(ParentOf(journal.folder)) + '/' + kRestoreWorkPrefix, work, error);
+  if (!beside && !platform::MakeUniqueFolder(real + '/' + kRestoreWorkPrefix, work, error)) {
+    RemoveCreated(created_);
+    throw EFileError(rsCannotMakeWorkFolder(ParentOf(journal.folder), error));
+  }
+  journal.work = QByteArray::fromStdString(work);
+  journal.mode = beside && folderswitch::ExchangeAllowed() ? Mode::Exchange : Mode::Moves;
+}
+
+void SwapPart::Extract(const QString& archive, const ZipProgress& progress, const Linked& linked) {
+  std::string error;
+  if (!platform::MakeFolder(S(journal.NewTree()), error))
+    throw EFileError(rsCannotMakeWorkFolder(journal.work, error));
+  ZipExtractOptions options;
+  options.progress = progress;
+  ExtractAll(archive, journal.NewTree(), prefix_, options);
+
+  // What stays: every entry a backup leaves out, and every link to a folder, as a link; the
+  // folder it leads to is restored from the archive's entries below the link's name.
+  QList<QByteArray> keep;
+  WalkSaveFolder(journal.folder, false,
+                 [&](SaveEntryKind kind, const QByteArray& relative, const QByteArray& path) {
+                   if (kind == SaveEntryKind::LeftOut) keep.append(relative);
+                   if (kind != SaveEntryKind::LinkedFolder) return;
+                   linked(path, prefix_ + relative + '/');
+                   std::string why;
+                   if (!platform::RemoveTree(S(journal.NewTree() + '/' + relative), why))
+                     throw EFileError(rsCannotPrepare(path, why));
+                   keep.append(relative);
+                 });
+  for (const QByteArray& p : std::as_const(keep))
+    if (!Exists(journal.NewTree() + '/' + p) && MakeParents(p))
+      journal.kept.append(p);  // else the archive's wins
+}
+
+void SwapPart::Seal() {
+  // Everything extracted is on the disk before the folder changes: a power cut after the swap
+  // must not leave empty files.
+  std::string error;
+  if (!platform::SyncFileSystem(S(journal.NewTree()), error))
+    throw EFileError(rsCannotPrepare(journal.folder, error));
+  platform::NodeInfo fresh;
+  if (!platform::Inspect(S(journal.NewTree()), false, fresh, error))
+    throw EFileError(rsCannotPrepare(journal.folder, error));
+  journal.newDevice = fresh.device;
+  journal.newInode = fresh.inode;
+  QString why;
+  if (!WriteJournal(journal, why)) throw EFileError(rsCannotPrepare(journal.folder, why.toStdString()));
+  ReachedStep("journal-written");
+}
+
+// The folders on the way to a kept entry inside the new tree; false where the archive has a file
+// on that way.
+bool SwapPart::MakeParents(const QByteArray& relative) {
+  QByteArray path = journal.NewTree();
+  const QList<QByteArray> parts = relative.split('/');
+  std::string error;
+  for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+    path += '/' + parts[i];
+    platform::NodeInfo info;
+    if (!platform::Inspect(S(path), false, info, error)) return false;
+    if (info.type == platform::NodeType::Missing && !platform::MakeFolder(S(path), error)) return false;
+    if (info.type != platform::NodeType::Missing && info.type != platform::NodeType::Folder) return false;
+  }
+  return true;
+}
+
+void SwapPart::Switch() {
+  Graft();
+  if (journal.mode != Mode::Exchange || !ExchangeDone()) MoveOneByOne();
+  ReachedStep("part-switched");
+}
+
+void SwapPart::Graft() {
+  std::string error;
+  for (const QByteArray& p : std::as_const(journal.kept)) {
+    if (!Move(journal.folder + '/' + p, journal.NewTree() + '/' + p, error))
+      throw EFileError(rsCannotMove(journal.folder + '/' + p, error, journal.folder));
+    ReachedStep("grafted");
+  }
+}
+
+bool SwapPart::ExchangeDone() {
+  std::string error;
+  platform::NodeInfo folder;
+  // The swapped-in folder takes the old one's permissions.
+  if (!platform::Inspect(S(journal.folder), false, folder, error) ||
+      !platform::SetPathMode(S(journal.NewTree()), folder.mode, error))
+    throw EFileError(rsCannotPrepare(journal.folder, error));
+  switch (platform::ExchangeEntries(S(journal.NewTree()), S(journal.folder), error)) {
+    case platform::ExchangeResult::Done:
+      ReachedStep("exchanged");
+      return true;
+    case platform::ExchangeResult::Unsupported:
+      journal.mode = Mode::Moves;
+      return false;
+    case platform::ExchangeResult::Failed:
+      break;
+  }
+  throw EFileError(rsCannotMove(journal.folder, error, journal.folder));
+}
+
+void SwapPart::MoveOneByOne() {
+  RestoreJournal& j = journal;
+  std::string error;
+  std::vector<std::string> names;
+  if (!platform::ListNames(S(j.folder), names, error)) throw EFileError(rsCannotPrepare(j.folder, error));
+  const QByteArray workName = j.work.mid(j.folder.size() + 1);
+  for (const std::string& n : names)
+    if (!j.work.startsWith(j.folder + '/') || QByteArray::fromStdString(n) != workName)
+      j.oldNames.append(QByteArray::fromStdString(n));
+  if (!platform::ListNames(S(j.NewTree()), names, error)) throw EFileError(rsCannotPrepare(j.folder, error));
+  for (const std::string& n : names) j.newNames.append(QByteArray::fromStdString(n));
+
+  j.phase = Phase::Out;
+  Record();
+  if (!platform::MakeFolder(S(j.OldTree()), error)) throw EFileError(rsCannotMakeWorkFolder(j.work, error));
+  for (const QByteArray& n : std::as_const(j.oldNames)) {
+    if (!Move(j.folder + '/' + n, j.OldTree() + '/' + n, error))
+      throw EFileError(rsCannotMove(j.folder + '/' + n, error, j.folder));
+    ReachedStep("moved-out");
+  }
+  j.phase = Phase::In;
+  Record();
+  for (const QByteArray& n : std::as_const(j.newNames)) {
+    if (!Move(j.NewTree() + '/' + n, j.folder + '/' + n, error)) {
+      // If even this fails, the journal still says In, and a restore of one folder is finished
+      // at the next start.
+      j.phase = Phase::Back;
+      QString ignored;
+      WriteJournal(j, ignored);
+      throw EFileError(rsCannotMove(j.NewTree() + '/' + n, error, j.folder));
+    }
+    ReachedStep("moved-in");
+  }
+}
+
+void SwapPart::Record() {
+  QString why;
+  if (!WriteJournal(journal, why)) throw EFileError(rsCannotPrepare(journal.folder, why.toStdString()));
+}
+
+bool SwapPart::SwitchBack(std::string& error) const { return folderswitch::SwitchBack(journal, error); }
+
+void SwapPart::Discard() {
+  std::string ignored;  // what cannot go now, the next start finds again
+  folderswitch::RemoveWork(journal.work, ignored);
+  RemoveCreated(created_);
+}
+
+bool SwapPart::RemoveWork(std::string& error) const { return folderswitch::RemoveWork(journal.work, error); }
