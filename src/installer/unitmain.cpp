@@ -157,7 +157,31 @@ void TFormMain::SetTabVisible(QWidget* Tab, bool visible) {
   ui->PageControl->setTabVisible(ui->PageControl->indexOf(Tab), visible);
 }
 
+namespace {
+
+// Takes every key press and click away from the window while it is installed.
+class InputSwallower : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    return event->isInputEvent() || event->type() == QEvent::Shortcut;
+  }
+};
+
+// The steps handle no input while they run: the keys and clicks made meanwhile were meant for the
+// progress page, and must not press the next page's buttons (a second Enter would start Sorvane
+// and end the program unseen).
+void DiscardInputMadeMeanwhile() {
+  InputSwallower swallower;
+  QCoreApplication::instance()->installEventFilter(&swallower);
+  QCoreApplication::processEvents();
+  QCoreApplication::instance()->removeEventFilter(&swallower);
+}
+
+}  // namespace
+
 void TFormMain::ChangeTab(QWidget* Tab) {
+  if (ui->PageControl->currentWidget() == ui->TabSheetProgress && Tab != ui->TabSheetProgress)
+    DiscardInputMadeMeanwhile();
   AllowPageChange = true;
   ui->PageControl->setCurrentWidget(Tab);
   AllowPageChange = false;

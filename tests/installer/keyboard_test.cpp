@@ -1,9 +1,11 @@
 // SorvaneSetup with the keyboard alone: on every page that a mode reaches, the keyboard starts on
-// one of the page's controls and Tab goes round all of them in reading order; no two mnemonics of
-// a page share a key and every button and tick has one, in each shipped language; Enter goes
-// forward, and Escape leaves only where leaving loses nothing.
+// the forward button or where the page asks for input, and Tab goes round every control in reading
+// order; no two mnemonics of a page share a key and every button and tick has one, in each shipped
+// language; Enter goes forward, and Escape leaves only where leaving loses nothing.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "installer/setupstrings.h"
@@ -23,6 +25,14 @@ bool ReadsAfter(QWidget* a, QWidget* b, QWidget* window) {
   const QRect ra = Area(a, window), rb = Area(b, window);
   if (ra.contains(rb) || rb.top() > ra.bottom()) return true;
   return rb.top() <= ra.bottom() && rb.bottom() >= ra.top() && rb.left() > ra.right();
+}
+
+// Whether w is something a keyboard user must be able to reach: a button or tick (of a group of
+// radio buttons the checked one), a text field, or a link.
+bool NeedsTheKeyboard(QWidget* w) {
+  if (auto* r = qobject_cast<QRadioButton*>(w); r && r->autoExclusive() && !r->isChecked()) return false;
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->textInteractionFlags() & Qt::LinksAccessibleByKeyboard;
+  return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
 }
 
 // Presses key, with modifiers, on whatever has the keyboard.
@@ -49,14 +59,19 @@ class SetupKeyboardTest : public SetupTest {
     ShowActive(window.get());
   }
 
-  // The keyboard starts on a control of the page shown, and Tab goes round every control of the
-  // page in the order they are read.
-  void ExpectPageWorksWithKeyboard(const QString& where) {
+  // The keyboard starts on start, and Tab goes round every control of the page in the order they
+  // are read.
+  void ExpectPageWorksWithKeyboard(const QString& where, QWidget* start) {
     SCOPED_TRACE(where.toStdString());
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr) << "nothing has the keyboard";
-    EXPECT_TRUE(Page()->isAncestorOf(focus) && TabStops(window.get()).contains(Control(focus, window.get())))
-        << "the keyboard starts on " << focus->objectName().toStdString();
+    QStringList untabbable;
+    for (QWidget* w : Page()->findChildren<QWidget*>())
+      if (w->isVisibleTo(window.get()) && w->isEnabled() && NeedsTheKeyboard(w) &&
+          !(w->focusPolicy() & Qt::TabFocus))
+        untabbable << w->objectName();
+    EXPECT_EQ(untabbable.join(' ').toStdString(), "") << "left out of the Tab order";
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << "nothing has the keyboard";
+    EXPECT_EQ(Control(QApplication::focusWidget(), window.get()), start)
+        << "the keyboard starts on " << QApplication::focusWidget()->objectName().toStdString();
     QList<QWidget*> walked;
     ExpectTabReachesEverything(window.get(), where, &walked);
     QStringList outOfOrder;
@@ -67,6 +82,13 @@ class SetupKeyboardTest : public SetupTest {
     }
     // Once round, the last control leads back to the first: one step against the reading order.
     EXPECT_LE(outOfOrder.size(), 1) << outOfOrder.join(", ").toStdString();
+  }
+
+  // The button of the language in use.
+  QWidget* LanguageInUse() const {
+    for (QRadioButton* b : ui()->ScrollBox->findChildren<QRadioButton*>())
+      if (b->isChecked()) return b;
+    return nullptr;
   }
 
   static void RegisterInstallation(const QString& path) {
@@ -83,37 +105,37 @@ TEST_F(SetupKeyboardTest, TabGoesRoundEveryPageOfEveryModeInEveryLanguage) {
     Shutdown::ResetForTests();
     // An installation through every page: custom, its folder and options, the result.
     OpenActive();
-    ExpectPageWorksWithKeyboard("languages");
+    ExpectPageWorksWithKeyboard("languages", LanguageInUse());
     ui()->ButtonWelcomeNext1->click();
-    ExpectPageWorksWithKeyboard("welcome");
+    ExpectPageWorksWithKeyboard("welcome", ui()->ButtonWelcomeNext);
     ui()->CheckBoxCustomInstall->setChecked(true);
     ui()->ButtonWelcomeNext->click();
-    ExpectPageWorksWithKeyboard("licence");
+    ExpectPageWorksWithKeyboard("licence", ui()->MemoLicense);
     ui()->ButtonLicenseAgree->click();
-    ExpectPageWorksWithKeyboard("installation folder");
+    ExpectPageWorksWithKeyboard("installation folder", ui()->LabeledEditInstallPath);
     ui()->ButtonInstallPathNext->click();
-    ExpectPageWorksWithKeyboard("options");
+    ExpectPageWorksWithKeyboard("options", ui()->CheckBoxProgramGroup);
     ui()->ButtonOptionsNext->click();
     ASSERT_EQ(Page(), ui()->TabSheetInstalled) << ui()->LabeledEditErrorMessage->text().toStdString();
-    ExpectPageWorksWithKeyboard("installed");
+    ExpectPageWorksWithKeyboard("installed", ui()->ButtonFinish);
 
     // Its removal, and a second one that finds nothing installed.
     OpenActive({"/uninstall"});
-    ExpectPageWorksWithKeyboard("languages, removal");
+    ExpectPageWorksWithKeyboard("languages, removal", LanguageInUse());
     ui()->ButtonWelcomeNext1->click();
-    ExpectPageWorksWithKeyboard("removal");
+    ExpectPageWorksWithKeyboard("removal", ui()->ButtonUninstall);
     ui()->ButtonUninstall->click();
     ASSERT_EQ(Page(), ui()->TabSheetUninstalled) << ui()->LabeledEditErrorMessage->text().toStdString();
-    ExpectPageWorksWithKeyboard("removed");
+    ExpectPageWorksWithKeyboard("removed", ui()->ButtonFinish1);
     OpenActive({"/uninstall"});
     ASSERT_EQ(Page(), ui()->TabSheetError);
-    ExpectPageWorksWithKeyboard("error, nothing to remove");
+    ExpectPageWorksWithKeyboard("error, nothing to remove", ui()->ButtonFinishError);
 
     // An update that fails at a step.
     QFile::rename(env.Work() + "/License.txt", env.Work() + "/License.old");
     OpenActive({"/update"});
     ASSERT_TRUE(WaitFor([&] { return Page() == ui()->TabSheetError; }));
-    ExpectPageWorksWithKeyboard("error, update");
+    ExpectPageWorksWithKeyboard("error, update", ui()->ButtonFinishError);
     QFile::rename(env.Work() + "/License.old", env.Work() + "/License.txt");
   }
 }
@@ -163,8 +185,14 @@ TEST_F(SetupKeyboardTest, EnterGoesForwardThroughAnInstallationAndEscapeNeverAbo
   EXPECT_FALSE(QFileInfo::exists(env.Path("apps/Sorvane")));
 
   window->ChangeTab(ui()->TabSheetOptions);
+  // Enter pressed twice: the second press waits while the steps run, and must not then finish the
+  // result page unseen.
+  QCoreApplication::postEvent(QApplication::focusWidget(),
+                              new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
   Press(Qt::Key_Return);
   ASSERT_EQ(Page(), ui()->TabSheetInstalled) << ui()->LabeledEditErrorMessage->text().toStdString();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Shutdown::Pending());
   EXPECT_TRUE(QFileInfo::exists(env.Path("apps/Sorvane/Sorvane")));
   EXPECT_TRUE(QFileInfo::exists(env.Home() + "/Desktop/Sorvane.desktop"));
   Press(Qt::Key_Return);
