@@ -140,11 +140,12 @@ TEST_F(SetupKeyboardTest, TabGoesRoundEveryPageOfEveryModeInEveryLanguage) {
   }
 }
 
+// The languages switched with the window open, as the language page does.
 TEST_F(SetupKeyboardTest, EveryButtonAndTickHasItsOwnMnemonicOnItsPageInEveryLanguage) {
+  Open();
   for (const QString code : {"es", "en", "ca"}) {
     SCOPED_TRACE(code.toStdString());
     SetDefaultLang(code);
-    Open();
     EXPECT_EQ(DialogFaults(window.get()).join('\n').toStdString(), "");
   }
 }
