@@ -159,7 +159,7 @@ void TFormMain::SetTabVisible(QWidget* Tab, bool visible) {
 
 namespace {
 
-// Takes every key press and click away from the window while it is installed.
+// As an application filter: eats every key press, shortcut and click before its widget sees it.
 class InputSwallower : public QObject {
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
