@@ -28,6 +28,7 @@ QString rsUninstallError() {
       "web para obtener soporte:");
 }
 QString rsUninstall() { return QCoreApplication::translate("unitmain", "Desinstalar Sorvane"); }
+QString rsBrowseFolders() { return QCoreApplication::translate("unitmain", "&Examinar carpetas"); }
 
 QString rsCreatingFolder() { return QCoreApplication::translate("unitmain", "Creando carpetas"); }
 QString rsProgramFile() { return QCoreApplication::translate("unitmain", "Archivos de programa"); }

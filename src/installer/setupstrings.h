@@ -11,6 +11,7 @@ QString rsExit();
 QString rsStartChecks();
 QString rsUninstallError();
 QString rsUninstall();
+QString rsBrowseFolders();  // the name and Alt key of the folder button "..."
 
 // The labels of the steps on the progress page.
 QString rsCreatingFolder();

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTimer>
 #include <QUrl>
@@ -18,6 +20,7 @@
 #include "platform/fileversion.h"
 #include "ui_unitmain.h"
 #include "widgets/languagelist.h"
+#include "widgets/mnemonic.h"
 #include "widgets/modal.h"
 #include "widgets/shutdown.h"
 
@@ -45,8 +48,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
   ui->ProgressBar->reset();  // so that step 0 shows as a change too
   ui->LabelURL->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(SupportAddress().toHtmlEscaped()));
   ui->LabelURL->setAccessibleName(SupportAddress());
-  ui->Button1->setAccessibleName(ui->LabeledEditInstallPathLabel->text());
-  ui->ScrollBox->setAccessibleName(ui->LabelLanguage->text());
+  Retranslate();
   ConnectHandlers();
   FormCreate(args);
   setFixedSize(sizeHint().expandedTo(QSize(640, 240)));
@@ -155,10 +157,84 @@ void TFormMain::SetTabVisible(QWidget* Tab, bool visible) {
   ui->PageControl->setTabVisible(ui->PageControl->indexOf(Tab), visible);
 }
 
+namespace {
+
+// As an application filter: eats every key press, shortcut and click before its widget sees it.
+class InputSwallower : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    return event->isInputEvent() || event->type() == QEvent::Shortcut;
+  }
+};
+
+// The steps handle no input while they run: the keys and clicks made meanwhile were meant for the
+// progress page, and must not press the next page's buttons (a second Enter would start Sorvane
+// and end the program unseen).
+void DiscardInputMadeMeanwhile() {
+  InputSwallower swallower;
+  QCoreApplication::instance()->installEventFilter(&swallower);
+  QCoreApplication::processEvents();
+  QCoreApplication::instance()->removeEventFilter(&swallower);
+}
+
+}  // namespace
+
 void TFormMain::ChangeTab(QWidget* Tab) {
+  if (ui->PageControl->currentWidget() == ui->TabSheetProgress && Tab != ui->TabSheetProgress)
+    DiscardInputMadeMeanwhile();
   AllowPageChange = true;
   ui->PageControl->setCurrentWidget(Tab);
   AllowPageChange = false;
+  // As if the user had tabbed there: a path arrives selected, a link with its focus frame.
+  if (QWidget* first = KeysOf(Tab).first) first->setFocus(Qt::TabFocusReason);
+}
+
+TFormMain::PageKeys TFormMain::KeysOf(const QWidget* page) const {
+  if (page == ui->TabSheetLanguages) {
+    // The language in use, so that the arrow keys choose another.
+    QWidget* current = ui->ButtonWelcomeNext1;
+    for (QRadioButton* b : ui->ScrollBox->findChildren<QRadioButton*>())
+      if (b->isChecked()) current = b;
+    return {current, ui->ButtonWelcomeNext1, ui->ButtonWelcomeExit1};
+  }
+  // Escape never leaves a page half-way through an installation, nor the installed page, whose
+  // button may also start Sorvane.
+  const struct {
+    const QWidget* page;
+    PageKeys keys;
+  } pages[] = {
+      {ui->TabSheetWelcome, {ui->ButtonWelcomeNext, ui->ButtonWelcomeNext, nullptr}},
+      {ui->TabSheetLicense, {ui->MemoLicense, ui->ButtonLicenseAgree, nullptr}},
+      {ui->TabSheetInstallPath, {ui->LabeledEditInstallPath, ui->ButtonInstallPathNext, nullptr}},
+      {ui->TabSheetOptions, {ui->CheckBoxProgramGroup, ui->ButtonOptionsNext, nullptr}},
+      {ui->TabSheetInstalled, {ui->ButtonFinish, ui->ButtonFinish, nullptr}},
+      {ui->TabSheetError, {ui->ButtonFinishError, ui->ButtonFinishError, ui->ButtonFinishError}},
+      {ui->TabSheetUninstall, {ui->ButtonUninstall, ui->ButtonUninstall, ui->ButtonUninstallExit}},
+      {ui->TabSheetUninstalled, {ui->ButtonFinish1, ui->ButtonFinish1, ui->ButtonFinish1}},
+  };
+  for (const auto& p : pages)
+    if (p.page == page) return p.keys;
+  return {};  // the progress page: nothing to press while the steps run
+}
+
+void TFormMain::keyPressEvent(QKeyEvent* event) {
+  // As in a dialog: Enter, alone or from the keypad, presses the button that has the keyboard,
+  // else the page's forward button; Escape takes the page's way out.
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  QWidget* page = ui->PageControl->currentWidget();
+  const PageKeys keys = KeysOf(page);
+  QPushButton* target = nullptr;
+  if (modifiers == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    target = focused && page->isAncestorOf(focused) ? focused : keys.forward;
+  } else if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Escape) {
+    target = keys.leave;
+  }
+  if (target && target->isVisible() && target->isEnabled()) {
+    target->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TFormMain::PageControlChanging(bool& AllowChange) { AllowChange = AllowPageChange; }
@@ -257,7 +333,7 @@ void TFormMain::ButtonLicenseAgreeClick() {
 }
 
 void TFormMain::Button1Click() {
-  QFileDialog SelectDirectoryDialog(this, ui->LabeledEditInstallPathLabel->text());
+  QFileDialog SelectDirectoryDialog(this, WithoutMnemonic(ui->LabeledEditInstallPathLabel->text()));
   SelectDirectoryDialog.setFileMode(QFileDialog::Directory);
   SelectDirectoryDialog.setOption(QFileDialog::ShowDirsOnly);
   if (ExecModal(SelectDirectoryDialog) != QDialog::Accepted) return;
@@ -287,8 +363,15 @@ void TFormMain::changeEvent(QEvent* event) {
     // The layout's texts come back from the catalogue; the progress label keeps the step shown.
     const QString step = ui->LabelProgress->text();
     ui->retranslateUi(this);
+    Retranslate();
     ui->LabelProgress->setText(step);
     if (InstallMode == imUninstall && ui->PageControl->currentWidget() == ui->TabSheetError)
       ui->LabelError->setText(rsUninstallError());
   }
+}
+
+// Names and keys that the layout file does not carry.
+void TFormMain::Retranslate() {
+  NameWordlessButton(ui->Button1, rsBrowseFolders());
+  ui->ScrollBox->setAccessibleName(WithoutMnemonic(ui->LabelLanguage->text()));
 }

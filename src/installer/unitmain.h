@@ -11,6 +11,8 @@
 namespace Ui {
 class TFormMain;
 }
+class QKeyEvent;
+class QPushButton;
 class QTimer;
 
 enum TInstallMode { imInstall = 0, imUpdate = 1, imUninstall = 2 };
@@ -91,8 +93,18 @@ class TFormMain : public QWidget {
  protected:
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // What the keyboard does on a page: the control it starts on, the button Enter presses, and
+  // the way out that Escape takes where leaving loses nothing.
+  struct PageKeys {
+    QWidget* first = nullptr;
+    QPushButton* forward = nullptr;
+    QPushButton* leave = nullptr;
+  };
+  PageKeys KeysOf(const QWidget* page) const;
+  void Retranslate();
   void ConnectHandlers();
   void SetTabVisible(QWidget* Tab, bool visible);
   void RemoveFile(const QString& path);      // a step's removal; raises when the file stays

@@ -60,6 +60,17 @@ void BuildButtons(QScrollArea* box) {
     b->show();
     LangRadioButtons.append(b);
   }
+  // Made after the rest of the window, the buttons would come last in the Tab order: they follow
+  // the box instead. Tab stops on the language in use, as Qt does once a button had the focus.
+  QWidget* previous = box;
+  for (const auto& b : LangRadioButtons) {
+    QWidget::setTabOrder(previous, b);
+    previous = b;
+  }
+  if (std::any_of(LangRadioButtons.cbegin(), LangRadioButtons.cend(),
+                  [](const auto& b) { return b->isChecked(); }))
+    for (const auto& b : LangRadioButtons)
+      if (!b->isChecked()) b->setFocusPolicy(Qt::FocusPolicy(b->focusPolicy() & ~Qt::TabFocus));
   // Only now is the handler attached, so that checking the current language above applies nothing.
   for (const auto& b : LangRadioButtons) {
     QRadioButton* button = b.data();

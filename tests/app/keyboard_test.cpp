@@ -4,19 +4,12 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QKeySequence>
-#include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QRadioButton>
-#include <QStackedWidget>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QToolButton>
 #include <QTreeWidget>
 
 #include "app/gamewindowstest.h"
@@ -26,6 +19,7 @@
 #include "app/unitgametemplates.h"
 #include "app/unitmanagegames.h"
 #include "common/i18n.h"
+#include "support/keyboardwalk.h"
 #include "ui_unitaddgame.h"
 #include "ui_unitconfig.h"
 #include "ui_unitgametemplates.h"
@@ -36,68 +30,6 @@
 namespace {
 
 const QString kCatalogues = QStringLiteral(SORVANE_SOURCE_DIR "/languages");
-
-// The named control a focus widget stands for: a tab widget's bar counts as the tab widget, a
-// spin box's inner edit as the spin box.
-QWidget* Control(QWidget* w, QWidget* window) {
-  while (w && w != window && (w->objectName().isEmpty() || w->objectName().startsWith("qt_")))
-    w = w->parentWidget();
-  return w;
-}
-
-// The controls that Tab must reach in window as it stands: shown, enabled, taking focus by Tab.
-// Of a group of exclusive radio buttons only the checked one is a stop, as in every toolkit.
-QSet<QWidget*> TabStops(QWidget* window) {
-  QSet<QWidget*> stops;
-  for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(window) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
-    if (auto* r = qobject_cast<QRadioButton*>(w); r && r->autoExclusive() && !r->isChecked()) continue;
-    if (QWidget* c = Control(w, window); c && c != window) stops << c;
-  }
-  return stops;
-}
-
-// Presses Tab on whatever has the focus until the focus comes back to where it started; the
-// controls met on the way. An empty list when the focus never returns (a loop elsewhere).
-QList<QWidget*> WalkTab(QWidget* window) {
-  QWidget* start = QApplication::focusWidget();
-  QList<QWidget*> met;
-  if (!start) return met;
-  for (int i = 0; i < 200; ++i) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QWidget* now = QApplication::focusWidget();
-    if (!now) return {};
-    met << Control(now, window);
-    if (now == start) return met;
-  }
-  return {};
-}
-
-QStringList Names(const QSet<QWidget*>& widgets) {
-  QStringList names;
-  for (QWidget* w : widgets) names << w->objectName();
-  names.sort();
-  return names;
-}
-
-// Checks that Tab, from the focus widget, goes round every tab stop of window and back.
-void ExpectTabReachesEverything(QWidget* window, const QString& where) {
-  SCOPED_TRACE(where.toStdString());
-  ASSERT_TRUE(QApplication::focusWidget()) << "nothing has the keyboard";
-  const QSet<QWidget*> expected = TabStops(window);
-  const QList<QWidget*> met = WalkTab(window);
-  ASSERT_FALSE(met.isEmpty()) << "Tab never comes back to where it started";
-  const QSet<QWidget*> metSet(met.begin(), met.end());
-  EXPECT_EQ(Names(expected - metSet).join(' ').toStdString(), "") << "missed by Tab";
-  EXPECT_EQ(Names(metSet - expected).join(' ').toStdString(), "")
-      << "reached by Tab though hidden or read-only";
-}
-
-void ShowActive(QWidget* window) {
-  window->show();
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-}
 
 class KeyboardTest : public GameWindowsTest {
  protected:
@@ -191,99 +123,18 @@ TEST_F(KeyboardTest, F10OpensTheMenuAndCtrlQQuits) {
   EXPECT_TRUE(Shutdown::Pending());
 }
 
-// The key of a caption's mnemonic ("&Salir" -> S), or 0.
-int MnemonicKey(const QString& caption) {
-  const QKeySequence k = QKeySequence::mnemonic(caption);
-  return k.isEmpty() ? 0 : (k[0].toCombined() & ~Qt::KeyboardModifierMask);
-}
-
-// One set of controls in which every mnemonic must be unique, and what it was found on.
-struct Scope {
-  QString name;
-  QMap<int, QStringList> keys;
-  QStringList without;  // controls that should have a mnemonic and have none
-  void add(const QString& what, const QString& caption, bool needed = true) {
-    if (const int key = MnemonicKey(caption))
-      keys[key] << what + " \"" + caption + "\"";
-    else if (needed)
-      without << what + " \"" + caption + "\"";
-  }
-  void addShortcut(const QString& what, const QKeySequence& shortcut) {
-    if (shortcut.isEmpty() || !(shortcut[0].keyboardModifiers() & Qt::AltModifier)) {
-      without << what;
-      return;
-    }
-    keys[shortcut[0].key()] << what;
-  }
-  QStringList Faults() const {
-    QStringList faults;
-    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
-      if (it.value().size() > 1) faults << name + ": " + it.value().join(" / ");
-    for (const QString& w : without) faults << name + ": no mnemonic on " + w;
-    return faults;
-  }
-};
-
 QStringList MenuFaults(QMenuBar* bar) {
-  Scope titles{"menu bar"};
+  MnemonicScope titles{"menu bar"};
   QStringList faults;
   for (QAction* a : bar->actions()) {
     titles.add(a->objectName().isEmpty() ? a->menu()->objectName() : a->objectName(), a->text());
     if (!a->menu()) continue;
-    Scope items{a->menu()->objectName()};
+    MnemonicScope items{a->menu()->objectName()};
     for (QAction* item : a->menu()->actions())
       if (!item->isSeparator()) items.add(item->objectName(), item->text());
     faults << items.Faults();
   }
   return faults << titles.Faults();
-}
-
-// The page a control belongs to: the page of a tab widget or of the wizard, or none (the dialog's
-// own buttons and tabs, which share their keys with every page).
-QWidget* PageOf(QWidget* w, QWidget* window) {
-  for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
-    if (qobject_cast<QStackedWidget*>(p->parentWidget())) return p;
-    if (p->objectName().startsWith("Panel") && qobject_cast<QDialog*>(p->parentWidget())) return p;
-  }
-  return nullptr;
-}
-
-// Mnemonics of buttons, check boxes, tabs and the labels that lead to a control, per page.
-QStringList DialogFaults(QWidget* window) {
-  const QString name = window->objectName();
-  QMap<QWidget*, Scope> pages;
-  Scope common{name};
-  const auto scopeOf = [&](QWidget* w) -> Scope& {
-    QWidget* page = PageOf(w, window);
-    if (!page) return common;
-    Scope& s = pages[page];
-    s.name = name + "/" + page->objectName();
-    return s;
-  };
-  for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
-    if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
-      if (!tabs->isVisibleTo(window)) continue;  // the wizard keeps its pages in a hidden one
-      for (int i = 0; i < tabs->count(); ++i) common.add(w->objectName() + " tab", tabs->tabText(i));
-    } else if (qobject_cast<QRadioButton*>(w)) {
-      continue;  // the language list: one group, moved through with the arrow keys
-    } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && !qobject_cast<QToolButton*>(w)) {
-      if (b->text().isEmpty()) continue;  // a tick whose caption is a label of its own
-      scopeOf(w).addShortcut(w->objectName() + " \"" + b->text() + "\"", b->shortcut());
-    } else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy()) {
-      // A long explanation that points at its list needs no key of its own.
-      scopeOf(w).add(w->objectName(), l->text(), l->text().size() < 60);
-    }
-  }
-  QStringList faults = common.Faults();
-  for (const Scope& page : pages) {
-    Scope merged = page;
-    for (auto it = common.keys.cbegin(); it != common.keys.cend(); ++it) merged.keys[it.key()] << it.value();
-    merged.without.clear();
-    faults << page.Faults() << merged.Faults();
-  }
-  faults.removeDuplicates();
-  return faults;
 }
 
 TEST_F(KeyboardTest, EveryMenuAndDialogHasMnemonicsWithoutClashesInEveryLanguage) {

@@ -105,7 +105,8 @@ TEST_F(SetupTest, ChoosingEnglishTurnsTheWizardToEnglishAtOnce) {
     if (b->text().startsWith("English")) english = b;
   ASSERT_NE(english, nullptr);
   english->click();
-  EXPECT_EQ(ui()->ButtonWelcomeNext1->text(), "Next");
+  EXPECT_EQ(ui()->ButtonWelcomeNext1->text(), "&Next");
+  EXPECT_EQ(ui()->Button1->accessibleName(), "Browse folders");  // a name the layout does not carry
   EXPECT_EQ(ui()->PageControl->tabText(ui()->PageControl->indexOf(ui()->TabSheetLicense)), "Licence");
   EXPECT_EQ(rsInstallerNeedsElevation(), "The installer must be started with administrator privileges.");
 }

@@ -6,10 +6,13 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include "buildsettings.h"
 #include "common/i18n.h"
+#include "support/keyboardwalk.h"
 #include "support/tempenv.h"
 #include "widgets/tag.h"
 
@@ -142,6 +145,26 @@ TEST_F(LanguageList, ClickingTheCheckedButtonChangesNothing) {
   EXPECT_EQ(GetTag(&box), -1);
   EXPECT_EQ(GetDefaultLang(), "en");
   EXPECT_EQ(Checked(), 1);
+}
+
+// The buttons are made after the rest of the window, yet Tab reaches them right after their box,
+// on the language in use only, as it reaches one choice of any group of radio buttons.
+TEST_F(LanguageList, TabGoesFromTheBoxToTheLanguageInUseAndOnToWhatFollows) {
+  SetDefaultLang("en");
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  for (const char* name : {"before", "box", "after"}) {
+    QWidget* w =
+        name == QLatin1String("box") ? static_cast<QWidget*>(new QScrollArea) : new QPushButton(name);
+    w->setObjectName(name);
+    layout->addWidget(w);
+  }
+  ListLanguages(window.findChild<QScrollArea*>("box"));
+  ShowActive(&window);
+  window.findChild<QWidget*>("before")->setFocus();
+  QStringList walked;
+  for (QWidget* w : WalkTab(&window)) walked << w->objectName();
+  EXPECT_EQ(walked.join(' ').toStdString(), "box RadioButtonLanguage1 after before");
 }
 
 TEST_F(LanguageList, AStartUpLanguageWithoutAnEntryChecksNoButton) {
