@@ -34,8 +34,8 @@ TInstallMode InstallModeFromArguments(const QStringList& args) {
 
 QString SupportAddress() { return QStringLiteral("https://" SORVANE_PRODUCT_HOST); }
 
-TFormMain::TFormMain(const QStringList& args, QWidget* parent)
-    : QWidget(parent), ui(new Ui::TFormMain), Timer(new QTimer(this)) {
+TFormMain::TFormMain(const QStringList& args, const QString& packageError, QWidget* parent)
+    : QWidget(parent), ui(new Ui::TFormMain), Timer(new QTimer(this)), packageError_(packageError) {
   ui->setupUi(this);
   // A dialog frame that cannot be resized, with the system menu and the minimise button.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -131,6 +131,10 @@ void TFormMain::FormCreate(const QStringList& args) {
 
   if (!platform::IsElevated()) {
     DoShowError(rsInstallerNeedsElevation());
+    return;
+  }
+  if (!packageError_.isEmpty()) {
+    DoShowError(packageError_);
     return;
   }
   switch (InstallMode) {

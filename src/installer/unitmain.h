@@ -26,8 +26,10 @@ class TFormMain : public QWidget {
   Q_OBJECT
 
  public:
-  // args: the command line without the program's name.
-  explicit TFormMain(const QStringList& args, QWidget* parent = nullptr);
+  // args: the command line without the program's name. packageError: why the files that a
+  // self-contained installer carries cannot be installed; shown at start instead of any page.
+  explicit TFormMain(const QStringList& args, const QString& packageError = QString(),
+                     QWidget* parent = nullptr);
   ~TFormMain() override;
 
   Ui::TFormMain* form() const { return ui; }
@@ -101,6 +103,7 @@ class TFormMain : public QWidget {
   Ui::TFormMain* ui;
   QTimer* Timer;
   int shownIndex_ = 0;
+  QString packageError_;
   std::optional<platform::UserAccount> askingUser_;
 };
 

@@ -64,8 +64,8 @@ class SetupTest : public TempEnvTest {
     TempEnv::WriteFile(env.Work() + "/languages/old/Sorvane.ca.po", "not copied");
   }
 
-  TFormMain& Open(const QStringList& args = {}) {
-    window = std::make_unique<TFormMain>(args);
+  TFormMain& Open(const QStringList& args = {}, const QString& packageError = QString()) {
+    window = std::make_unique<TFormMain>(args, packageError);
     window->show();
     return *window;
   }
