@@ -8,11 +8,13 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "buildsettings.h"
 #include "common/constants.h"
 #include "common/i18n.h"
 #include "common/versiontools.h"
+#include "installer/setupseams.h"
 #include "installer/setupstrings.h"
 #include "platform/elevation.h"
 #include "platform/fileversion.h"
@@ -226,9 +228,17 @@ void TFormMain::DoShutdown() {
   close();
 }
 
-void TFormMain::DelayedStartInstall() { Timer->start(); }
+void TFormMain::DelayedStartInstall() {
+  exposeClock_.start();
+  Timer->start();
+}
 
 void TFormMain::TimerTimer() {
+  // The steps hold the event loop until they end, and a window that has not been put on the
+  // screen before would stay blank all along. One that the desktop does not show (another
+  // workspace) holds the update up only briefly.
+  const QWindow* shown = windowHandle();
+  if (shown && !shown->isExposed() && !exposeClock_.hasExpired(SetupSeams::ExposeWait.count())) return;
   Timer->stop();
   StartInstall();
 }

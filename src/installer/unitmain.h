@@ -1,6 +1,7 @@
 #pragma once
 // SorvaneSetup's one window: a wizard that installs, updates (/update) or removes (/uninstall)
 // Sorvane. The program switches the pages itself; a click on a tab never does.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -104,6 +105,7 @@ class TFormMain : public QWidget {
   QTimer* Timer;
   int shownIndex_ = 0;
   QString packageError_;
+  QElapsedTimer exposeClock_;  // since an update asked to start
   std::optional<platform::UserAccount> askingUser_;
 };
 
