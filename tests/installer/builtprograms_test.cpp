@@ -41,6 +41,13 @@ bool WaitFor(Condition done) {
   return done();
 }
 
+// The Sorvane that SorvaneSetup starts inherits its output. Pipes would be closed once SorvaneSetup
+// has ended, and the first warning Sorvane wrote after that would kill it (SIGPIPE).
+void WithoutPipes(QProcess& process) {
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+}
+
 void KillAll(const QString& path) {
   for (pid_t pid : ProcessesOf(path)) kill(pid, SIGKILL);
   WaitFor([&] { return ProcessesOf(path).isEmpty(); });
@@ -70,6 +77,7 @@ TEST_F(SetupTest, TheBuiltSetupInstallsSorvaneWhichStartsFromThereAndTheRemovalL
   }
   QProcess setup;
   setup.setWorkingDirectory(env.Home());  // as pkexec starts it: elsewhere than its own folder
+  WithoutPipes(setup);
   setup.start(env.Work() + "/SorvaneSetup", {"/update"});
   ASSERT_TRUE(setup.waitForFinished(60000)) << "SorvaneSetup did not end";
   EXPECT_EQ(setup.exitCode(), 0);
@@ -164,11 +172,12 @@ TEST_F(SetupTest, TheSelfContainedSetupAloneInstallsWhatItCarriesAndIgnoresFiles
     ASSERT_TRUE(QFile::copy(kBundle, download + "/SorvaneSetup"));
     QProcess setup;
     setup.setWorkingDirectory(env.Home());
+    WithoutPipes(setup);
     setup.start(download + "/SorvaneSetup", {"/update"});
     ASSERT_TRUE(setup.waitForFinished(60000)) << "SorvaneSetup did not end";
     EXPECT_EQ(setup.exitCode(), 0);
     EXPECT_TRUE(WaitFor([&] { return !ProcessesOf(folder + "/Sorvane").isEmpty(); }))
-        << "Sorvane was not started";
+        << "Sorvane was not started from " << download.toStdString();
     KillAll(folder + "/Sorvane");
     EXPECT_EQ(CopiedFiles(folder), built);
     EXPECT_EQ(UnpackFolders(env.Path("tmp")), QStringList()) << "the unpacked files were left behind";
