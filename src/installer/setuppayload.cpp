@@ -30,7 +30,7 @@ SetupPayload::SetupPayload(const QString& file, const QString& shownName) {
     if (!where) return;
     found_ = true;
     dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/" + SetupProgramName + "-XXXXXX");
-    if (!dir_->isValid()) throw EFileError(zipformat::rsCannotWrite(dir_->path(), dir_->errorString()));
+    if (!dir_->isValid()) throw EFileError(zipformat::rsCannotWrite(QDir::tempPath(), dir_->errorString()));
     const QString archive = dir_->path() + "/payload.zip";
     CopyAppendedArchive(file, *where, archive);
     ExtractAll(archive, dir_->path() + kFiles);
