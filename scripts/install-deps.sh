@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-l10n-tools qt6-translations-l10n gettext libqt6sql6-sqlite libsqlite3-dev libgl-dev
   zlib1g-dev libdeflate-dev libzip-dev
-  libcurl4-openssl-dev ca-certificates libsodium-dev
+  libcurl4-openssl-dev ca-certificates libsodium-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 zip unzip p7zip-full pigz xvfb xauth x11-utils dbus-daemon time
   desktop-file-utils dpkg-dev

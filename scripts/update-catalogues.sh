@@ -35,4 +35,4 @@ update() {
 }
 
 update Sorvane src/common src/engine src/widgets src/app
-update SorvaneSetup src/common src/widgets src/installer
+update SorvaneSetup src/common src/engine/zip src/widgets src/installer

@@ -85,7 +85,9 @@ std::optional<Choice> Load(const QString& id) {
 QTranslator* LoadQtTexts(const QString& code) {
   auto* t = new QTranslator(QCoreApplication::instance());
   const QString name = QStringLiteral("qtbase_") + code;
-  if (t->load(name, Folder()) || t->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return t;
+  if ((!Folder().isEmpty() && t->load(name, Folder())) ||
+      t->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return t;
   delete t;
   return nullptr;
 }

@@ -35,5 +35,6 @@ void SetDefaultLang(const QString& code);
 QString GetDefaultLang();  // the code in effect ("es" when no catalogue is loaded)
 
 // Where the catalogues are looked for: by default the folder "languages" beside the program and
-// the program file's name (Sorvane.en.po, languages/en/Sorvane.po). Tests point it elsewhere.
+// the program file's name (Sorvane.en.po, languages/en/Sorvane.po). Tests point it elsewhere; an
+// empty folder means no catalogues at all (the source language and Qt's system catalogues).
 void SetCatalogueLocation(const QString& folder, const QString& programName);

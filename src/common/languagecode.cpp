@@ -56,6 +56,7 @@ QStringList LanguageCandidates(const QString& id) {
 }
 
 QString FindCatalogue(const QString& folder, const QString& program, const QString& code) {
+  if (folder.isEmpty()) return {};
   const QStringList paths{folder + QStringLiteral("/%1.%2.po").arg(program, code),
                           folder + QStringLiteral("/%1/%2.po").arg(code, program)};
   for (const QString& path : paths)

@@ -15,7 +15,7 @@ QString AutomaticLanguageId(const QStringList& args);
 QStringList LanguageCandidates(const QString& id);
 
 // The catalogue of program for code in folder: folder/program.code.po, else
-// folder/code/program.po; empty when neither is a file.
+// folder/code/program.po; empty when neither is a file or folder is empty.
 QString FindCatalogue(const QString& folder, const QString& program, const QString& code);
 
 // The user's language identifiers as the system gives them: the full one (LANG, e.g.

@@ -43,3 +43,11 @@ QString rsDefaultConfig() { return QCoreApplication::translate("unitmain", "Conf
 QString rsUninstallation() { return QCoreApplication::translate("unitmain", "Desinstalación de Windows"); }
 QString rsFinished() { return QCoreApplication::translate("unitmain", "Proceso finalizado"); }
 QString rsDataFiles() { return QCoreApplication::translate("unitmain", "Datos del programa"); }
+
+QString rsDamagedPackage(const QString& detail) {
+  return QCoreApplication::translate("unitmain", "El paquete de instalación está dañado o incompleto: %1")
+      .arg(detail);
+}
+QString rsMissingFile(const QString& name) {
+  return QCoreApplication::translate("unitmain", "falta el archivo \"%1\"").arg(name);
+}

@@ -25,3 +25,7 @@ QString rsDefaultConfig();
 QString rsUninstallation();
 QString rsFinished();
 QString rsDataFiles();
+
+// A self-contained installer whose appended files cannot be used; detail says why.
+QString rsDamagedPackage(const QString& detail);
+QString rsMissingFile(const QString& name);

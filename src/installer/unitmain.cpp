@@ -10,11 +10,13 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "buildsettings.h"
 #include "common/constants.h"
 #include "common/i18n.h"
 #include "common/versiontools.h"
+#include "installer/setupseams.h"
 #include "installer/setupstrings.h"
 #include "platform/elevation.h"
 #include "platform/fileversion.h"
@@ -37,8 +39,8 @@ TInstallMode InstallModeFromArguments(const QStringList& args) {
 
 QString SupportAddress() { return QStringLiteral("https://" SORVANE_PRODUCT_HOST); }
 
-TFormMain::TFormMain(const QStringList& args, QWidget* parent)
-    : QWidget(parent), ui(new Ui::TFormMain), Timer(new QTimer(this)) {
+TFormMain::TFormMain(const QStringList& args, const QString& packageError, QWidget* parent)
+    : QWidget(parent), ui(new Ui::TFormMain), Timer(new QTimer(this)), packageError_(packageError) {
   ui->setupUi(this);
   // A dialog frame that cannot be resized, with the system menu and the minimise button.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -133,6 +135,10 @@ void TFormMain::FormCreate(const QStringList& args) {
 
   if (!platform::IsElevated()) {
     DoShowError(rsInstallerNeedsElevation());
+    return;
+  }
+  if (!packageError_.isEmpty()) {
+    DoShowError(packageError_);
     return;
   }
   switch (InstallMode) {
@@ -298,9 +304,17 @@ void TFormMain::DoShutdown() {
   close();
 }
 
-void TFormMain::DelayedStartInstall() { Timer->start(); }
+void TFormMain::DelayedStartInstall() {
+  exposeClock_.start();
+  Timer->start();
+}
 
 void TFormMain::TimerTimer() {
+  // The steps hold the event loop until they end, and a window that has not been put on the
+  // screen before would stay blank all along. One that the desktop does not show (another
+  // workspace) holds the update up only briefly.
+  const QWindow* shown = windowHandle();
+  if (shown && !shown->isExposed() && !exposeClock_.hasExpired(SetupSeams::ExposeWait.count())) return;
   Timer->stop();
   StartInstall();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // SorvaneSetup's one window: a wizard that installs, updates (/update) or removes (/uninstall)
 // Sorvane. The program switches the pages itself; a click on a tab never does.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -28,8 +29,10 @@ class TFormMain : public QWidget {
   Q_OBJECT
 
  public:
-  // args: the command line without the program's name.
-  explicit TFormMain(const QStringList& args, QWidget* parent = nullptr);
+  // args: the command line without the program's name. packageError: why the files that a
+  // self-contained installer carries cannot be installed; shown at start instead of any page.
+  explicit TFormMain(const QStringList& args, const QString& packageError = QString(),
+                     QWidget* parent = nullptr);
   ~TFormMain() override;
 
   Ui::TFormMain* form() const { return ui; }
@@ -113,6 +116,8 @@ class TFormMain : public QWidget {
   Ui::TFormMain* ui;
   QTimer* Timer;
   int shownIndex_ = 0;
+  QString packageError_;
+  QElapsedTimer exposeClock_;  // since an update asked to start
   std::optional<platform::UserAccount> askingUser_;
 };
 

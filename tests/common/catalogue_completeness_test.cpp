@@ -32,7 +32,7 @@ struct Program {
 
 const Program kPrograms[] = {
     {"Sorvane", {"src/common", "src/engine", "src/widgets", "src/app"}},
-    {"SorvaneSetup", {"src/common", "src/widgets", "src/installer"}},
+    {"SorvaneSetup", {"src/common", "src/engine/zip", "src/widgets", "src/installer"}},
 };
 
 // The languages every program ships besides Spanish, the language of the sources.

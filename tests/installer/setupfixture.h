@@ -39,6 +39,7 @@ class SetupTest : public TempEnvTest {
     env.UnsetEnv("SUDO_UID");
     env.UnsetEnv("PKEXEC_UID");
     SetupSeams::StepPause = std::chrono::milliseconds(0);
+    exposeWait_ = SetupSeams::ExposeWait;
     Shutdown::ResetForTests();
     SetCatalogueLocation(QStringLiteral(SORVANE_BIN_DIR) + "/languages", SetupProgramName);
     ApplyAutomaticLanguage({});
@@ -46,6 +47,7 @@ class SetupTest : public TempEnvTest {
   }
   void TearDown() override {
     window.reset();
+    SetupSeams::ExposeWait = exposeWait_;
     SetDefaultLang("es");
     Shutdown::ResetForTests();
   }
@@ -64,8 +66,8 @@ class SetupTest : public TempEnvTest {
     TempEnv::WriteFile(env.Work() + "/languages/old/Sorvane.ca.po", "not copied");
   }
 
-  TFormMain& Open(const QStringList& args = {}) {
-    window = std::make_unique<TFormMain>(args);
+  TFormMain& Open(const QStringList& args = {}, const QString& packageError = QString()) {
+    window = std::make_unique<TFormMain>(args, packageError);
     window->show();
     return *window;
   }
@@ -141,4 +143,5 @@ class SetupTest : public TempEnvTest {
 
   std::unique_ptr<TFormMain> window;
   std::shared_ptr<QStringList> steps_;
+  std::chrono::milliseconds exposeWait_{};
 };

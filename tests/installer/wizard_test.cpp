@@ -12,6 +12,7 @@
 #include "buildsettings.h"
 #include "installer/setupstrings.h"
 #include "setupfixture.h"
+#include "support/eventloop.h"
 #include "support/modalanswer.h"
 
 TEST(InstallMode, OnlyTheWholeSwitchInAnyCaseCountsAndTheLastOneDecides) {
@@ -62,6 +63,33 @@ TEST_F(SetupTest, EachModeShowsItsOwnTabs) {
   EXPECT_EQ(window->InstallMode, imUpdate);
   EXPECT_TRUE(window->timer()->isActive());
   window->timer()->stop();
+}
+
+// An update's steps hold the event loop until they end: begun before the window is on the
+// screen, they would leave it blank all along.
+TEST_F(SetupTest, AnUpdateStartsOnceItsWindowIsOnTheScreen) {
+  const auto unshown = [this] {
+    Shutdown::ResetForTests();
+    QDir(Opt()).removeRecursively();
+    window = std::make_unique<TFormMain>(QStringList{"/update"});
+    window->winId();  // a window of the desktop's, not shown yet
+    EXPECT_FALSE(window->windowHandle()->isExposed());
+  };
+  SetupSeams::ExposeWait = std::chrono::hours(1);
+  unshown();
+  QTest::qWait(100);
+  EXPECT_TRUE(window->timer()->isActive());
+  EXPECT_EQ(Page(), ui()->TabSheetLanguages);
+  EXPECT_FALSE(QFileInfo::exists(Opt()));
+  window->show();
+  EXPECT_TRUE(WaitFor([this] { return !window->timer()->isActive(); }));
+  EXPECT_TRUE(QFileInfo::exists(Opt() + "/Sorvane"));
+
+  // One that the desktop never shows (another workspace) holds the update up only so long.
+  SetupSeams::ExposeWait = std::chrono::milliseconds(0);
+  unshown();
+  EXPECT_TRUE(WaitFor([this] { return !window->timer()->isActive(); }));
+  EXPECT_TRUE(QFileInfo::exists(Opt() + "/Sorvane"));
 }
 
 TEST_F(SetupTest, ClickingATabNeverChangesThePage) {

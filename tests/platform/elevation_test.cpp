@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -41,6 +42,8 @@ TEST(SplitCommandLine, ReadsArgumentsAsWindowsProgramsDo) {
 }
 
 namespace {
+
+std::string S(const QString& s) { return s.toStdString(); }
 
 // A program that records its arguments (NUL-separated) in a marker file, written aside and
 // renamed so that a reader never sees half of it.
@@ -127,4 +130,140 @@ TEST_F(RunAsAdminTest, ADeclinedOrFailedElevationIsReportedAndAStartedOneIsNot) 
   ElevationMethod asking = elevator("asking", "sleep 2; exit 126");
   asking.OutcomeWait = std::chrono::milliseconds(100);
   EXPECT_TRUE(RunAsAdmin(setup.toStdString(), "", asking));
+}
+
+// pkexec clears the environment and keeps DISPLAY and XAUTHORITY only for a program that a polkit
+// action allows the display. Any other program (a downloaded installer) gets them through env,
+// or it could never open its window.
+class DisplayThroughPkexecTest : public TempEnvTest {
+ protected:
+  void SetUp() override {
+    env.SetEnv("SORVANE_SYSTEM_ROOT", env.Path("sys"));
+    QDir().mkpath(actions());
+    env.SetEnv("PATH", env.Path("bin") + ":/usr/bin:/bin");
+    RecordingScript(env.Path("bin/pkexec"), marker());
+    env.SetEnv("DISPLAY", ":7");
+    env.SetEnv("XAUTHORITY", "/run/user/1000/xauth_abc");
+  }
+  QString actions() const { return env.Path("sys/usr/share/polkit-1/actions"); }
+  QString marker() const { return env.Path("marker"); }
+  // What pkexec was asked to run, as a non-root process of this environment asks it.
+  std::vector<std::string> PkexecArgv(const QString& program, const QString& params = "/update") {
+    QFile::remove(marker());
+    ElevationMethod method = platform::DefaultElevationMethod();
+    method.AlreadyElevated = false;
+    EXPECT_EQ(QString::fromStdString(method.Elevator), env.Path("bin/pkexec"));
+    if (!RunAsAdmin(program.toStdString(), params.toStdString(), method)) return {"not started"};
+    return WaitForMarker(marker());
+  }
+  static QByteArray Action(const QByteArray& annotations) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE policyconfig PUBLIC \"-//freedesktop//DTD PolicyKit Policy Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/PolicyKit/1/policyconfig.dtd\">\n"
+           "<policyconfig>\n  <action id=\"com.example.setup\">\n    <description>Setup</description>\n"
+           "    <defaults><allow_active>auth_admin</allow_active></defaults>\n" +
+           annotations + "\n  </action>\n</policyconfig>\n";
+  }
+  static QByteArray Annotate(const QByteArray& key, const QByteArray& value) {
+    return "    <annotate key=\"org.freedesktop.policykit.exec." + key + "\">" + value + "</annotate>\n";
+  }
+};
+
+TEST_F(DisplayThroughPkexecTest, AProgramWithoutAnActionGetsExactlyTheDisplayVariablesThatAreSet) {
+  const QString setup = RecordingScript(env.Path("tmp/SorvaneSetup"), env.Path("unused"));
+  const std::string s = setup.toStdString();
+  EXPECT_EQ(PkexecArgv(setup),
+            (std::vector<std::string>{"/usr/bin/env", "DISPLAY=:7", "XAUTHORITY=/run/user/1000/xauth_abc", s,
+                                      "/update"}));
+  EXPECT_EQ(PkexecArgv(setup, R"("a b" c)"),
+            (std::vector<std::string>{"/usr/bin/env", "DISPLAY=:7", "XAUTHORITY=/run/user/1000/xauth_abc", s,
+                                      "a b", "c"}));
+  env.UnsetEnv("XAUTHORITY");
+  EXPECT_EQ(PkexecArgv(setup), (std::vector<std::string>{"/usr/bin/env", "DISPLAY=:7", s, "/update"}));
+  // Without XAUTHORITY an X program reads ~/.Xauthority; under pkexec that would be root's.
+  TempEnv::WriteFile(env.Home() + "/.Xauthority", "cookie");
+  EXPECT_EQ(PkexecArgv(setup),
+            (std::vector<std::string>{"/usr/bin/env", "DISPLAY=:7",
+                                      "XAUTHORITY=" + S(env.Home()) + "/.Xauthority", s, "/update"}));
+  env.UnsetEnv("DISPLAY");
+  env.SetEnv("XAUTHORITY", "/x/auth");
+  EXPECT_EQ(PkexecArgv(setup),
+            (std::vector<std::string>{"/usr/bin/env", "XAUTHORITY=/x/auth", s, "/update"}));
+  env.UnsetEnv("XAUTHORITY");
+  EXPECT_EQ(PkexecArgv(setup), (std::vector<std::string>{s, "/update"}));  // nothing to hand on
+}
+
+TEST_F(DisplayThroughPkexecTest, AProgramThatAnActionAllowsTheDisplayIsStartedDirectly) {
+  const QString setup = RecordingScript(env.Path("opt/A&B Sorvane/SorvaneSetup"), env.Path("unused"));
+  const QByteArray path = "/opt/A&amp;B Sorvane/SorvaneSetup";
+  const QByteArray fullPath = env.Root().toUtf8() + path;
+  const std::vector<std::string> direct{setup.toStdString(), "/update"};
+  const std::vector<std::string> throughEnv{
+      "/usr/bin/env", "DISPLAY=:7", "XAUTHORITY=/run/user/1000/xauth_abc", setup.toStdString(), "/update"};
+  const struct {
+    const char* what;
+    const char* file;
+    QByteArray text;
+    bool direct;
+  } cases[] = {
+      {"the path with allow_gui", "setup.policy",
+       Action(Annotate("path", fullPath) + Annotate("allow_gui", "true")), true},
+      {"any non-empty allow_gui", "setup.policy",
+       Action(Annotate("path", fullPath) + Annotate("allow_gui", "no")), true},
+      {"an empty allow_gui", "setup.policy", Action(Annotate("path", fullPath) + Annotate("allow_gui", "")),
+       false},
+      {"no allow_gui", "setup.policy", Action(Annotate("path", fullPath)), false},
+      {"another program", "setup.policy",
+       Action(Annotate("path", fullPath + "2") + Annotate("allow_gui", "true")), false},
+      {"the path with blanks around it", "setup.policy",
+       Action(Annotate("path", " " + fullPath + "\n") + Annotate("allow_gui", "true")), false},
+      {"the first argument it names", "setup.policy",
+       Action(Annotate("path", fullPath) + Annotate("argv1", "/update") + Annotate("allow_gui", "true")),
+       true},
+      {"another first argument", "setup.policy",
+       Action(Annotate("path", fullPath) + Annotate("argv1", "/uninstall") + Annotate("allow_gui", "true")),
+       false},
+      {"a second action naming it without the display", "setup.policy",
+       Action(Annotate("path", fullPath) + Annotate("allow_gui", "true"))
+           .replace("</policyconfig>",
+                    "<action id=\"b\">" + Annotate("path", fullPath) + "</action></policyconfig>"),
+       false},
+      {"a file polkit does not read", "setup.policy.bak",
+       Action(Annotate("path", fullPath) + Annotate("allow_gui", "true")), false},
+      {"a damaged file", "setup.policy",
+       Action(Annotate("path", fullPath) + Annotate("allow_gui", "true")).replace("</policyconfig>", ""),
+       false},
+  };
+  for (const auto& c : cases) {
+    QDir(actions()).removeRecursively();
+    TempEnv::WriteFile(actions() + "/" + c.file, c.text);
+    EXPECT_EQ(PkexecArgv(setup), c.direct ? direct : throughEnv) << c.what;
+  }
+}
+
+TEST_F(DisplayThroughPkexecTest, ThroughEnvTheProgramGetsTheDisplayAndPkexecUidAndNothingElseOfOurs) {
+  // A pkexec that starts the program as the real one does: a cleared environment with PKEXEC_UID.
+  TempEnv::WriteFile(env.Path("bin/pkexec"),
+                     "#!/bin/sh\nexec /usr/bin/env -i PATH=/usr/bin:/bin PKEXEC_UID=4242 \"$@\"\n");
+  env.SetEnv("SORVANE_SECRET", "not for root");
+  const QString setup = env.Path("tmp/SorvaneSetup");
+  TempEnv::WriteFile(
+      setup, QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"DISPLAY=$DISPLAY\" \"XAUTHORITY=$XAUTHORITY\" "
+                            "\"PKEXEC_UID=$PKEXEC_UID\" \"SECRET=$SORVANE_SECRET\" \"$@\" "
+                            "> '%1.tmp' && mv '%1.tmp' '%1'\n")
+                 .arg(marker())
+                 .toUtf8());
+  QFile::setPermissions(setup, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  ElevationMethod method = platform::DefaultElevationMethod();
+  method.AlreadyElevated = false;
+  ASSERT_TRUE(RunAsAdmin(setup.toStdString(), "/update", method));
+  EXPECT_EQ(WaitForMarker(marker()),
+            (std::vector<std::string>{"DISPLAY=:7", "XAUTHORITY=/run/user/1000/xauth_abc", "PKEXEC_UID=4242",
+                                      "SECRET=", "/update"}));
+}
+
+TEST_F(DisplayThroughPkexecTest, APathThatEnvWouldMisreadStartsNothing) {
+  const QString setup = RecordingScript(env.Path("tmp/a=b/SorvaneSetup"), env.Path("unused"));
+  EXPECT_EQ(PkexecArgv(setup), std::vector<std::string>{"not started"});
+  EXPECT_FALSE(QFile::exists(marker()));
 }

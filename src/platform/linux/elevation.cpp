@@ -5,9 +5,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
+#include "platform/environment.h"
+#include "platform/linux/polkitactions.h"
 #include "platform/linux/startdetached.h"
+#include "platform/specialfolders.h"
 
 namespace platform {
 
@@ -62,9 +66,32 @@ std::vector<std::string> SplitCommandLine(const std::string& CommandLine) {
   return args;
 }
 
+namespace {
+
+// Where pkexec runs env from: a fixed path, never one looked up in a PATH.
+const char kEnvProgram[] = "/usr/bin/env";
+
+std::vector<std::string> DisplayEnvironment() {
+  std::vector<std::string> display;
+  const auto shown = GetEnv("DISPLAY");
+  if (shown) display.push_back("DISPLAY=" + *shown);
+  if (const auto cookie = GetEnv("XAUTHORITY")) {
+    display.push_back("XAUTHORITY=" + *cookie);
+  } else if (shown) {
+    const auto home = GetEnv("HOME");
+    if (home && !home->empty() && (*home)[0] == '/' && ::access((*home + "/.Xauthority").c_str(), F_OK) == 0)
+      display.push_back("XAUTHORITY=" + *home + "/.Xauthority");
+  }
+  return display;
+}
+
+}  // namespace
+
 ElevationMethod DefaultElevationMethod() {
   ElevationMethod method;
   method.AlreadyElevated = IsElevated();
+  method.Display = DisplayEnvironment();
+  method.ActionsFolder = SystemRoot() + "/usr/share/polkit-1/actions";
   std::string path = "/usr/bin";
   if (const char* env = std::getenv("PATH"); env && *env) path = std::string(env) + ":/usr/bin";
   std::stringstream folders(path);
@@ -86,16 +113,23 @@ bool RunAsAdmin(const std::string& Path, const std::string& Params) {
 
 bool RunAsAdmin(const std::string& Path, const std::string& Params, const ElevationMethod& Method) {
   if (Path.empty()) return false;
+  std::vector<std::string> args = SplitCommandLine(Params);
   std::vector<std::string> argv;
   if (Method.AlreadyElevated) {
     argv.push_back(Path);
   } else if (!Method.Elevator.empty()) {
     argv.push_back(Method.Elevator);
+    const std::optional<std::string> first = args.empty() ? std::nullopt : std::optional(args.front());
+    if (!Method.Display.empty() && !detail::ActionAllowsDisplay(Method.ActionsFolder, Path, first)) {
+      if (Path[0] != '/' || Path.find('=') != std::string::npos) return false;
+      argv.push_back(kEnvProgram);
+      argv.insert(argv.end(), Method.Display.begin(), Method.Display.end());
+    }
     argv.push_back(Path);
   } else {
     return false;
   }
-  for (auto& a : SplitCommandLine(Params)) argv.push_back(std::move(a));
+  for (auto& a : args) argv.push_back(std::move(a));
   return detail::StartDetached(argv, nullptr, std::string(),
                                Method.AlreadyElevated ? std::chrono::milliseconds(0) : Method.OutcomeWait);
 }
