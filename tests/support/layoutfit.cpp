@@ -131,8 +131,7 @@ bool CheckedInChildAtScaleTwo() {
   child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + name});
   EXPECT_TRUE(child.waitForFinished(120000)) << name.toStdString();
   const QString out = QString::fromUtf8(child.readAll());
-  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-  EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+  EXPECT_TRUE(child.exitCode() == 0 && out.contains("[  PASSED  ] 1 test")) << out.toStdString();
   return true;
 }
 
