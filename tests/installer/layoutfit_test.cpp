@@ -89,6 +89,7 @@ TEST_F(SetupLayoutFitTest, EveryPageOfEveryModeFitsItsTextsInEveryLanguageAtTwel
   if (CheckedInChildAtScaleTwo()) return;
   ScopedFontSize large(12);
   ExpectEveryPageFits();
+  EXPECT_DOUBLE_EQ(window->devicePixelRatioF(), 2.0);
 }
 
 }  // namespace
