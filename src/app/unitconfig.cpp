@@ -19,6 +19,10 @@
 #include "widgets/tag.h"
 #include "widgets/windowsize.h"
 
+namespace {
+const QSize kDesignedSize(512, 640);
+}
+
 TFormConfig::TFormConfig(RConfig& config, QWidget* parent)
     : QDialog(parent), Config(config), ui(std::make_unique<Ui::TFormConfig>()) {
   ui->setupUi(this);
@@ -56,7 +60,7 @@ TFormConfig::TFormConfig(RConfig& config, QWidget* parent)
 
   Retranslate();
   FormCreate();
-  FixSizeAtLeast(this, QSize(512, 640));
+  FixSizeAtLeast(this, kDesignedSize);
 }
 
 TFormConfig::~TFormConfig() = default;
@@ -138,6 +142,8 @@ void TFormConfig::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) {
     ui->retranslateUi(this);
     Retranslate();
+    // Switched on its own language page: the new texts may need more room than the old.
+    FixSizeAtLeast(this, kDesignedSize);
   }
   QDialog::changeEvent(event);
 }

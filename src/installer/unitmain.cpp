@@ -25,6 +25,7 @@
 #include "widgets/mnemonic.h"
 #include "widgets/modal.h"
 #include "widgets/shutdown.h"
+#include "widgets/windowsize.h"
 
 QPointer<TFormMain> FormMain;
 
@@ -48,12 +49,14 @@ TFormMain::TFormMain(const QStringList& args, const QString& packageError, QWidg
   Timer->setInterval(1);
   Timer->setSingleShot(false);
   ui->ProgressBar->reset();  // so that step 0 shows as a change too
+  // The step tabs all show their whole caption: the window grows to the row's width instead.
+  ui->PageControl->setUsesScrollButtons(false);
   ui->LabelURL->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(SupportAddress().toHtmlEscaped()));
   ui->LabelURL->setAccessibleName(SupportAddress());
   Retranslate();
   ConnectHandlers();
   FormCreate(args);
-  setFixedSize(sizeHint().expandedTo(QSize(640, 240)));
+  FitToTexts();
 }
 
 TFormMain::~TFormMain() { delete ui; }
@@ -159,8 +162,22 @@ void TFormMain::FormCreate(const QStringList& args) {
   }
 }
 
+void TFormMain::FitToTexts() {
+  // Measured with the path and options tabs that ticking the custom installation adds, so that
+  // the window does not change its size under the user's pointer.
+  const bool mayTurnCustom = InstallMode == imInstall && !ui->CheckBoxCustomInstall->isChecked();
+  if (mayTurnCustom) {
+    SetTabVisible(ui->TabSheetInstallPath, true);
+    SetTabVisible(ui->TabSheetOptions, true);
+  }
+  FixSizeAtLeast(this, QSize(640, 240));
+  if (mayTurnCustom) CheckBoxCustomInstallChange();
+}
+
 void TFormMain::SetTabVisible(QWidget* Tab, bool visible) {
-  ui->PageControl->setTabVisible(ui->PageControl->indexOf(Tab), visible);
+  // Told what it already knows, a hidden tab bar forgets that its row must be measured again.
+  const int index = ui->PageControl->indexOf(Tab);
+  if (ui->PageControl->isTabVisible(index) != visible) ui->PageControl->setTabVisible(index, visible);
 }
 
 namespace {
@@ -296,6 +313,7 @@ void TFormMain::DoShowError(const QString& ErrorMessage) {
   ui->LabeledEditErrorMessage->setText(ErrorMessage);
   const QString step = ui->LabelProgress->text();
   ui->LabeledEditErrorStep->setText(step == ui->LabelProgress->objectName() ? rsStartChecks() : step);
+  FitToTexts();  // another text and another row of tabs
   ChangeTab(ui->TabSheetError);
 }
 
@@ -381,6 +399,7 @@ void TFormMain::changeEvent(QEvent* event) {
     ui->LabelProgress->setText(step);
     if (InstallMode == imUninstall && ui->PageControl->currentWidget() == ui->TabSheetError)
       ui->LabelError->setText(rsUninstallError());
+    FitToTexts();
   }
 }
 

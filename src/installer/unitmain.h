@@ -110,6 +110,9 @@ class TFormMain : public QWidget {
   void Retranslate();
   void ConnectHandlers();
   void SetTabVisible(QWidget* Tab, bool visible);
+  // A size that cannot be changed by the user: the designed one, or more where the language in
+  // use, the desktop's font or its scale need it.
+  void FitToTexts();
   void RemoveFile(const QString& path);      // a step's removal; raises when the file stays
   void HandOverToUser(const QString& path);  // per-user files go to the asking account
 

@@ -1,9 +1,10 @@
-// Windows laid out for the desktop they run on: at a 12 pt font and a scale factor of 2 every
-// label's text fits the room it gets, and links and notices stay readable on light and dark themes.
-#include <QAbstractButton>
+// Windows laid out for the desktop they run on: in every shipped language, at the default font and
+// at a 12 pt font with a scale factor of 2, every text fits the room it gets; links and notices
+// stay readable on light and dark themes.
+#include "support/layoutfit.h"
+
 #include <QCheckBox>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -16,130 +17,94 @@
 #include "app/unitconfig.h"
 #include "app/unitgametemplates.h"
 #include "app/unitmanagegames.h"
+#include "common/i18n.h"
 #include "ui_unitabout.h"
 #include "ui_unitaddgame.h"
 #include "ui_unitconfig.h"
 #include "ui_unitmain.h"
 #include "ui_unitmanagegames.h"
-#include "widgets/mnemonic.h"
 #include "widgets/readablecolor.h"
 
 namespace {
-
-// Texts of window that do not fit the room their control has, as "name: why".
-QStringList Clipped(QWidget* window) {
-  QStringList out;
-  for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (!w->isVisible() || w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
-    const QFontMetrics fm = w->fontMetrics();
-    if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty() && l->pixmap().isNull()) {
-      const QRect room = l->contentsRect();
-      const QString text = WithoutMnemonic(l->text());
-      if (l->wordWrap()) {
-        const int needed = l->heightForWidth(l->width());
-        if (needed > l->height())
-          out << l->objectName() + QString(": needs %1 px high, has %2").arg(needed).arg(l->height());
-      } else {
-        const QRect need = fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop, text);
-        if (need.width() > room.width() || fm.height() > room.height())
-          out << l->objectName() + QString(": needs %1x%2, has %3x%4")
-                                       .arg(need.width())
-                                       .arg(need.height())
-                                       .arg(room.width())
-                                       .arg(room.height());
-      }
-    } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) {
-      const QSize hint = b->sizeHint();
-      if (hint.width() > b->width() || hint.height() > b->height())
-        out << b->objectName() + QString(": needs %1x%2, has %3x%4")
-                                     .arg(hint.width())
-                                     .arg(hint.height())
-                                     .arg(b->width())
-                                     .arg(b->height());
-    }
-  }
-  return out;
-}
-
-void ExpectFits(QWidget* window, const QString& where) {
-  window->show();
-  QApplication::processEvents();
-  EXPECT_EQ(Clipped(window).join('\n').toStdString(), "") << where.toStdString();
-}
 
 class LayoutFitTest : public GameWindowsTest {
  protected:
   void SetUp() override {
     GameWindowsTest::SetUp();
+    SetCatalogueLocation(QStringLiteral(SORVANE_SOURCE_DIR "/languages"), "Sorvane");
     TFormAbout::SetProgramFolder(env.Path("nowhere"));
     WriteGameList("[Main]\nGameCount=1\n[g0]\nName=Alpha\nProcess=alpha.exe\nSaveFolder=/saves/a\n");
   }
   void TearDown() override {
+    SetDefaultLang("es");
     TFormAbout::SetProgramFolder({});
     GameWindowsTest::TearDown();
   }
+
+  static void ExpectEveryPageFits(TFormConfig& settings, const QString& where) {
+    for (int page = 0; page < settings.form()->PageControl->count(); ++page) {
+      settings.form()->PageControl->setCurrentIndex(page);
+      ExpectFits(&settings, where + ", page " + QString::number(page));
+    }
+    settings.hide();
+  }
+
+  // Every window in each shipped language: the main window and a settings dialog switched while
+  // open, as the settings' language page switches them, the others opened in the language.
+  void ExpectEveryWindowFits() {
+    StartMain();
+    RConfig config = main->State.Config;
+    config.AutoUpdateEnabled = false;  // the notice shown too
+    TFormConfig switched(config, main);
+    for (const QString code : {"es", "en", "ca"}) {
+      SCOPED_TRACE(code.toStdString());
+      SetDefaultLang(code);
+      ASSERT_EQ(GetDefaultLang(), code);
+      ExpectFits(main, "main window");
+      ExpectEveryPageFits(switched, "settings switched to the language");
+      {
+        TFormConfig settings(config, main);
+        ExpectEveryPageFits(settings, "settings");
+      }
+      {
+        TFormAbout about(main);
+        ExpectFits(&about, "about box");
+      }
+      {
+        TFormAddGame wizard(main);
+        const auto f = wizard.form();
+        for (QWidget* page : {f->PanelStart, f->PanelRunGame, f->PanelNoProcess, f->PanelListProcess,
+                              f->PanelSaveFolder, f->PanelGameName}) {
+          wizard.ChangePage(page);
+          ExpectFits(&wizard, "wizard " + page->objectName());
+        }
+      }
+      {
+        TFormManageGames manage(main->State, {}, main);
+        manage.show();
+        manage.form()->ListView->setCurrentItem(manage.form()->ListView->topLevelItem(0));
+        ExpectFits(&manage, "manage games");
+      }
+      {
+        TFormGameTemplates templates(main->SQLite3Conn, main);
+        ExpectFits(&templates, "templates");
+      }
+    }
+  }
 };
 
-// Run in a child process of its own, where Qt reads the scale factor at start.
-TEST_F(LayoutFitTest, EveryWindowFitsItsTextsAtTwelvePointsAndScaleTwo) {
-  if (qEnvironmentVariableIsEmpty("SORVANE_FIT_CHILD")) {
-    QProcess child;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("SORVANE_FIT_CHILD", "1");
-    e.insert("QT_SCALE_FACTOR", "2");
-    child.setProcessEnvironment(e);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=LayoutFitTest.EveryWindowFitsItsTextsAtTwelvePointsAndScaleTwo"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
-    return;
-  }
-  QFont font = QApplication::font();
-  font.setPointSize(12);
-  QApplication::setFont(font);
-  StartMain();
+TEST_F(LayoutFitTest, EveryWindowFitsItsTextsInEveryLanguage) { ExpectEveryWindowFits(); }
+
+TEST_F(LayoutFitTest, EveryWindowFitsItsTextsInEveryLanguageAtTwelvePointsAndScaleTwo) {
+  if (CheckedInChildAtScaleTwo()) return;
+  ScopedFontSize large(12);
+  ExpectEveryWindowFits();
   ASSERT_DOUBLE_EQ(main->devicePixelRatioF(), 2.0);
-  ExpectFits(main, "main window");
   // Sharp pictures: the twice-as-large drawing, taking the same room.
   main->StartProcessMonitor();
   EXPECT_EQ(main->form()->ImageStatus->pixmap().devicePixelRatio(), 2.0);
   EXPECT_EQ(main->form()->ImageStatus->pixmap().deviceIndependentSize(), QSizeF(32, 32));
   EXPECT_GE(main->windowIcon().availableSizes().last().width(), 306) << "from the largest picture";
-  {
-    RConfig config = main->State.Config;
-    config.AutoUpdateEnabled = false;  // the notice shown too
-    TFormConfig settings(config, main);
-    for (int page = 0; page < settings.form()->PageControl->count(); ++page) {
-      settings.form()->PageControl->setCurrentIndex(page);
-      ExpectFits(&settings, "settings page " + QString::number(page));
-    }
-  }
-  {
-    TFormAbout about(main);
-    ExpectFits(&about, "about box");
-  }
-  {
-    TFormAddGame wizard(main);
-    const auto f = wizard.form();
-    for (QWidget* page : {f->PanelStart, f->PanelRunGame, f->PanelNoProcess, f->PanelListProcess,
-                          f->PanelSaveFolder, f->PanelGameName}) {
-      wizard.ChangePage(page);
-      ExpectFits(&wizard, "wizard " + page->objectName());
-    }
-  }
-  {
-    TFormManageGames manage(main->State, {}, main);
-    manage.show();
-    manage.form()->ListView->setCurrentItem(manage.form()->ListView->topLevelItem(0));
-    ExpectFits(&manage, "manage games");
-  }
-  {
-    TFormGameTemplates templates(main->SQLite3Conn, main);
-    ExpectFits(&templates, "templates");
-  }
 }
 
 TEST_F(LayoutFitTest, EachPresetButtonShowsAPictureOfItsOwn) {
