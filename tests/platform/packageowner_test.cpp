@@ -21,7 +21,8 @@ class PackageOwnerTest : public TempEnvTest {
     QFile::link(Root() + "/data/opt", Root() + "/opt");
   }
   QString Root() const { return env.Path("root"); }
-  std::string Program() const { return (Root() + "/opt/Sorvane/Sorvane").toStdString(); }
+  // As the running program knows its own path: with the links resolved.
+  std::string Program() const { return (Root() + "/data/opt/Sorvane/Sorvane").toStdString(); }
   void List(const QString& name, const QByteArray& lines) {
     TempEnv::WriteFile(Root() + "/var/lib/dpkg/info/" + name, lines);
   }
