@@ -13,6 +13,8 @@
 #include "engine/updatedescriptor.h"
 #include "engine/updatesignature.h"
 #include "platform/elevation.h"
+#include "platform/executable.h"
+#include "platform/packageowner.h"
 
 QString rsUpdate() { return QCoreApplication::translate("unitmain", "Actualización"); }
 QString rsUpdateSameVersion() {
@@ -49,6 +51,14 @@ QString rErrorRunningUpdate() {
                                      "Vuelva a intentarlo más tarde o consulte la web de soporte.");
 }
 
+QString rsUpdateThroughPackageManager(const QString& Package) {
+  return QCoreApplication::translate("unitmain",
+                                     "Hay disponible una nueva versión de la aplicación.\n"
+                                     "Esta copia se instaló con el gestor de paquetes del sistema "
+                                     "(paquete \"%1\"), y se actualiza a través de él.")
+      .arg(Package);
+}
+
 bool HttpGetText(const QString& URL, QStringList& Lines, const platform::HttpTimeouts& Timeouts) {
   Lines.clear();
   const platform::HttpResponse response = platform::HttpGet(URL.toStdString(), Timeouts);
@@ -78,7 +88,9 @@ UpdateServices::UpdateServices()
       SaveConfig([](AppState& State) { return ::SaveConfig(State); }),
       RunAsAdmin([](const QString& Path, const QString& Params) {
         return platform::RunAsAdmin(QFile::encodeName(Path).toStdString(), Params.toStdString());
-      }) {}
+      }),
+      OwningPackage(
+          [] { return QString::fromStdString(platform::OwningPackage(platform::ExecutablePath())); }) {}
 
 TUpdates::TUpdates(AppState& State, UserPrompts& Prompts, UpdateServices Services)
     : State(State), Prompts(Prompts), Services(std::move(Services)) {}
@@ -149,6 +161,7 @@ void TUpdates::AntiHammering(qint32 Level) {
 void TUpdates::AskToUpdate() {
   switch (State.UpdateAvailable) {
     case 1:
+      if (ToldUpdateComesFromPackage()) break;
       if (Prompts.AskYesNo(rsUpdate(), rsUpdateNewVersion())) DoUpdate();
       break;
     case 0:
@@ -205,7 +218,17 @@ bool TUpdates::Download(const QString& Local) {
   return true;
 }
 
+bool TUpdates::ToldUpdateComesFromPackage() {
+  // Our installer over the package's files would leave dpkg's records wrong, and the next
+  // upgrade or removal through apt would undo or break what it did.
+  const QString package = Services.OwningPackage ? Services.OwningPackage() : QString();
+  if (package.isEmpty()) return false;
+  Prompts.ShowMessage(rsUpdate(), rsUpdateThroughPackageManager(package), TMsgKind::Information);
+  return true;
+}
+
 void TUpdates::DoUpdate() {
+  if (ToldUpdateComesFromPackage()) return;
   BusyCursor busy(Services.SetBusy);
   const QString local = LocalStorage(State.UpdateData.FileName);
   if (!Download(local)) {

@@ -27,6 +27,7 @@ QString rsUpdateError();
 QString rUpdatesDisabled();
 QString rErrorDownloadingUpdate();
 QString rErrorRunningUpdate();
+QString rsUpdateThroughPackageManager(const QString& Package);
 
 // One GET of URL; on any response, whatever its status, Lines holds its body and the result is
 // true. On none, Lines is empty and the result false.
@@ -53,6 +54,9 @@ struct UpdateServices {
   std::function<bool(const QString& Path, const QString& Params)> RunAsAdmin;
   // Shows (true) or hides (false) the busy cursor while the download runs.
   std::function<void(bool Busy)> SetBusy;
+  // The system package that Sorvane's own program file belongs to, "" for none; by default read
+  // from dpkg's records.
+  std::function<QString()> OwningPackage;
 
   UpdateServices();
 };
@@ -76,9 +80,11 @@ class TUpdates {
   void AntiHammering(qint32 Level);
 
   // Shows the message for UpdateAvailable; only a Yes to a newer version goes on to DoUpdate.
+  // A copy that the system's package manager installed is only told that a newer version exists.
   void AskToUpdate();
   // Downloads the installer, checks its signature, starts it elevated with the descriptor's
-  // parameters and ends Sorvane. Any failure is shown and Sorvane goes on.
+  // parameters and ends Sorvane. Any failure is shown and Sorvane goes on. Nothing of it happens
+  // to a copy that belongs to a system package.
   void DoUpdate();
   // A newer template list is not fetched.
   void DoUpdateTemplate() {}
@@ -90,6 +96,9 @@ class TUpdates {
  private:
   qint32 Check(const QString& URL, RUpdateData& Data, const QString& InstalledVersion);
   bool Download(const QString& Local);
+  // Whether the program belongs to a system package, and if so says that the update comes
+  // through the package manager.
+  bool ToldUpdateComesFromPackage();
 
   AppState& State;
   UserPrompts& Prompts;

@@ -20,6 +20,14 @@ QString rsLicenseDontAgree() {
 QString rsGoBack() { return QCoreApplication::translate("unitmain", "Volver"); }
 QString rsExit() { return QCoreApplication::translate("unitmain", "Salir"); }
 QString rsStartChecks() { return QCoreApplication::translate("unitmain", "Comprobaciones iniciales"); }
+QString rsInstalledByPackageManager(const QString& package) {
+  return QCoreApplication::translate(
+             "unitmain",
+             "Sorvane se instaló en esta carpeta con el gestor de paquetes del sistema "
+             "(paquete \"%1\"). Actualícelo o desinstálelo con el gestor de paquetes, "
+             "por ejemplo: sudo apt remove %1")
+      .arg(package);
+}
 QString rsUninstallError() {
   return QCoreApplication::translate(
       "unitmain",

@@ -9,6 +9,8 @@ QString rsLicenseDontAgree();
 QString rsGoBack();
 QString rsExit();
 QString rsStartChecks();
+// The installation folder's program belongs to the system package named package.
+QString rsInstalledByPackageManager(const QString& package);
 QString rsUninstallError();
 QString rsUninstall();
 QString rsBrowseFolders();  // the name and Alt key of the folder button "..."

@@ -16,10 +16,12 @@
 #include "common/constants.h"
 #include "common/i18n.h"
 #include "common/versiontools.h"
+#include "installer/setuppaths.h"
 #include "installer/setupseams.h"
 #include "installer/setupstrings.h"
 #include "platform/elevation.h"
 #include "platform/fileversion.h"
+#include "platform/packageowner.h"
 #include "ui_unitmain.h"
 #include "widgets/languagelist.h"
 #include "widgets/mnemonic.h"
@@ -144,6 +146,9 @@ void TFormMain::FormCreate(const QStringList& args) {
     DoShowError(packageError_);
     return;
   }
+  // The registered folder, else the default one: what an update, a removal or a reinstallation
+  // would go to first.
+  if (StopIfPackaged(GetDefaultInstallPath())) return;
   switch (InstallMode) {
     case imInstall:
       DoShowLanguages();
@@ -160,6 +165,15 @@ void TFormMain::FormCreate(const QStringList& args) {
         DoShowLanguages();
       break;
   }
+}
+
+bool TFormMain::StopIfPackaged(const QString& folder) {
+  // Files that dpkg owns are changed only by dpkg: ours over them would leave its records wrong,
+  // and apt's next upgrade or removal would undo or break what we did.
+  const std::string package = platform::OwningPackage(setuppaths::ProgramFile(folder).toStdString());
+  if (package.empty()) return false;
+  DoShowError(rsInstalledByPackageManager(QString::fromStdString(package)));
+  return true;
 }
 
 void TFormMain::FitToTexts() {

@@ -115,6 +115,8 @@ class TFormMain : public QWidget {
   void FitToTexts();
   void RemoveFile(const QString& path);      // a step's removal; raises when the file stays
   void HandOverToUser(const QString& path);  // per-user files go to the asking account
+  // Whether the program in folder belongs to a system package; if so the error page says so.
+  bool StopIfPackaged(const QString& folder);
 
   Ui::TFormMain* ui;
   QTimer* Timer;

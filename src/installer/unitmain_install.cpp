@@ -210,6 +210,7 @@ void TFormMain::HandOverToUser(const QString& path) {
 }
 
 void TFormMain::StartInstall() {
+  if (StopIfPackaged(InstallPath)) return;  // a folder chosen on the wizard's pages
   bool InstallFailed = false;
   ChangeTab(ui->TabSheetProgress);
   try {

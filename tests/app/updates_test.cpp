@@ -19,6 +19,7 @@
 #include "common/constants.h"
 #include "common/texttools.h"
 #include "platform/elevation.h"
+#include "platform/executable.h"
 #include "support/httpserver.h"
 #include "support/tempenv.h"
 #include "support/testkeypair.h"
@@ -208,6 +209,35 @@ TEST_F(UpdateMenuTest, TheProgramCommandAnswersEveryOutcome) {
     EXPECT_EQ(answers.seen[0].text, c.text);
     EXPECT_EQ(answers.seen[0].icon, c.icon);
     EXPECT_EQ(answers.seen[0].buttons, QStringList{"Aceptar"});
+    EXPECT_FALSE(Shutdown::Pending());
+    delete form;
+  }
+}
+
+TEST_F(UpdateMenuTest, APackagedCopyIsOnlyToldOfTheNewVersionFromTheMenuAndAtStartUp) {
+  // dpkg's records below the test's system root name this very program.
+  env.SetEnv("SORVANE_SYSTEM_ROOT", env.Path("sys"));
+  TempEnv::WriteFile(env.Path("sys/var/lib/dpkg/info/sorvane.list"),
+                     "/.\n/opt\n" + QByteArray::fromStdString(platform::ExecutablePath()) + "\n");
+  OfferNewVersion("/update");
+  const QString told =
+      "Hay disponible una nueva versión de la aplicación.\nEsta copia se instaló con el gestor de paquetes "
+      "del sistema (paquete \"sorvane\"), y se actualiza a través de él.";
+  for (const bool atStartUp : {false, true}) {
+    SCOPED_TRACE(atStartUp ? "at start-up" : "from the menu");
+    QFile::remove(env.Path("server/requests.log"));
+    WriteIni(true, atStartUp, ProgramUrl());
+    BoxAnswers answers({"Aceptar"});
+    Start();
+    if (!atStartUp) ui().MenuItemSearchUpgrades->trigger();
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_EQ(answers.seen[0].caption, "Actualización");
+    EXPECT_EQ(answers.seen[0].text, told);
+    EXPECT_EQ(answers.seen[0].icon, QMessageBox::Information);
+    EXPECT_EQ(answers.seen[0].buttons, QStringList{"Aceptar"});
+    EXPECT_FALSE(Requests().contains("/files/SorvaneSetup"));
+    EXPECT_FALSE(QFile::exists(env.Path("tmp/SorvaneSetup")));
+    EXPECT_FALSE(QFile::exists(Marker()));
     EXPECT_FALSE(Shutdown::Pending());
     delete form;
   }

@@ -234,3 +234,21 @@ TEST(LocalStorage, KeepsOnlyTheLastComponentOfTheName) {
     EXPECT_EQ(LocalStorage(unusable), "") << unusable;
   }
 }
+
+TEST_F(UpdatesTest, APackagedProgramIsOnlyToldOfTheNewVersion) {
+  const QByteArray installer = "#!/bin/sh\nexit 0\n";
+  Serve("/setup", 200, installer);
+  Serve("/sorvane/update.cfg", 200,
+        "SERVER_VERSION=0.12.0.0\nDOWNLOAD_URL=" + Url("/setup").toUtf8() +
+            "\nFILE_NAME=setup\nSIGNATURE=" + Keys.SignHex(installer).toUtf8());
+  Services.OwningPackage = [] { return QStringLiteral("sorvane"); };
+  Prompts.Answers = {true, true};
+  Updates().SearchUpgrades();
+  Updates().DoUpdate();  // also when asked directly
+  const QString told = "info|" + rsUpdate() + "|" + rsUpdateThroughPackageManager("sorvane");
+  EXPECT_EQ(Prompts.Shown, (QStringList{told, told}));
+  EXPECT_TRUE(rsUpdateThroughPackageManager("sorvane").contains("\"sorvane\""));
+  EXPECT_EQ(Requests(), QStringList{"/sorvane/update.cfg"});
+  EXPECT_TRUE(Started.isEmpty());
+  EXPECT_TRUE(Busy.isEmpty());
+}

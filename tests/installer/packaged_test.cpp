@@ -1,0 +1,92 @@
+// An installation that belongs to a system package: SorvaneSetup stops at its start checks and
+// leaves every file as it was.
+#include <gtest/gtest.h>
+
+#include <QMap>
+
+#include "installer/setupstrings.h"
+#include "setupfixture.h"
+
+namespace {
+
+class PackagedTest : public SetupTest {
+ protected:
+  void SetUp() override {
+    SetupTest::SetUp();
+    DefaultInstall();
+    ASSERT_EQ(Page(), ui()->TabSheetInstalled);
+    window.reset();
+    Shutdown::ResetForTests();
+  }
+  // dpkg's record of the package's files, as dpkg --root writes it below the system root.
+  void PackageOwns(const QByteArray& files) {
+    TempEnv::WriteFile(env.Path("sys/var/lib/dpkg/info/sorvane.list"), "/.\n/opt\n" + files);
+  }
+  // Every file below the test's folder with its bytes; folders as empty entries.
+  QMap<QString, QByteArray> Contents() const {
+    QMap<QString, QByteArray> out;
+    for (const QString& p : Tree()) {
+      const QString full = env.Root() + p;
+      out[p] = QFileInfo(full).isFile() ? TempEnv::ReadFile(full) : QByteArray();
+    }
+    return out;
+  }
+  // Lets an update's delayed steps run, if they were going to.
+  static void Settle() {
+    for (int i = 0; i < 30; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+};
+
+}  // namespace
+
+TEST_F(PackagedTest, UpdateRemovalAndReinstallStopAtTheStartChecksTouchingNothing) {
+  PackageOwns("/opt/Sorvane\n/opt/Sorvane/Sorvane\n/opt/Sorvane/License.txt\n");
+  const QMap<QString, QByteArray> before = Contents();
+  for (const QStringList& args : {QStringList{"/update"}, QStringList{"/uninstall"}, QStringList{}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    Open(args);
+    RecordSteps();
+    Settle();
+    EXPECT_EQ(Page(), ui()->TabSheetError);
+    EXPECT_EQ(ui()->LabeledEditErrorStep->text(), rsStartChecks());
+    EXPECT_EQ(ui()->LabeledEditErrorMessage->text(), rsInstalledByPackageManager("sorvane"));
+    EXPECT_TRUE(ui()->LabeledEditErrorMessage->text().contains("sudo apt remove sorvane"));
+    EXPECT_TRUE(Steps().isEmpty());
+    ui()->ButtonFinishError->click();
+    EXPECT_TRUE(Shutdown::Pending());
+    EXPECT_EQ(Contents(), before);
+    EXPECT_FALSE(QFileInfo::exists(env.Home() + "/sorvane-started"));
+    Shutdown::ResetForTests();
+  }
+}
+
+TEST_F(PackagedTest, AFolderChosenOnTheWizardsPagesIsCheckedBeforeTheFirstStep) {
+  const QString packaged = env.Path("sys/srv/Sorvane");
+  TempEnv::WriteFile(packaged + "/Sorvane", "the package's program");
+  PackageOwns("/srv/Sorvane/Sorvane\n");
+  const QMap<QString, QByteArray> before = Contents();
+  Open();
+  RecordSteps();
+  ui()->CheckBoxCustomInstall->setChecked(true);
+  ui()->ButtonWelcomeNext1->click();
+  ui()->ButtonWelcomeNext->click();
+  ui()->ButtonLicenseAgree->click();
+  ui()->LabeledEditInstallPath->setText(packaged);
+  ui()->ButtonInstallPathNext->click();
+  ui()->ButtonOptionsNext->click();
+  EXPECT_EQ(Page(), ui()->TabSheetError);
+  EXPECT_EQ(ui()->LabeledEditErrorStep->text(), rsStartChecks());
+  EXPECT_EQ(ui()->LabeledEditErrorMessage->text(), rsInstalledByPackageManager("sorvane"));
+  EXPECT_TRUE(Steps().isEmpty());
+  EXPECT_EQ(Contents(), before);
+}
+
+TEST_F(PackagedTest, APackageThatOwnsOtherFilesChangesNothing) {
+  PackageOwns("/opt/Sorvane-old/Sorvane\n/usr/bin/sorvane\n");
+  Open({"/uninstall"});
+  EXPECT_EQ(Page(), ui()->TabSheetLanguages);
+  ui()->ButtonWelcomeNext1->click();
+  ui()->ButtonUninstall->click();
+  EXPECT_EQ(Page(), ui()->TabSheetUninstalled);
+  EXPECT_FALSE(QFileInfo::exists(Opt() + "/Sorvane"));
+}
