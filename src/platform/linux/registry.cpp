@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "platform/linux/keystoretext.h"
+#include "platform/rawfiles.h"
 #include "platform/userfolders.h"
 
 namespace platform {
@@ -90,17 +91,6 @@ void MakeFolders(const std::string& folder, mode_t mode) {
     throw RegistryError(ErrnoText("cannot create the folder", folder));
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += std::size_t(n);
-  }
-  return true;
-}
-
 // The whole file goes to a temporary name in the same folder, is flushed, then renamed over
 // the old one, so that a crash leaves the old or the new store, never a mix.
 void SaveStore(const std::string& path, const Store& store, mode_t mode) {
@@ -108,7 +98,9 @@ void SaveStore(const std::string& path, const Store& store, mode_t mode) {
   std::string temp = path + ".tmp-XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) throw RegistryError(ErrnoText("cannot write the key store", path));
-  const bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
+  std::string ignored;  // the message comes from errno below
+  const bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data.data(), std::int64_t(data.size()), ignored) &&
+                  ::fsync(fd) == 0;
   const int savedErrno = errno;
   ::close(fd);
   if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {

@@ -9,6 +9,7 @@
 
 #include "platform/durablefile.h"
 #include "platform/elevation.h"
+#include "platform/rawfiles.h"
 #include "platform/specialfolders.h"
 
 namespace platform {
@@ -56,17 +57,6 @@ bool SameFolder(const std::string& a, const std::string& b) {
   std::free(ra);
   std::free(rb);
   return same;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -123,7 +113,8 @@ bool CreateShortcut(const std::string& PathObj, const std::string& PathLink, con
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   std::string error;
-  const bool ok = WriteAll(fd, entry) && ::fchmod(fd, onDesktop ? 0755 : 0644) == 0;
+  const bool ok = WriteAll(fd, entry.data(), std::int64_t(entry.size()), error) &&
+                  ::fchmod(fd, onDesktop ? 0755 : 0644) == 0;
   ::close(fd);
   if (!ok || !CommitFile(temp, PathLink, error)) {
     ::unlink(temp.c_str());
