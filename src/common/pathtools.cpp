@@ -1,5 +1,8 @@
 #include "common/pathtools.h"
 
+#include <QDir>
+#include <QFile>
+
 #include "platform/environment.h"
 #include "platform/userfolders.h"
 
@@ -60,3 +63,5 @@ bool SameDir(const QString& Path1, const QString& Path2) {
   const auto withSlash = [](const QString& p) { return p.endsWith(QLatin1Char('/')) ? p : p + '/'; };
   return withSlash(Path1) == withSlash(Path2);
 }
+
+QString ShownPath(const QByteArray& path) { return QDir::toNativeSeparators(QFile::decodeName(path)); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 // Expands every %NAME% whose variable is set (names matched without regard to case); an unset
@@ -10,3 +11,6 @@ QString ExpandEnvStr(const QString& szInput);
 // Whether two folder paths name the same folder: a trailing "/" is added where missing, then the
 // texts must be equal exactly, as Linux compares file names. Nothing else is normalised.
 bool SameDir(const QString& Path1, const QString& Path2);
+
+// A path of raw file-name bytes as messages show it: decoded as the system decodes file names.
+QString ShownPath(const QByteArray& path);

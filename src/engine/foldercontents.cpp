@@ -8,22 +8,22 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/pathtools.h"
 #include "engine/swappart.h"
 #include "engine/teststeps.h"
 #include "platform/rawfiles.h"
 
 namespace {
 
-QString Shown(const QByteArray& path) { return QDir::toNativeSeparators(QFile::decodeName(path)); }
-
 QString rsFolderAsItWas(const QByteArray& folder) {
-  return QCoreApplication::translate("unitmain", "La carpeta \"%1\" queda como estaba.").arg(Shown(folder));
+  return QCoreApplication::translate("unitmain", "La carpeta \"%1\" queda como estaba.")
+      .arg(ShownPath(folder));
 }
 QString rsLinkAroundFolder(const QByteArray& link, const QByteArray& folder) {
   return QCoreApplication::translate("unitmain",
                                      "No se puede restaurar a través de \"%1\": lleva a una carpeta que "
                                      "contiene \"%2\", que también se restaura.")
-      .arg(Shown(link), Shown(folder));
+      .arg(ShownPath(link), ShownPath(folder));
 }
 
 // One restore: the save folder's part and the parts of the folders its links lead to, which
@@ -148,7 +148,7 @@ class Restore {
     if (!linked_) return text;
     for (const auto& part : parts_) {
       const QByteArray& folder = part->journal.folder;
-      if (!text.contains('"' + Shown(folder) + '"')) text += ' ' + rsFolderAsItWas(folder);
+      if (!text.contains('"' + ShownPath(folder) + '"')) text += ' ' + rsFolderAsItWas(folder);
     }
     return text;
   }

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "common/errors.h"
+#include "common/pathtools.h"
 #include "engine/interruptedswap.h"
 #include "engine/restorejournal.h"
 #include "engine/savefiles.h"
@@ -23,21 +24,19 @@ namespace {
 // Work folders of the current version and old copies of an earlier one, which kept no journal.
 constexpr char kOldCopyPrefix[] = ".sorvane-old-";
 
-QString Shown(const QByteArray& path) { return QDir::toNativeSeparators(QFile::decodeName(path)); }
-
 QString rsRestoreUndone(const QString& game, const QByteArray& folder) {
   return QCoreApplication::translate(
              "unitmain",
              "La restauración de \"%1\" se interrumpió antes de terminar. La carpeta \"%2\" "
              "queda como estaba antes de restaurar.")
-      .arg(game, Shown(folder));
+      .arg(game, ShownPath(folder));
 }
 QString rsRestoreFinished(const QString& game, const QByteArray& folder) {
   return QCoreApplication::translate(
              "unitmain",
              "La restauración de \"%1\" se interrumpió al final y se ha completado. La carpeta "
              "\"%2\" tiene el contenido de la copia restaurada.")
-      .arg(game, Shown(folder));
+      .arg(game, ShownPath(folder));
 }
 QString rsRestoreStuck(const QString& game, const QByteArray& folder, const QByteArray& work,
                        const QString& why) {
@@ -45,17 +44,17 @@ QString rsRestoreStuck(const QString& game, const QByteArray& folder, const QByt
              "unitmain",
              "La restauración de \"%1\" se interrumpió y no se pudo completar ni deshacer "
              "(%4). No se ha borrado nada: el contenido está en \"%2\" y en \"%3\".")
-      .arg(game, Shown(folder), Shown(work), why);
+      .arg(game, ShownPath(folder), ShownPath(work), why);
 }
 QString rsCannotRemove(const QByteArray& path, const QString& why) {
-  return QCoreApplication::translate("unitmain", "No se pudo borrar \"%1\": %2").arg(Shown(path), why);
+  return QCoreApplication::translate("unitmain", "No se pudo borrar \"%1\": %2").arg(ShownPath(path), why);
 }
 QString rsOldCopyFound(const QByteArray& path) {
   return QCoreApplication::translate(
              "unitmain",
              "En \"%1\" queda una copia anterior de partidas guardadas de una restauración "
              "que se interrumpió. Compruébala y bórrala cuando ya no la necesites.")
-      .arg(Shown(path));
+      .arg(ShownPath(path));
 }
 
 using GameNames = QHash<QByteArray, QString>;  // real save folder -> game
@@ -86,7 +85,7 @@ void CleanUpBeside(const QByteArray& base, const GameNames& games, QSet<QByteArr
     }
     // Every folder of that restore together; the save folder comes first and names the game.
     const QList<InterruptedFolder> restore = FinishInterruptedRestore(journal);
-    const QString game = games.value(restore.first().folder, Shown(restore.first().folder));
+    const QString game = games.value(restore.first().folder, ShownPath(restore.first().folder));
     for (const InterruptedFolder& f : restore) {
       settled.insert(f.work);
       if (f.folder.isEmpty()) {

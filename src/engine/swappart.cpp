@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "common/errors.h"
+#include "common/pathtools.h"
 #include "engine/folderswitch.h"
 #include "engine/savefiles.h"
 #include "engine/teststeps.h"
@@ -19,21 +20,20 @@ using Mode = RestoreJournal::Mode;
 using folderswitch::Exists;
 using folderswitch::Move;
 
-QString Shown(const QByteArray& path) { return QDir::toNativeSeparators(QFile::decodeName(path)); }
 QString FromSystem(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
 std::string S(const QByteArray& path) { return path.toStdString(); }
 
 QString rsCannotCreateFolder(const QByteArray& path) {
-  return QCoreApplication::translate("unitmain", "No se puede crear la carpeta \"%1\".").arg(Shown(path));
+  return QCoreApplication::translate("unitmain", "No se puede crear la carpeta \"%1\".").arg(ShownPath(path));
 }
 QString rsCannotMakeWorkFolder(const QByteArray& where, const std::string& reason) {
   return QCoreApplication::translate("unitmain", "No se puede crear una carpeta temporal en \"%1\": %2")
-      .arg(Shown(where), FromSystem(reason));
+      .arg(ShownPath(where), FromSystem(reason));
 }
 QString rsCannotMove(const QByteArray& path, const std::string& reason, const QByteArray& folder) {
   return QCoreApplication::translate("unitmain",
                                      "No se puede mover \"%1\" (%2); la carpeta \"%3\" queda como estaba.")
-      .arg(Shown(path), FromSystem(reason), Shown(folder));
+      .arg(ShownPath(path), FromSystem(reason), ShownPath(folder));
 }
 
 QByteArray ParentOf(const QByteArray& path) {
@@ -70,7 +70,7 @@ void RemoveCreated(QList<QByteArray>& created) {
 QString rsCannotPrepare(const QByteArray& folder, const std::string& reason) {
   return QCoreApplication::translate("unitmain",
                                      "No se puede restaurar \"%1\": %2; la carpeta queda como estaba.")
-      .arg(Shown(folder), FromSystem(reason));
+      .arg(ShownPath(folder), FromSystem(reason));
 }
 
 QString rsRollbackLost(const QByteArray& folder, const QByteArray& work) {
@@ -80,7 +80,7 @@ QString rsRollbackLost(const QByteArray& folder, const QByteArray& work) {
              "unitmain",
              "No se pudo restaurar \"%1\" y el contenido anterior no pudo devolverse a su "
              "sitio por completo; lo que falta está en \"%2\".")
-      .arg(Shown(folder), Shown(work));
+      .arg(ShownPath(folder), ShownPath(work));
 }
 
 QString rsOldCopyLeft(const QByteArray& folder, const QByteArray& work, const std::string& reason) {
@@ -88,7 +88,7 @@ QString rsOldCopyLeft(const QByteArray& folder, const QByteArray& work, const st
              "unitmain",
              "La carpeta \"%1\" se ha restaurado, pero no se pudo borrar la copia anterior "
              "en \"%2\" (%3). Se volverá a intentar al iniciar el programa.")
-      .arg(Shown(folder), Shown(work), FromSystem(reason));
+      .arg(ShownPath(folder), ShownPath(work), FromSystem(reason));
 }
 
 void SwapPart::Prepare() {
@@ -103,7 +103,7 @@ void SwapPart::Prepare() {
   } else if (info.type != platform::NodeType::Folder) {
     throw EFileError(
         QCoreApplication::translate("unitmain", "No se puede restaurar en \"%1\": no es una carpeta.")
-            .arg(Shown(given_)));
+            .arg(ShownPath(given_)));
   }
   // Through a link to the folder, work beside the real folder: that is where it can be swapped.
   std::string real;
