@@ -62,6 +62,15 @@ class EngineWindowTest : public TempEnvTest {
   }
   QString RunningText() { return form->form()->LabeledEditGameRunning->text(); }
 
+  // A computer of its own for each case of a table, beside an emptied cloud folder; its home.
+  QString NextComputer(int& n) {
+    const QString home = env.Path(QStringLiteral("pc%1").arg(n++));
+    QDir(cloud).removeRecursively();
+    QDir().mkpath(cloud);
+    SetUpComputer(home + "/work", home + "/config", home + "/saves");
+    return home;
+  }
+
   QString cloud = env.Path("cloud");
   QString exe = FakeGame::UniqueExeName("fakegame");
   QPointer<TFormMain> form;
@@ -186,10 +195,7 @@ TEST_F(EngineWindowTest, AFailedStartUpStepIsShownAndTheStartUpStillReachesARunn
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString home = env.Path(QStringLiteral("pc%1").arg(n++));
-    QDir(cloud).removeRecursively();
-    QDir().mkpath(cloud);
-    SetUpComputer(home + "/work", home + "/config", home + "/saves");
+    const QString home = NextComputer(n);
     c.arrange(home + "/work/Sorvane.ini");
     errors.clear();
     bool answered = false, faded = false;
@@ -240,10 +246,7 @@ TEST_F(EngineWindowTest, TheWindowGoesOnDuringABackupAndAnEndAskedMeanwhileWaits
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString home = env.Path(QStringLiteral("pc%1").arg(n++));
-    QDir(cloud).removeRecursively();
-    QDir().mkpath(cloud);
-    SetUpComputer(home + "/work", home + "/config", home + "/saves");
+    const QString home = NextComputer(n);
     TempEnv::WriteFile(home + "/saves/world.sav", QByteArray(4 << 20, 'w'));
     Shutdown::ResetForTests();
     errors.clear();
