@@ -18,25 +18,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$home/work" "$home/config/Sorvane" "$home/cloud" "$home/saves"
+source bench/sorvane_home.sh
+sorvane_home "$home" "Idle Game" idlegame.exe
 echo x >"$home/saves/slot1.sav"
-cat >"$home/work/Sorvane.ini" <<INI
-[Cloud]
-Folder=$home/cloud
-[Misc]
-DevVerWarning=0
-[Update]
-Enabled=0
-INI
-cat >"$home/config/Sorvane/SorvaneList.ini" <<INI
-[Main]
-GameCount=1
-[g0]
-Name=Idle Game
-Process=idlegame.exe
-SaveFolder=$home/saves
-Enabled=1
-INI
 
 # kB of a process: resident total, and its anonymous and file-backed parts.
 rss() { awk '/^(VmRSS|RssAnon|RssFile):/ {printf "%s ", $2}' "/proc/$1/status"; }

@@ -9,7 +9,9 @@ gib=${1:-2}
 out=${2:-/tmp/sorvane-responsive}
 root=$(pwd)
 rm -rf "$out/cloud" "$out/shots"
-mkdir -p "$out/work" "$out/config/Sorvane" "$out/cloud" "$out/saves" "$out/bin" "$out/shots"
+source bench/sorvane_home.sh
+sorvane_home "$out" "Big World" bigworld.exe
+mkdir -p "$out/bin" "$out/shots"
 
 # Text-like data that deflate packs about 2:1, different in every block (reused when present).
 [[ -f $out/saves/world.sav ]] || python3 - "$out/saves/world.sav" "$gib" <<'PY'
@@ -24,23 +26,6 @@ with open(path, "wb") as f:
 PY
 echo "save file: $(du -h "$out/saves/world.sav" | cut -f1)"
 
-cat >"$out/work/Sorvane.ini" <<INI
-[Cloud]
-Folder=$out/cloud
-[Misc]
-DevVerWarning=0
-[Update]
-Enabled=0
-INI
-cat >"$out/config/Sorvane/SorvaneList.ini" <<INI
-[Main]
-GameCount=1
-[g0]
-Name=Big World
-Process=bigworld.exe
-SaveFolder=$out/saves
-Enabled=1
-INI
 cp /bin/sleep "$out/bin/bigworld.exe"
 
 export DISPLAY=:97
