@@ -1,16 +1,37 @@
 // SorvaneSetup: installs, updates (/update) and removes (/uninstall) Sorvane.
 #include <QDir>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "common/constants.h"
 #include "common/i18n.h"
+#include "common/setuparguments.h"
 #include "installer/setuppayload.h"
 #include "installer/unitmain.h"
+#include "platform/elevation.h"
 #include "platform/executable.h"
+#include "platform/rootfolder.h"
 #include "widgets/guardedapplication.h"
 #include "widgets/shutdown.h"
 
 int main(int argc, char** argv) {
-  GuardedApplication app(argc, argv);
+  // SorvaneSetup runs as root: Qt acts on options of its own in argv (-platformpluginpath loads
+  // code from the folder it names) and in the environment, so only our own arguments reach it.
+  std::vector<std::string> kept = SetupArguments(std::vector<std::string>(argv + 1, argv + argc));
+  std::vector<char*> filtered{argv[0]};
+  for (std::string& arg : kept) filtered.push_back(arg.data());
+  filtered.push_back(nullptr);
+  int filteredCount = int(filtered.size()) - 1;
+  if (platform::IsElevated()) {
+    for (const char* variable : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_GENERIC_PLUGINS"})
+      ::unsetenv(variable);
+    // Private folders are made in the temporary folder: one that somebody else can change would
+    // let them swap what root unpacked and checked.
+    const char* temp = std::getenv("TMPDIR");
+    if (temp && *temp && !platform::FolderOthersCanChange(temp).empty()) ::unsetenv("TMPDIR");
+  }
+  GuardedApplication app(filteredCount, filtered.data());
   QCoreApplication::setApplicationName(SetupProgramName);
   QCoreApplication::setOrganizationName(MakerName);
   // A self-contained installer (an update's download) carries the files it installs; anything

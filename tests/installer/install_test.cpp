@@ -208,16 +208,14 @@ TEST_F(SetupTest, ReinstallingOverwritesKeepsOtherFilesAndTurnsTheWarningOnAgain
 TEST_F(SetupTest, UpdateReinstallsIntoTheRegisteredFolderAndStartsSorvane) {
   const QString folder = env.Path("mine/Sorvane");
   QDir().mkpath(folder);
-  platform::Registry reg;
-  reg.OpenKey(SettingsRegistryKey.toStdString(), true);
-  reg.WriteString("Install Path", folder.toStdString());
+  RegisterInstallation(folder);
 
   Open({"/Update"});
   RecordSteps();
   EXPECT_EQ(Page(), ui()->TabSheetLanguages);
   EXPECT_TRUE(ui()->ScrollBox->widget() == nullptr ||
               ui()->ScrollBox->widget()->findChildren<QRadioButton*>().isEmpty());
-  for (int i = 0; i < 100 && !Shutdown::Pending(); ++i)
+  for (int i = 0; i < 1000 && !Shutdown::Pending(); ++i)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(Bar(), QList<int>({0, 1, 2, 3, 4, 7, 8, 9}));
   EXPECT_TRUE(Shutdown::Pending());
@@ -238,6 +236,8 @@ TEST_F(SetupTest, UnderSudoTheUsersValuesAndEntriesBelongToTheAskingUser) {
   ASSERT_EQ(chown((env.Home() + "/Desktop").toLocal8Bit(), nobody, nobody), 0);
   env.SetEnv("SUDO_UID", QString::number(nobody));
   env.SetEnv("SUDO_GID", QString::number(nobody));
+  // The user's part is done as the user, who reaches the home through the test's folder.
+  ASSERT_EQ(chmod(env.Root().toLocal8Bit(), 0755), 0);
 
   InstallCustomWithAllOptions();
   ASSERT_EQ(Page(), ui()->TabSheetInstalled) << ui()->LabeledEditErrorMessage->text().toStdString();

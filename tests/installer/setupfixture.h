@@ -113,6 +113,19 @@ class SetupTest : public TempEnvTest {
     ui()->ButtonLicenseAgree->click();
   }
 
+  // The machine's record of the installation folder, as an installation leaves it.
+  static void RegisterInstallation(const QString& path) {
+    platform::Registry reg(platform::RegRoot::LocalMachine);
+    reg.OpenKey(SettingsRegistryKey.toStdString(), true);
+    reg.WriteString("Install Path", path.toStdString());
+  }
+  static QString RegisteredInstallation() {
+    platform::Registry reg(platform::RegRoot::LocalMachine);
+    if (!reg.OpenKeyReadOnly(SettingsRegistryKey.toStdString()) || !reg.ValueExists("Install Path"))
+      return QString();
+    return QString::fromStdString(reg.ReadString("Install Path"));
+  }
+
   // The registered values of the user's key store.
   static QString ReadUserString(const QString& name) {
     platform::Registry reg(platform::RegRoot::CurrentUser);

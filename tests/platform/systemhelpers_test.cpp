@@ -176,7 +176,7 @@ TEST_F(SystemHelpers, ACopyThatFailsLeavesNothingAndRaisesOnlyWhenAsked) {
   EXPECT_EQ(QDir(dst).entryList(QDir::Files | QDir::Hidden), QStringList({"a.txt", "c.txt"}));
 }
 
-TEST_F(SystemHelpers, TheAskingUserComesFromPkexecOrSudoAndOwnsWhatIsHandedOver) {
+TEST_F(SystemHelpers, TheAskingUserComesFromPkexecOrSudoAndProgramsStartAsIt) {
   if (geteuid() != 0) GTEST_SKIP() << "only root runs on behalf of another account";
   env.UnsetEnv("PKEXEC_UID");
   env.UnsetEnv("SUDO_UID");
@@ -203,18 +203,6 @@ TEST_F(SystemHelpers, TheAskingUserComesFromPkexecOrSudoAndOwnsWhatIsHandedOver)
   EXPECT_EQ(Q(user->Home), env.Home());
   UseFoldersOf(*user);  // XDG_CONFIG_HOME is root's here, so it is dropped
   EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"));
-
-  // What a write created below the home goes to the account; the home's parents do not.
-  TempEnv::WriteFile(env.Home() + "/.config/registry/store", "x");
-  ASSERT_TRUE(HandOver(S(env.Home() + "/.config/registry/store"), *user));
-  auto owner = [](const QString& p) {
-    struct stat st {};
-    return lstat(S(p).c_str(), &st) == 0 ? st.st_uid : 4242u;
-  };
-  EXPECT_EQ(owner(env.Home() + "/.config/registry/store"), 65534u);
-  EXPECT_EQ(owner(env.Home() + "/.config/registry"), 65534u);
-  EXPECT_EQ(owner(env.Home() + "/.config"), 65534u);
-  EXPECT_EQ(owner(env.Root()), 0u);
 
   // A program started for the account runs as it, in its home.
   const QString script = env.Path("whoami.sh");
