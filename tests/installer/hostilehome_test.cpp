@@ -142,7 +142,7 @@ TEST_P(HostileHomeTest, ATypedFolderThatTheUserCanChangeIsRefusedOnItsPage) {
   UserFolder(env.Home() + "/evil");
   const auto before = Listing(false);
   Open();
-  EXPECT_FALSE(ui()->Button1->isVisible()) << "root's file dialog is offered";
+  EXPECT_TRUE(ui()->Button1->isHidden()) << "root's file dialog is offered";
   ui()->CheckBoxCustomInstall->setChecked(true);
   ui()->ButtonWelcomeNext1->click();
   ui()->ButtonWelcomeNext->click();
