@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "engine/backup.h"
+#include "engine/processowners.h"
 #include "platform/processes.h"
 
 QString rsNone() { return QCoreApplication::translate("unitmain", "Ninguno"); }
@@ -26,6 +27,12 @@ QString CheckRunning(AppState& State) {
   const QSet<QString> running = RunningProcessSet();
   for (qsizetype i = 0; i < State.GameList.size(); ++i) {
     RGameList& game = State.GameList[i];
+    // A later game under the first one's process would pack its own folder into the first one's
+    // archives.
+    if (SharesEarlierGamesProcess(State.GameList, qint32(i))) {
+      game.Running = false;
+      continue;
+    }
     if (IsProcessRunning(running, game.Process))
       game.Running = game.Enabled;
     else if (game.Running)
