@@ -1,6 +1,8 @@
 #pragma once
 // The state Sorvane keeps for the whole run. The main window owns one instance and hands it
 // to the engine's operations; tests build their own.
+#include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -42,6 +44,9 @@ struct AppState {
   QString ReportedSharedProcesses;
   // The records of the cloud folder's archives, by name, size and modification time.
   TRecordCache Records;
+  // Games whose archives needed no question at the last sweep, by process: the state they were
+  // judged in (CloudFolderStamp, folder, match, number of archives).
+  QHash<QString, QPair<QString, bool>> SettledGames;
   // Divergences already put to the user in this run ("process|this id|other id").
   QSet<QString> AskedDivergences;
   // This computer's tag in the archives' records; empty: the system's (ComputerTag()).

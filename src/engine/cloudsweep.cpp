@@ -110,13 +110,18 @@ void CheckCloudFolder(AppState& State, UserPrompts& Prompts) {
   const auto done = qScopeGuard([&] { State.Sweeping = false; });
 
   ReportSharedProcesses(State, Prompts);
-  FileCloudArchives(State, ListCloudArchives(State.Config.CloudFolder));
+  const QStringList names = ListCloudArchives(State.Config.CloudFolder);
+  FileCloudArchives(State, names);
+  State.Records.KeepOnly(QSet<QString>(names.cbegin(), names.cend()));
   const TDateTime limit = Now() + MaxArchiveAhead;
   // The list is looked at afresh for each game: a backup may run while a question waits.
+  QList<bool> shared = GamesSharingEarlierProcess(State.GameList);
+  const QString folderStamp = CloudFolderStamp(State.Config.CloudFolder);
   for (qsizetype i = 0; i < State.GameList.size(); ++i) {
-    if (SharesEarlierGamesProcess(State.GameList, qint32(i))) continue;
+    if (shared.size() != State.GameList.size()) shared = GamesSharingEarlierProcess(State.GameList);
+    if (shared[i]) continue;
     // Archives with records are judged by lineage; the others by their stamps, as before.
-    if (SweepGameByLineage(State, Prompts, qint32(i))) continue;
+    if (SweepGameByLineage(State, Prompts, qint32(i), folderStamp)) continue;
     if (i >= State.GameList.size()) break;
     ReportFutureArchives(State, Prompts, State.GameList[i], limit);
     if (i >= State.GameList.size()) break;

@@ -1,7 +1,9 @@
 #include "engine/lineagesweep.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 
 #include "common/datetimetext.h"
@@ -12,6 +14,7 @@
 #include "engine/processmonitor.h"
 #include "engine/restore.h"
 #include "engine/unsyncedchanges.h"
+#include "platform/rawfiles.h"
 
 QString rsDivergenceCaption() { return QCoreApplication::translate("unitmain", "Partidas separadas"); }
 
@@ -132,10 +135,39 @@ void AskDivergence(AppState& State, UserPrompts& Prompts, qint32 Index, const QL
 }
 }  // namespace
 
-bool SweepGameByLineage(AppState& State, UserPrompts& Prompts, qint32 GameIndex) {
+QString CloudFolderStamp(const QString& CloudFolder) {
+  if (CloudFolder.isEmpty()) return QString();
+  platform::NodeInfo info;
+  std::string error;
+  if (!platform::Inspect(QFile::encodeName(CloudFolder).toStdString(), true, info, error) ||
+      info.type != platform::NodeType::Folder)
+    return QString();
+  return QString::number(info.modifiedSeconds) + u'.' + QString::number(info.modifiedNanoseconds);
+}
+
+bool SweepGameByLineage(AppState& State, UserPrompts& Prompts, qint32 GameIndex, const QString& FolderStamp) {
   const RGameList game = State.GameList[GameIndex];
+  const QString signature =
+      FolderStamp.isEmpty() ? QString()
+                            : QStringList{FolderStamp, State.Config.CloudFolder, game.SaveFolder, game.LastArchiveId,
+                                          QString::number(game.LastLineage.size()), QString::number(game.Backups.size())}
+                                  .join(u'|');
+  if (!signature.isEmpty()) {
+    const auto settled = State.SettledGames.constFind(game.Process);
+    if (settled != State.SettledGames.constEnd() && settled->first == signature) return settled->second;
+  }
+  // Remembered only when nothing was asked or left for later in this sweep.
+  bool asked = false;
+  const auto remember = qScopeGuard([&] {
+    if (!signature.isEmpty() && !asked) State.SettledGames.insert(game.Process, {signature, true});
+  });
   const QList<Found> all = RecordsOf(State, game);
-  if (all.isEmpty()) return false;
+  if (all.isEmpty()) {
+    // Judged by stamps, which the sweep does itself each time.
+    if (!signature.isEmpty()) State.SettledGames.insert(game.Process, {signature, false});
+    asked = true;
+    return false;
+  }
 
   QSet<QString> known(game.LastLineage.cbegin(), game.LastLineage.cend());
   if (!game.LastArchiveId.isEmpty()) known.insert(game.LastArchiveId);
@@ -171,13 +203,17 @@ bool SweepGameByLineage(AppState& State, UserPrompts& Prompts, qint32 GameIndex)
     }
     if (State.DeclinedArchives.contains(f.name)) continue;
     // Swapping the folder under a running game would lose what it writes next.
+    asked = true;
     if (IsProcessRunning(RunningProcessSet(), game.Process)) return true;
 
     bool newer;
     if (!game.LastArchiveId.isEmpty()) {
       newer = f.record.DescendsFrom(game.LastArchiveId);
     } else {
-      if (!NewestUnsyncedChange(game.SaveFolder, game.LastSave) && f.time <= game.LastSave) continue;
+      if (!NewestUnsyncedChange(game.SaveFolder, game.LastSave) && f.time <= game.LastSave) {
+        asked = false;
+        continue;
+      }
       newer = !NewestUnsyncedChange(game.SaveFolder, game.LastSave);
     }
     if (newer)

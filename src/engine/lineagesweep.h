@@ -28,7 +28,13 @@ QString rsDecideLater();
 // when it has changed, unless it holds the same content.
 // At most one question per game and sweep, about its most recently made archive. Returns false
 // when no archive of the game carries a record: the sweep then keeps its rules by stamp.
-bool SweepGameByLineage(AppState& State, UserPrompts& Prompts, qint32 GameIndex);
+// FolderStamp (CloudFolderStamp, taken once per sweep) lets a game whose archives, match and folder
+// are as they were at a sweep that had nothing to ask be passed over without looking at a file.
+bool SweepGameByLineage(AppState& State, UserPrompts& Prompts, qint32 GameIndex, const QString& FolderStamp = {});
+
+// The cloud folder's modification time as text: it changes whenever a name in it is added,
+// removed or renamed (sync clients and our own commits always rename). Empty when unknown.
+QString CloudFolderStamp(const QString& CloudFolder);
 
 // Of Names (archives in the cloud folder), those that retention must keep: the newest of each
 // branch, an archive with a record that no other archive of Names descends from. Divergences are

@@ -1,7 +1,8 @@
 #include "engine/processowners.h"
 
 #include <QCoreApplication>
-#include <QMap>
+#include <QHash>
+#include <QSet>
 
 #include "common/constants.h"
 
@@ -44,6 +45,18 @@ bool SharesEarlierGamesProcess(const TGameList& Games, qint32 Index) {
   return first >= 0 && first < Index;
 }
 
+QList<bool> GamesSharingEarlierProcess(const TGameList& Games) {
+  QList<bool> shared(Games.size(), false);
+  QSet<QString> seen;
+  seen.reserve(Games.size());
+  for (qsizetype i = 0; i < Games.size(); ++i) {
+    const QString key = Games[i].Process.toCaseFolded();
+    if (seen.contains(key)) shared[i] = true;
+    else seen.insert(key);
+  }
+  return shared;
+}
+
 QString rsGamesShareProcess() {
   return QCoreApplication::translate("unitmain",
                                      "Estos juegos de la lista comparten el nombre de proceso; solo se hacen "
@@ -52,14 +65,23 @@ QString rsGamesShareProcess() {
 }
 
 QString SharedProcessesText(const TGameList& Games) {
-  QStringList lines;
-  for (qint32 i = 0; i < Games.size(); ++i) {
-    if (GameUsingProcess(Games, Games[i].Process) != i) continue;  // listed with its first game
-    QStringList names{u'"' + Games[i].Name + u'"'};
-    for (qint32 j = i + 1; j < Games.size(); ++j)
-      if (Games[j].Process.compare(Games[i].Process, Qt::CaseInsensitive) == 0) names << u'"' + Games[j].Name + u'"';
-    if (names.size() > 1) lines << Games[i].Process + QStringLiteral(": ") + names.join(QStringLiteral(", "));
+  // By the first game of each process name, in list order.
+  QHash<QString, qsizetype> group;
+  QList<QStringList> names;
+  QList<QString> processes;
+  for (const RGameList& game : Games) {
+    const QString key = game.Process.toCaseFolded();
+    auto it = group.constFind(key);
+    if (it == group.constEnd()) {
+      it = group.insert(key, names.size());
+      names.append(QStringList());
+      processes.append(game.Process);
+    }
+    names[*it] << u'"' + game.Name + u'"';
   }
+  QStringList lines;
+  for (qsizetype g = 0; g < names.size(); ++g)
+    if (names[g].size() > 1) lines << processes[g] + QStringLiteral(": ") + names[g].join(QStringLiteral(", "));
   return lines.isEmpty() ? QString() : rsGamesShareProcess().arg(lines.join(u'\n'));
 }
 

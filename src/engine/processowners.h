@@ -26,6 +26,8 @@ QString EditedProcessClash(const QStringList& Names, const QStringList& Processe
 // Whether an earlier game of the list uses the same process: such a game is never backed up or
 // restored, its archives being the first game's.
 bool SharesEarlierGamesProcess(const TGameList& Games, qint32 Index);
+// The same for every game at once, in one pass (polls and sweeps look at every game).
+QList<bool> GamesSharingEarlierProcess(const TGameList& Games);
 
 // "%1": the groups of games that share a process name, one per line.
 QString rsGamesShareProcess();
