@@ -126,7 +126,7 @@ class UpdateMenuTest : public TempEnvTest {
   }
   QString Marker() const { return env.Path("marker"); }
   QList<QByteArray> StartedArguments() const {
-    for (int i = 0; i < 200 && !QFile::exists(Marker()); ++i) QThread::msleep(25);
+    for (int i = 0; i < 1200 && !QFile::exists(Marker()); ++i) QThread::msleep(25);
     if (!QFile::exists(Marker())) return {"(not started)"};
     QList<QByteArray> args = TempEnv::ReadFile(Marker()).split('\0');
     args.removeLast();

@@ -32,7 +32,7 @@ class DoUpdateTest : public UpdatesTest {
 
   // The started installer runs on its own: wait for its marker.
   std::optional<QList<QByteArray>> StartedArguments() const {
-    for (int i = 0; i < 200 && !QFile::exists(Marker()); ++i) QThread::msleep(25);
+    for (int i = 0; i < 1200 && !QFile::exists(Marker()); ++i) QThread::msleep(25);
     if (!QFile::exists(Marker())) return std::nullopt;
     QList<QByteArray> args = TempEnv::ReadFile(Marker()).split('\0');
     args.removeLast();

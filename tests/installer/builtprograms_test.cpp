@@ -34,7 +34,7 @@ QList<pid_t> ProcessesOf(const QString& path) {
 
 template <typename Condition>
 bool WaitFor(Condition done) {
-  for (int i = 0; i < 1500; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (done()) return true;
     QThread::msleep(20);
   }

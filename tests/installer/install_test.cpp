@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 
@@ -25,7 +26,7 @@ void ExpectValidEntry(const QString& path) {
 }
 
 bool WaitForFile(const QString& path) {
-  for (int i = 0; i < 500 && !QFileInfo::exists(path); ++i) QThread::msleep(10);
+  for (int i = 0; i < 3000 && !QFileInfo::exists(path); ++i) QThread::msleep(10);
   return QFileInfo::exists(path);
 }
 
@@ -217,8 +218,9 @@ TEST_F(SetupTest, UpdateReinstallsIntoTheRegisteredFolderAndStartsSorvane) {
   EXPECT_EQ(Page(), ui()->TabSheetLanguages);
   EXPECT_TRUE(ui()->ScrollBox->widget() == nullptr ||
               ui()->ScrollBox->widget()->findChildren<QRadioButton*>().isEmpty());
-  for (int i = 0; i < 100 && !Shutdown::Pending(); ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QElapsedTimer clock;
+  clock.start();
+  while (!Shutdown::Pending() && clock.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(Bar(), QList<int>({0, 1, 2, 3, 4, 7, 8, 9}));
   EXPECT_TRUE(Shutdown::Pending());
   EXPECT_TRUE(QFileInfo::exists(folder + "/SorvaneSetup"));

@@ -13,6 +13,7 @@ class PackagedTest : public SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
+    if (IsSkipped()) return;
     DefaultInstall();
     ASSERT_EQ(Page(), ui()->TabSheetInstalled);
     window.reset();

@@ -10,6 +10,7 @@ class RemovalTest : public SetupTest {
   // folder with backups inside the data folder, where a careless removal would reach it.
   void SetUp() override {
     SetupTest::SetUp();
+    if (IsSkipped()) return;
     before = Tree();
     QDir().mkpath(env.Home() + "/Desktop");
     InstallCustomWithAllOptions();

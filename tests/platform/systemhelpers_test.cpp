@@ -222,8 +222,10 @@ TEST_F(SystemHelpers, TheAskingUserComesFromPkexecOrSudoAndOwnsWhatIsHandedOver)
   QFile(script).setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
   ASSERT_EQ(chmod(S(env.Root()).c_str(), 0755), 0);
   ASSERT_TRUE(StartProgram(S(script), {}, &*user));
-  for (int i = 0; i < 500 && !QFileInfo::exists(env.Home() + "/uid"); ++i) usleep(10000);
-  usleep(50000);
-  EXPECT_EQ(Read(env.Home() + "/uid"), "65534\n" + env.Home() + "\n");
+  // The file is written in two steps; wait for both lines, however slowly the machine runs.
+  const QString expected = "65534\n" + env.Home() + "\n";
+  const auto written = [&] { return QFileInfo::exists(env.Home() + "/uid") && Read(env.Home() + "/uid") == expected; };
+  for (int i = 0; i < 3000 && !written(); ++i) usleep(10000);
+  EXPECT_EQ(Read(env.Home() + "/uid"), expected);
   EXPECT_FALSE(StartProgram(S(env.Path("no-such-program")), {}));
 }
