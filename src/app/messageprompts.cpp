@@ -17,6 +17,13 @@ bool MessagePrompts::AskYesNoDefaultNo(const QString& caption, const QString& te
   return ShowLiveMessageBox(parent, QMessageBox::Question, caption, text, {rsYes, rsNo}, 1, 1) == 0;
 }
 
+int MessagePrompts::AskChoice(const QString& caption, const QString& text, const QStringList& choices,
+                              int escapeChoice, int defaultChoice) {
+  QList<LiveText> words;
+  for (const QString& c : choices) words.append(LiveText(c));
+  return ShowLiveMessageBox(parent, QMessageBox::Question, caption, text, words, escapeChoice, defaultChoice);
+}
+
 void MessagePrompts::ShowError(const QString& caption, const QString& text) {
   ShowLiveMessageBox(parent, QMessageBox::Critical, caption, text, {rsOK}, 0, 0);
 }

@@ -13,6 +13,8 @@ class MessagePrompts : public UserPrompts {
 
   bool AskYesNo(const QString& caption, const QString& text) override;  // "Sí" / "No"
   bool AskYesNoDefaultNo(const QString& caption, const QString& text) override;
+  int AskChoice(const QString& caption, const QString& text, const QStringList& choices, int escapeChoice,
+                int defaultChoice) override;
   void ShowError(const QString& caption, const QString& text) override;
   void ShowMessage(const QString& caption, const QString& text, TMsgKind kind) override;
   void RequestShutdown() override;

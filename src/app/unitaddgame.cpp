@@ -8,7 +8,9 @@
 
 #include "ui_unitaddgame.h"
 #include "widgets/folderchooser.h"
+#include "common/constants.h"
 #include "widgets/mnemonic.h"
+#include "widgets/modal.h"
 #include "widgets/standardicon.h"
 
 TFormAddGame::TFormAddGame(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFormAddGame>()) {
@@ -137,7 +139,14 @@ void TFormAddGame::BitBtnRetryNoProcessClick() {
 
 void TFormAddGame::BitBtnCancelNoProcessClick() { reject(); }
 
-void TFormAddGame::BitBtnNextListProcessClick() { ChangePage(ui->PanelSaveFolder); }
+void TFormAddGame::BitBtnNextListProcessClick() {
+  const QString refusal = ProcessRefusal ? ProcessRefusal(Process()) : QString();
+  if (!refusal.isEmpty()) {
+    ShowLiveMessageBox(this, QMessageBox::Warning, ProgramName, refusal, {rsOK}, 0);
+    return;  // another candidate, or cancel
+  }
+  ChangePage(ui->PanelSaveFolder);
+}
 
 void TFormAddGame::BitBtnBackListProcessClick() { ChangePage(ui->PanelRunGame); }
 

@@ -5,6 +5,7 @@
 // it closed with OK.
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "engine/processnames.h"
@@ -37,6 +38,9 @@ class TFormAddGame : public QDialog {
   QString GameName() const;
   QString Process() const;  // the selected candidate; empty when none is selected
   QString SaveFolder() const;
+  // Set by the main window: why a candidate cannot be the new game's process (another game uses
+  // it), or an empty text.
+  std::function<QString(const QString& Process)> ProcessRefusal;
 
  public slots:
   void FormCreate();

@@ -7,7 +7,9 @@
 #include "app/unitmanagegames.h"
 #include "app/updateservices.h"
 #include "engine/gamelistchanges.h"
+#include "common/constants.h"
 #include "engine/gameliststore.h"
+#include "engine/processowners.h"
 #include "engine/updates.h"
 #include "widgets/modal.h"
 
@@ -19,7 +21,13 @@ void TFormMain::AddGame() {
     TUpdates(State, Prompts(), MainWindowUpdateServices()).CheckUpdateList();
 
   const auto wizard = std::make_unique<TFormAddGame>(this);  // destroyed on every path
+  wizard->ProcessRefusal = [this](const QString& Process) { return ProcessTakenText(State.GameList, Process); };
   if (ExecModal(*wizard) != QDialog::Accepted) return;
+  // A game with that process may have arrived while the wizard was open (another dialog).
+  if (const QString refusal = ProcessTakenText(State.GameList, wizard->Process()); !refusal.isEmpty()) {
+    Prompts().ShowMessage(ProgramName, refusal, TMsgKind::Warning);
+    return;
+  }
   // The game joins the list only now, so a poll or sweep that ran meanwhile never saw half of it.
   AppendGame(State, wizard->GameName(), wizard->Process(), wizard->SaveFolder());
 }

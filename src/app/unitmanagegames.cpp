@@ -9,7 +9,9 @@
 #include "common/constants.h"
 #include "common/datetimetext.h"
 #include "common/texttools.h"
+#include "common/archivename.h"
 #include "engine/cloudarchive.h"
+#include "engine/processowners.h"
 #include "ui_unitmanagegames.h"
 #include "widgets/mnemonic.h"
 #include "widgets/modal.h"
@@ -30,6 +32,10 @@ QString rsRestoreBackup() {
       "¿Quieres recuperar esta copia de seguridad del juego?\nAtención: Recuperar "
       "una versión antigua eliminará los datos de la partida actual");
 }
+QString rsSyncClientCopy() {
+  return QCoreApplication::translate("unitmanagegames", "%1 (copia del cliente de sincronización)");
+}
+
 QString rsBackupMissing() {
   return QCoreApplication::translate(
       "unitmanagegames",
@@ -149,7 +155,10 @@ void TFormManageGames::ListViewClick() {
   const qint32 game = GameIndexOf(row);
   if (game >= 0) {
     for (const TDateTime time : State.GameList[game].Backups) {
-      auto* entry = new QListWidgetItem(DateTimeToStr(time), ui->ListBoxBackups);
+      // A sync client's copy (two computers wrote one name while apart) is marked as such.
+      const bool copy = bool(ReadSyncCopyName(GameArchiveName(State.GameList[game], time)));
+      auto* entry = new QListWidgetItem(copy ? rsSyncClientCopy().arg(DateTimeToStr(time)) : DateTimeToStr(time),
+                                        ui->ListBoxBackups);
       entry->setData(cTimeRole, time);
     }
   }
@@ -200,7 +209,7 @@ void TFormManageGames::BitBtnRestoreBackupClick() {
   const TDateTime time = entry->data(cTimeRole).toDouble();
   // Found by its time: a sweep may have added entries since the list was filled.
   const qint32 backup = qint32(State.GameList[game].Backups.indexOf(time));
-  const QString path = CloudArchivePath(State.Config, State.GameList[game].Process, time);
+  const QString path = GameArchivePath(State.Config, State.GameList[game], time);
   if (backup < 0 || !QFileInfo(path).isFile()) {
     ShowLiveMessageBox(
         this, QMessageBox::Warning, ProgramName,
@@ -226,7 +235,21 @@ void TFormManageGames::BitBtnDeleteBackupClick() {
   }
 }
 
-void TFormManageGames::BitBtnOkClick() { accept(); }
+void TFormManageGames::BitBtnOkClick() {
+  QStringList names, processes;
+  QList<bool> edited;
+  for (const RGameRow& row : Rows()) {
+    names << row.Name;
+    processes << row.Process;
+    edited << (row.Edited == QStringLiteral("Y"));
+  }
+  const QString clash = EditedProcessClash(names, processes, edited);
+  if (!clash.isEmpty()) {
+    ShowLiveMessageBox(this, QMessageBox::Warning, ProgramName, clash, {rsOK}, 0);
+    return;  // the dialog stays open to change or cancel
+  }
+  accept();
+}
 
 void TFormManageGames::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) {

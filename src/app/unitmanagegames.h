@@ -22,6 +22,7 @@ QString rsDeleteGame();
 QString rsDeleteBackup();
 QString rsRestoreBackup();
 QString rsBackupMissing();  // holds %file%
+QString rsSyncClientCopy();  // "%1": the copy's date-time
 
 class TFormManageGames : public QDialog {
   Q_OBJECT

@@ -1,6 +1,7 @@
 #include "common/archivename.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QTime>
 
 #include "common/constants.h"
@@ -52,4 +53,21 @@ std::optional<TBackupName> ReadBackupFileName(const QString& FileName) {
 
   return TBackupName{FileName.mid(prefix, nameLength),
                      EncodeDateTime({2000 + year, month, day, hour, minute})};
+}
+
+std::optional<TSyncCopyName> ReadSyncCopyName(const QString& FileName) {
+  if (!MatchesBackupMask(FileName) || ReadBackupFileName(FileName)) return std::nullopt;
+  static const QRegularExpression mark(
+      QStringLiteral("^(.*\\(\\d{10}\\))"
+                     "(\\.sync-conflict-\\d{8}-\\d{6}-[A-Z0-9]{7}"
+                     "| \\((?:[^()]+'s )?conflicted copy(?: [^()]+)? \\d{4}-\\d{2}-\\d{2}(?: \\d{6})?(?: \\(\\d{1,3}\\))?\\)"
+                     "| \\(\\d{1,3}\\))$"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QString stem = FileName.chopped(CompressionExtension.size());
+  const QRegularExpressionMatch m = mark.match(stem);
+  if (!m.hasMatch()) return std::nullopt;
+  const QString copied = m.captured(1) + CompressionExtension;
+  const std::optional<TBackupName> read = ReadBackupFileName(copied);
+  if (!read) return std::nullopt;
+  return TSyncCopyName{*read, copied};
 }

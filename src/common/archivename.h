@@ -22,5 +22,19 @@ struct TBackupName {
 // no value. Two-digit years are 2000 to 2099.
 std::optional<TBackupName> ReadBackupFileName(const QString& FileName);
 
+// A copy that a sync client made of an archive when two computers wrote the name while apart, or
+// a duplicate it made of it: the archive name with the client's mark before ".zip":
+//   Syncthing         ".sync-conflict-YYYYMMDD-HHMMSS-DEVICE"
+//   Dropbox           " (Ana's conflicted copy YYYY-MM-DD)", " (conflicted copy YYYY-MM-DD)"
+//   Nextcloud         " (conflicted copy YYYY-MM-DD HHMMSS)"
+//   Google Drive, MEGA " (1)", " (2)", ...
+// Gives the archive name it copies, read as ReadBackupFileName reads it; nullopt for any other
+// name (an archive name itself included). Temporary names of sync clients never fit the mask.
+struct TSyncCopyName {
+  TBackupName Backup;
+  QString CopiedName;  // the archive name without the client's mark
+};
+std::optional<TSyncCopyName> ReadSyncCopyName(const QString& FileName);
+
 // Whether a file name fits the archive mask "SVA-*.zip", letter case ignored.
 bool MatchesBackupMask(const QString& FileName);

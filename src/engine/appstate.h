@@ -1,11 +1,14 @@
 #pragma once
 // The state Sorvane keeps for the whole run. The main window owns one instance and hands it
 // to the engine's operations; tests build their own.
+#include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <functional>
 
 #include "engine/rconfig.h"
+#include "engine/recordcache.h"
 #include "engine/rgamelist.h"
 #include "engine/rupdatedata.h"
 #include "engine/tstatus.h"
@@ -37,4 +40,15 @@ struct AppState {
   QSet<QString> DeclinedArchives;
   // Archive file names already reported as stamped too far ahead of this computer's clock.
   QSet<QString> ReportedFutureArchives;
+  // The last report of games sharing a process name: said once, again only when it changes.
+  QString ReportedSharedProcesses;
+  // The records of the cloud folder's archives, by name, size and modification time.
+  TRecordCache Records;
+  // Games whose archives needed no question at the last sweep, by process: the state they were
+  // judged in (CloudFolderStamp, folder, match, number of archives).
+  QHash<QString, QPair<QString, bool>> SettledGames;
+  // Divergences already put to the user in this run ("process|this id|other id").
+  QSet<QString> AskedDivergences;
+  // This computer's tag in the archives' records; empty: the system's (ComputerTag()).
+  QString ComputerTag;
 };

@@ -8,7 +8,9 @@
 
 #include "common/datetimetext.h"
 #include "common/errors.h"
+#include "engine/archiverecord.h"
 #include "engine/cloudarchive.h"
+#include "engine/lineage.h"
 #include "engine/gameliststore.h"
 #include "engine/longjob.h"
 #include "engine/retention.h"
@@ -22,18 +24,21 @@ QString rsSaveFolderMissing() {
                                      "guardadas no existe (%2).");
 }
 
-TDateTime BackupStamp(TDateTime Time, TDateTime LastSave) {
-  const TDateTime minute = StripSeconds(Time);
-  if (minute > LastSave) return minute;
+TDateTime NextMinute(TDateTime Time) {
   // Calendar arithmetic on the wall-clock fields, free of any time zone's gaps.
-  const TDateTimeParts p = DecodeDateTime(StripSeconds(LastSave));
+  const TDateTimeParts p = DecodeDateTime(StripSeconds(Time));
   const QDateTime next =
       QDateTime(QDate(p.Year, p.Month, p.Day), QTime(p.Hour, p.Minute), QTimeZone::utc()).addSecs(60);
   return EncodeDateTime({next.date().year(), next.date().month(), next.date().day(), next.time().hour(),
                          next.time().minute(), 0, 0});
 }
 
-void BackupGame(AppState& State, qint32 GameIndex) {
+TDateTime BackupStamp(TDateTime Time, TDateTime LastSave) {
+  (void)LastSave;  // clocks only name files: which save is newer is read from the records
+  return StripSeconds(Time);
+}
+
+void BackupGame(AppState& State, qint32 GameIndex, const QString& YieldedTo) {
   if (GameIndex < 0 || GameIndex >= State.GameList.size())
     throw std::out_of_range("BackupGame: no such game");
   RGameList& game = State.GameList[GameIndex];
@@ -42,19 +47,36 @@ void BackupGame(AppState& State, qint32 GameIndex) {
   if (game.SaveFolder.isEmpty() || !QFileInfo(game.SaveFolder).isDir())
     throw EFileError(rsSaveFolderMissing().arg(game.Name, game.SaveFolder));
 
-  const TDateTime time = BackupStamp(Now(), game.LastSave);
+  TDateTime time = BackupStamp(Now(), game.LastSave);
   const QString archive = CloudArchivePath(State.Config, game.Process, time);
   const RGameList packed = game;
-  RunLongJob(State, sBackingUp, [&archive, folder = packed.SaveFolder](const ZipProgress& progress) {
+  const RConfig config = State.Config;
+  RArchiveRecord record = NewRecordFor(State, game);
+  record.YieldedTo = YieldedTo;
+  RunLongJob(State, sBackingUp, [&](const ZipProgress& progress) {
     ZipWriteOptions options;
     options.progress = progress;
-    WriteArchive(archive, ListSaveFiles(folder), options);
+    options.comment = [&record](const QList<ZipWrittenEntry>& entries) {
+      record.Digest = ContentDigest(entries);
+      return FormatArchiveRecord(record);
+    };
+    // Another computer's archive (or one of ours) may hold the name: it is never replaced, the
+    // archive takes the next free minute instead.
+    int tries = 0;
+    options.nextFreeName = [&](const QString&) {
+      if (++tries > kMaxStampTries) return QString();
+      time = NextMinute(time);
+      return CloudArchivePath(config, packed.Process, time);
+    };
+    WriteArchive(archive, ListSaveFiles(packed.SaveFolder), options);
   });
 
   // Events went on while the archive was written: the game is looked up again.
   const qint32 i = GameAfterJob(State, GameIndex, packed);
   if (i < 0) return;
+  // LastSave never moves back: archives without a record are still judged against it.
   State.GameList[i].LastSave = std::max(State.GameList[i].LastSave, time);
+  RecordLastMatch(State.GameList[i], record);
   SaveGameList(State);
   SetHoldsUndoneRestore(packed.Process, false);  // what an undo put back is in the cloud now
   PruneGameArchives(State, i);

@@ -8,13 +8,18 @@
 // "%1": the game's name, "%2": its save folder.
 QString rsSaveFolderMissing();
 
-// The stamp of a backup made at Time after a last backup or restore at LastSave: Time's minute,
-// or the minute after LastSave when the clock is behind it (or in its minute), so that a new
-// backup is always newer than the state it replaces and LastSave never moves back.
+// The stamp of a backup made at Time: Time's minute. It runs ahead of the clock only as far as a
+// free name needs (BackupGame); which save is newer is decided by the archives' records, so a
+// stamp no longer has to outrun LastSave (which itself never moves back).
 TDateTime BackupStamp(TDateTime Time, TDateTime LastSave);
+// The minute after Time's minute.
+TDateTime NextMinute(TDateTime Time);
+// How many minutes past its stamp a backup looks for a free name before it gives up.
+inline constexpr int kMaxStampTries = 24 * 60;
 
 // Backs up the game at GameIndex: Running becomes false, the save folder is packed into
-// CloudFolder/BackupFileName(Process, BackupStamp(now, LastSave)) as a long job (RunLongJob:
+// CloudFolder/BackupFileName(Process, BackupStamp(now, LastSave)), or the next free minute when a
+// file already holds that name (nothing is ever replaced), as a long job (RunLongJob:
 // events go on meanwhile), and only then LastSave takes that minute and the game list is saved.
 // Throws EFileError when the save folder does not exist (an unmounted drive or a mistyped path
 // must never travel as an empty archive that empties the folder on another computer) or the
@@ -22,4 +27,7 @@ TDateTime BackupStamp(TDateTime Time, TDateTime LastSave);
 // value, in memory and in the game list file, so a failed backup is never taken for a made one.
 // After a made backup, the game's archives beyond the newest BackupsToKeep are deleted
 // (PruneGameArchives).
-void BackupGame(AppState& State, qint32 GameIndex);
+// The archive carries a record (its id, this computer, the time, the contents' digest and the
+// folder's lineage) in its comment, and the game then matches it. YieldedTo marks the archive as
+// set aside for another computer's archive of that id, which this computer takes next.
+void BackupGame(AppState& State, qint32 GameIndex, const QString& YieldedTo = QString());

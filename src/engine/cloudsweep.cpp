@@ -10,7 +10,9 @@
 #include "common/constants.h"
 #include "common/datetimetext.h"
 #include "engine/cloudarchive.h"
+#include "engine/lineagesweep.h"
 #include "engine/processmonitor.h"
+#include "engine/processowners.h"
 #include "engine/restore.h"
 #include "platform/folderlisting.h"
 
@@ -34,18 +36,40 @@ void FileCloudArchives(AppState& State, const QStringList& Names) {
   for (qsizetype i = State.GameList.size() - 1; i >= 0; --i) firstGame.insert(State.GameList[i].Process, i);
 
   QHash<qsizetype, QSet<TDateTime>> known;  // per game touched, for a constant-time duplicate check
+  QHash<qsizetype, QSet<QString>> knownCopies;
   for (const QString& name : Names) {
-    const std::optional<TBackupName> read = ReadBackupFileName(name);
+    std::optional<TBackupName> read = ReadBackupFileName(name);
+    const std::optional<TSyncCopyName> copy = read ? std::nullopt : ReadSyncCopyName(name);
+    if (copy) read = copy->Backup;
     if (!read) continue;
     const auto game = firstGame.constFind(read->NamePart);
     if (game == firstGame.constEnd()) continue;
-    QList<TDateTime>& backups = State.GameList[*game].Backups;
+    RGameList& g = State.GameList[*game];
     auto seen = known.find(*game);
-    if (seen == known.end()) seen = known.insert(*game, QSet<TDateTime>(backups.cbegin(), backups.cend()));
-    if (seen->contains(read->DateTime)) continue;
-    seen->insert(read->DateTime);
-    backups.append(read->DateTime);
-    State.GameList[*game].BackupFiles.insert(read->DateTime, name);
+    if (seen == known.end()) seen = known.insert(*game, QSet<TDateTime>(g.Backups.cbegin(), g.Backups.cend()));
+    TDateTime time = read->DateTime;
+    if (copy) {
+      // A sync client's copy shares its minute with the archive it copies: it is filed a few
+      // milliseconds later (never shown), once per name.
+      auto copies = knownCopies.find(*game);
+      if (copies == knownCopies.end()) {
+        QSet<QString> names;
+        for (auto it = g.BackupFiles.cbegin(); it != g.BackupFiles.cend(); ++it)
+          if (!ReadBackupFileName(it.value())) names.insert(it.value());
+        copies = knownCopies.insert(*game, names);
+      }
+      if (copies->contains(name)) continue;
+      TDateTimeParts p = DecodeDateTime(time);
+      for (p.MSec = 1; p.MSec < 1000 && seen->contains(EncodeDateTime(p)); ++p.MSec) {
+      }
+      if (p.MSec >= 1000) continue;
+      time = EncodeDateTime(p);
+      copies->insert(name);
+    }
+    if (seen->contains(time)) continue;
+    seen->insert(time);
+    g.Backups.append(time);
+    g.BackupFiles.insert(time, name);
   }
 }
 
@@ -85,10 +109,20 @@ void CheckCloudFolder(AppState& State, UserPrompts& Prompts) {
   State.Sweeping = true;
   const auto done = qScopeGuard([&] { State.Sweeping = false; });
 
-  FileCloudArchives(State, ListCloudArchives(State.Config.CloudFolder));
+  ReportSharedProcesses(State, Prompts);
+  const QStringList names = ListCloudArchives(State.Config.CloudFolder);
+  FileCloudArchives(State, names);
+  State.Records.KeepOnly(QSet<QString>(names.cbegin(), names.cend()));
   const TDateTime limit = Now() + MaxArchiveAhead;
   // The list is looked at afresh for each game: a backup may run while a question waits.
+  QList<bool> shared = GamesSharingEarlierProcess(State.GameList);
+  const QString folderStamp = CloudFolderStamp(State.Config.CloudFolder);
   for (qsizetype i = 0; i < State.GameList.size(); ++i) {
+    if (shared.size() != State.GameList.size()) shared = GamesSharingEarlierProcess(State.GameList);
+    if (shared[i]) continue;
+    // Archives with records are judged by lineage; the others by their stamps, as before.
+    if (SweepGameByLineage(State, Prompts, qint32(i), folderStamp)) continue;
+    if (i >= State.GameList.size()) break;
     ReportFutureArchives(State, Prompts, State.GameList[i], limit);
     if (i >= State.GameList.size()) break;
     const RGameList& game = State.GameList[i];

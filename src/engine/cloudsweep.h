@@ -14,8 +14,9 @@ QStringList ListCloudArchives(const QString& CloudFolder);
 
 // Steps 1-3 of a sweep: each listed name that reads as an archive name is filed under the first
 // game whose Process equals its name part exactly; a date already in that game's Backups is not
-// added again. Names that do not read (a sync client's conflict copy, a partial download) are
-// skipped.
+// added again. A sync client's conflict or duplicate copy (ReadSyncCopyName) is filed under the
+// game of the archive it copies, at its minute plus a few milliseconds, once per name. Other names
+// that do not read (a partial download) are skipped.
 void FileCloudArchives(AppState& State, const QStringList& Names);
 
 // The position of the newest date in Backups; on equal dates the earlier position. -1 when empty.

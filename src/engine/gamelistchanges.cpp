@@ -46,6 +46,12 @@ TGameList RebuildGameList(const QList<RGameRow>& Rows, const TGameList& Current)
     const qsizetype index = row.Index.toLongLong(&isIndex);
     if (isIndex && index >= 0 && index < Current.size()) {
       game.LastSave = Current[index].LastSave;
+      // What the folder last matched belongs to the folder: kept while it stays the same.
+      if (Current[index].SaveFolder == row.SaveFolder && Current[index].Process == row.Process) {
+        game.LastArchiveId = Current[index].LastArchiveId;
+        game.LastDigest = Current[index].LastDigest;
+        game.LastLineage = Current[index].LastLineage;
+      }
       game.Running = Current[index].Running && Current[index].Process == row.Process && game.Enabled;
     } else {
       try {
@@ -60,7 +66,13 @@ TGameList RebuildGameList(const QList<RGameRow>& Rows, const TGameList& Current)
 }
 
 bool DeleteBackup(AppState& State, qint32 GameIndex, const QString& Process, TDateTime Time) {
-  const QString path = CloudArchivePath(State.Config, Process, Time);
+  // The name the sweep found: a sync client's copy is filed a few milliseconds after its minute,
+  // and the archive of the minute itself must not go in its place.
+  const bool known = GameIndex >= 0 && GameIndex < State.GameList.size() &&
+                     State.GameList[GameIndex].Process == Process &&
+                     State.GameList[GameIndex].BackupFiles.contains(Time);
+  const QString path = known ? GameArchivePath(State.Config, State.GameList[GameIndex], Time)
+                             : CloudArchivePath(State.Config, Process, Time);
   // A link is removed, never followed; only a missing name counts as already gone.
   const QFileInfo info(path);
   if ((info.exists() || info.isSymLink()) && !QFile::remove(path)) return false;

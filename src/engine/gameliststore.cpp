@@ -7,6 +7,7 @@
 #include "common/datetimetext.h"
 #include "common/errors.h"
 #include "common/inifile.h"
+#include "engine/archiverecord.h"
 
 namespace {
 const QString SectionMain = QStringLiteral("Main");
@@ -16,6 +17,9 @@ const QString KeyProcess = QStringLiteral("Process");
 const QString KeySaveFolder = QStringLiteral("SaveFolder");
 const QString KeyLastSave = QStringLiteral("LastSave");
 const QString KeyEnabled = QStringLiteral("Enabled");
+const QString KeyLastArchive = QStringLiteral("LastArchive");
+const QString KeyLastDigest = QStringLiteral("LastDigest");
+const QString KeyLastLineage = QStringLiteral("LastLineage");
 
 QString EntrySection(qsizetype index) { return QStringLiteral("g") + QString::number(index); }
 
@@ -27,6 +31,19 @@ TDateTime ReadDateTime(const TIniFile& ini, const QString& section) {
   } catch (const EConvertError&) {
     return 0.0;  // written under other regional settings, or damaged
   }
+}
+// A damaged or hand-edited match is no match: the sweep then asks rather than guesses.
+void ReadLastMatch(const TIniFile& ini, const QString& section, RGameList& game) {
+  const QString id = ini.ReadString(section, KeyLastArchive, QString());
+  const QString digest = ini.ReadString(section, KeyLastDigest, QString());
+  const QString lineageText = ini.ReadString(section, KeyLastLineage, QString());
+  const QStringList lineage = lineageText.split(u' ', Qt::SkipEmptyParts);
+  if (!IsArchiveId(id) || digest.size() != 64 || lineage.size() > kMaxLineage) return;
+  for (const QString& ancestor : lineage)
+    if (!IsArchiveId(ancestor)) return;
+  game.LastArchiveId = id;
+  game.LastDigest = digest;
+  game.LastLineage = lineage;
 }
 }  // namespace
 
@@ -57,6 +74,7 @@ bool LoadGameList(AppState& State) {
     game.LastSave = ReadDateTime(ini, section);
     game.Enabled = ini.ReadBool(section, KeyEnabled, true);
     game.Running = false;
+    ReadLastMatch(ini, section, game);
     State.GameList.append(game);
   }
   return true;
@@ -77,6 +95,13 @@ bool SaveGameList(const AppState& State) {
     ini.WriteString(section, KeySaveFolder, game.SaveFolder);
     ini.WriteString(section, KeyLastSave, DateTimeToStr(game.LastSave));
     ini.WriteBool(section, KeyEnabled, game.Enabled);
+    // Written also empty where the section held one: a game that moved up into another game's
+    // section must not take over that game's match.
+    if (!game.LastArchiveId.isEmpty() || !ini.ReadString(section, KeyLastArchive, QString()).isEmpty()) {
+    ini.WriteString(section, KeyLastArchive, game.LastArchiveId);
+    ini.WriteString(section, KeyLastDigest, game.LastDigest);
+    ini.WriteString(section, KeyLastLineage, game.LastLineage.join(u' '));
+    }
   }
   ini.UpdateFile();
   return true;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "engine/backup.h"
+#include "engine/processowners.h"
 #include "platform/processes.h"
 
 QString rsNone() { return QCoreApplication::translate("unitmain", "Ninguno"); }
@@ -24,8 +25,16 @@ QString CheckRunning(AppState& State) {
   // A backup or a restore is still running: the next poll sees what this one would have.
   if (State.Working) return ShowRunningGames(State);
   const QSet<QString> running = RunningProcessSet();
+  QList<bool> shared = GamesSharingEarlierProcess(State.GameList);
   for (qsizetype i = 0; i < State.GameList.size(); ++i) {
     RGameList& game = State.GameList[i];
+    // A later game under the first one's process would pack its own folder into the first one's
+    // archives. (A backup runs events: the list may have changed under us.)
+    if (shared.size() != State.GameList.size()) shared = GamesSharingEarlierProcess(State.GameList);
+    if (shared[i]) {
+      game.Running = false;
+      continue;
+    }
     if (IsProcessRunning(running, game.Process))
       game.Running = game.Enabled;
     else if (game.Running)

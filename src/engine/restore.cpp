@@ -6,7 +6,9 @@
 
 #include "common/datetimetext.h"
 #include "common/errors.h"
+#include "engine/archiverecord.h"
 #include "engine/cloudarchive.h"
+#include "engine/lineage.h"
 #include "engine/foldercontents.h"
 #include "engine/gameliststore.h"
 #include "engine/longjob.h"
@@ -92,6 +94,7 @@ void DoRestoreGame(AppState& State, qint32 GameIndex, qint32 BackupIndex) {
   const RGameList game = gameAt(State, GameIndex, BackupIndex);
   const TDateTime time = game.Backups[BackupIndex];
   const QString archive = GameArchivePath(State.Config, game, time);
+  const std::optional<RArchiveRecord> record = ReadArchiveRecord(archive);
   QStringList warnings;
   RunLongJob(State, sRestoring, [&](const ZipProgress& progress) {
     warnings = ReplaceSaveFolderSafely(game, archive, progress);
@@ -101,6 +104,7 @@ void DoRestoreGame(AppState& State, qint32 GameIndex, qint32 BackupIndex) {
   if (i >= 0) {
     RGameList& restored = State.GameList[i];
     restored.LastSave = std::max(restored.LastSave, time);
+    RecordLastMatch(restored, record);
     SaveGameList(State);
   }
   // The restore is made and recorded; what it left behind is still worth an error box.

@@ -8,6 +8,7 @@
 #include "common/archivename.h"
 #include "common/errors.h"
 #include "engine/cloudsweep.h"
+#include "engine/lineagesweep.h"
 
 namespace {
 std::function<void(const QString&)>& beforeDelete() {
@@ -42,8 +43,15 @@ void PruneGameArchives(AppState& State, qint32 GameIndex) {
   // nothing of them.
   for (qint32 i = 0; i < GameIndex; ++i)
     if (State.GameList[i].Process == game.Process) return;
-  const QStringList doomed =
-      ArchivesBeyondNewest(ListCloudArchives(cloud), game.Process, State.Config.BackupsToKeep);
+  const QStringList names = ListCloudArchives(cloud);
+  QStringList doomed = ArchivesBeyondNewest(names, game.Process, State.Config.BackupsToKeep);
+  // The newest save of each branch stays, however old its stamp: another computer's progress
+  // (or one side of a divergence) is never pruned away.
+  QStringList own;
+  for (const QString& name : names)
+    if (const auto read = ReadBackupFileName(name); read && read->NamePart == game.Process) own << name;
+  const QSet<QString> tips = BranchTips(State, own);
+  doomed.removeIf([&](const QString& name) { return tips.contains(name); });
   const QDir folder(cloud);
   for (const QString& name : doomed) {
     const QString path = folder.filePath(name);

@@ -16,7 +16,8 @@
 QStringList ArchivesBeyondNewest(const QStringList& Names, const QString& Process, qint32 Keep);
 
 // After a successful backup of the game at GameIndex: deletes from the cloud folder its archives
-// beyond the newest Config.BackupsToKeep and forgets their times. An archive that cannot be
+// beyond the newest Config.BackupsToKeep and forgets their times, but never the newest archive of
+// a branch (BranchTips). An archive that cannot be
 // deleted stays and is tried again after the next backup; nothing here fails the backup.
 void PruneGameArchives(AppState& State, qint32 GameIndex);
 

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include "common/datetime.h"
 
@@ -17,6 +18,12 @@ struct RGameList {
   // Memory only: the name each archive of Backups was found under. Other tools and file systems
   // may change the letter case of "SVA-" or ".zip", so a restore opens the file the sweep saw.
   QMap<TDateTime, QString> BackupFiles;
+  // The archive this save folder last matched (made from it or restored into it), from its record:
+  // its id, content digest and lineage (parent first). Empty when not known (an older version's
+  // list, or an archive without a record). Stored under keys that older versions do not read.
+  QString LastArchiveId;
+  QString LastDigest;
+  QStringList LastLineage;
 };
 
 using TGameList = QList<RGameList>;

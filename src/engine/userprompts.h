@@ -2,6 +2,7 @@
 // How the engine asks the user. The windows answer with real message boxes; tests answer from
 // a script. The engine never includes a widget header.
 #include <QString>
+#include <QStringList>
 
 // The icon of a message box.
 enum class TMsgKind { Information, Warning, Error };
@@ -14,6 +15,14 @@ class UserPrompts {
   // The same question with "No" as the default button (Enter answers no), for answers that
   // could lose something that exists only on this computer.
   virtual bool AskYesNoDefaultNo(const QString& caption, const QString& text) = 0;
+  // A question with a button per choice, in order; the position of the one pressed, or -1 when the
+  // box was closed otherwise. Escape answers EscapeChoice, Enter DefaultChoice. The default
+  // answers -1, as a box that was closed.
+  virtual int AskChoice(const QString& caption, const QString& text, const QStringList& choices, int escapeChoice,
+                        int defaultChoice) {
+    (void)caption, (void)text, (void)choices, (void)escapeChoice, (void)defaultChoice;
+    return -1;
+  }
   // A message with a single OK button.
   virtual void ShowError(const QString& caption, const QString& text) = 0;
   // A message with the icon of its kind and a single button "Aceptar".

@@ -302,3 +302,31 @@ TEST_F(AddGameTest, TheTemplateListIsAskedForFirstOnlyWhenItsAutomaticCheckIsOn)
     EXPECT_EQ(duringWizard, autoList ? 1u : 0u) << autoList;
   }
 }
+
+TEST_F(AddGameTest, AProcessAnotherGameUsesIsRefusedNamingThatGame) {
+  WriteGameList("[Main]\nGameCount=1\n[g0]\nName=Old Game\nProcess=dup.exe\nSaveFolder=/s\nEnabled=1\n");
+  StartMain();
+  ASSERT_TRUE(Drive<TFormAddGame>([&] { main->MenuItemAddGameClick(); },
+                                  [&](TFormAddGame& f) {
+                                    Click(f.form()->BitBtnNextStart);
+                                    f.EndProcesses.Add("DUP.exe");  // letter case aside, the same process
+                                    f.EndProcesses.Add("fresh-" + tag + ".exe");
+                                    Click(f.form()->BitBtnNextRunGame);
+                                    f.form()->ListBoxDiffProcesses->setCurrentRow(
+                                        Candidates(f).indexOf("DUP.exe"));
+                                    QString text;
+                                    Answer(&f, "Aceptar", &text);
+                                    Click(f.form()->BitBtnNextListProcess);
+                                    EXPECT_TRUE(text.contains("\"DUP.exe\"") && text.contains("\"Old Game\""))
+                                        << text.toStdString();
+                                    EXPECT_EQ(f.CurrentPage, f.form()->PanelListProcess);
+                                    f.form()->ListBoxDiffProcesses->setCurrentRow(
+                                        Candidates(f).indexOf("fresh-" + tag + ".exe"));
+                                    Click(f.form()->BitBtnNextListProcess);
+                                    EXPECT_EQ(f.CurrentPage, f.form()->PanelSaveFolder);
+                                    Click(f.form()->BitBtnNextSaveFolder);
+                                    Click(f.form()->BitBtnFinishGameName);
+                                  }));
+  ASSERT_EQ(main->State.GameList.size(), 2);
+  EXPECT_EQ(main->State.GameList[1].Process, "fresh-" + tag + ".exe");
+}

@@ -173,6 +173,26 @@ TEST_F(ManageGamesTest, AnEditedRowIsMarkedAndItsBackupsCanNoLongerBeTouched) {
   EXPECT_EQ(g[2].Name, "Tres");
 }
 
+TEST_F(ManageGamesTest, OkRefusesAnEditedProcessThatAnotherGameUsesNamingThatGame) {
+  StartMain();
+  ASSERT_TRUE(Manage([&](TFormManageGames& d) {
+    auto* ui = d.form();
+    ClickRow(ui->ListView, 1);
+    ui->LabeledEditProcess->selectAll();
+    QTest::keyClick(ui->LabeledEditProcess, Qt::Key_Backspace);
+    Type(ui->LabeledEditProcess, "UNO.exe");
+    QString text;
+    Answer(&d, "Aceptar", &text);
+    Click(ui->BitBtnOk);
+    EXPECT_TRUE(text.contains("\"UNO.exe\"") && text.contains("\"Uno\"")) << text.toStdString();
+    EXPECT_TRUE(d.isVisible());
+    Type(ui->LabeledEditProcess, "-2");
+    Click(ui->BitBtnOk);
+  }));
+  ASSERT_EQ(main->State.GameList.size(), 3);
+  EXPECT_EQ(main->State.GameList[1].Process, "UNO.exe-2");
+}
+
 TEST_F(ManageGamesTest, RestoringTakesExactlyOneBackupAndReplacesTheSaveFolder) {
   StartMain();
   BackUpAt(0, At(10, 0));

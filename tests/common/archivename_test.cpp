@@ -62,3 +62,24 @@ TEST(MatchesBackupMask, IgnoresLetterCaseOnly) {
   EXPECT_FALSE(MatchesBackupMask("SVA-x.zip.tmp.drivedownload"));
   EXPECT_FALSE(MatchesBackupMask("xSVA-x.zip"));
 }
+
+TEST(ArchiveName, SyncClientCopiesReadAsTheArchiveTheyCopyAndNothingElseDoes) {
+  const QString base = "SVA-clash.exe(2612151319)";
+  const TDateTime stamp = EncodeDateTime({2026, 12, 15, 13, 19});
+  for (const QString& mark : {QString(".sync-conflict-20261215-131912-ABCDEFG"),
+                              QString(" (Ana's conflicted copy 2026-12-15)"), QString(" (conflicted copy 2026-12-15)"),
+                              QString(" (conflicted copy 2026-12-15 131912)"), QString(" (1)"), QString(" (12)")}) {
+    const auto copy = ReadSyncCopyName(base + mark + ".zip");
+    ASSERT_TRUE(copy) << mark.toStdString();
+    EXPECT_EQ(copy->CopiedName, base + ".zip");
+    EXPECT_EQ(copy->Backup.NamePart, "clash.exe");
+    EXPECT_EQ(copy->Backup.DateTime, stamp);
+  }
+  for (const QString& name :
+       {base + ".zip",                                       // the archive itself
+        base + ".sync-conflict-20261215-131912.zip",         // no device
+        base + " (copy).zip", base + " (1234).zip",          // not a client's mark
+        QString("SVA-clash.exe(26121513).sync-conflict-20261215-131912-ABCDEFG.zip"),  // short stamp
+        QString(".syncthing.") + base + ".zip.tmp", base + ".zip.tmp.drivedownload"})
+    EXPECT_FALSE(ReadSyncCopyName(name)) << name.toStdString();
+}

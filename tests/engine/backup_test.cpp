@@ -74,20 +74,26 @@ TEST_F(BackupTest, RecordsTheMinuteOfTheBackupAndSavesTheList) {
   EXPECT_DOUBLE_EQ(reloaded.GameList[0].LastSave, At(2024, 1, 15, 12, 30));
 }
 
-TEST_F(BackupTest, EachBackupIsStampedAfterTheStateItReplaces) {
-  // This computer's clock against the LastSave the backup replaces (a restore of another computer's
-  // archive, or an earlier backup): the stamp is never at or before LastSave, and the archive of
-  // LastSave, which other computers already hold as their state, is never overwritten.
+TEST_F(BackupTest, EachBackupIsStampedByTheClockAndNeverReplacesTheArchiveOfLastSave) {
+  // This computer's clock against the LastSave the backup follows (a restore of another computer's
+  // archive, or an earlier backup): the stamp is the clock's minute, later only as far as a free
+  // name needs; the archive of LastSave, which other computers already hold as their state, is
+  // never overwritten; and LastSave never moves back (archives without a record are judged by it).
   const struct {
     const char* name;
-    TDateTime now, lastSave, stamp;
+    TDateTime now, lastSave, stamp, lastSaveAfter;
   } cases[] = {
-      {"first backup", At(2024, 1, 15, 12, 30, 59), 0.0, At(2024, 1, 15, 12, 30)},
-      {"clock ahead", At(2024, 1, 15, 12, 31, 0), At(2024, 1, 15, 12, 30), At(2024, 1, 15, 12, 31)},
-      {"same minute", At(2024, 1, 15, 12, 30, 50), At(2024, 1, 15, 12, 30), At(2024, 1, 15, 12, 31)},
-      {"an hour behind", At(2024, 1, 15, 11, 55, 10), At(2024, 1, 15, 12, 30), At(2024, 1, 15, 12, 31)},
-      {"a year behind", At(2023, 1, 15, 12, 30), At(2024, 12, 31, 23, 59), At(2025, 1, 1, 0, 0)},
-      {"leap day", At(2024, 2, 1, 8, 0), At(2024, 2, 28, 23, 59), At(2024, 2, 29, 0, 0)},
+      {"first backup", At(2024, 1, 15, 12, 30, 59), 0.0, At(2024, 1, 15, 12, 30), At(2024, 1, 15, 12, 30)},
+      {"clock ahead", At(2024, 1, 15, 12, 31, 0), At(2024, 1, 15, 12, 30), At(2024, 1, 15, 12, 31),
+       At(2024, 1, 15, 12, 31)},
+      {"same minute", At(2024, 1, 15, 12, 30, 50), At(2024, 1, 15, 12, 30), At(2024, 1, 15, 12, 31),
+       At(2024, 1, 15, 12, 31)},
+      {"an hour behind", At(2024, 1, 15, 11, 55, 10), At(2024, 1, 15, 12, 30), At(2024, 1, 15, 11, 55),
+       At(2024, 1, 15, 12, 30)},
+      {"a year behind", At(2023, 1, 15, 12, 30), At(2024, 12, 31, 23, 59), At(2023, 1, 15, 12, 30),
+       At(2024, 12, 31, 23, 59)},
+      {"into a leap day", At(2024, 2, 28, 23, 59, 30), At(2024, 2, 28, 23, 59), At(2024, 2, 29, 0, 0),
+       At(2024, 2, 29, 0, 0)},
   };
   TempEnv::WriteFile(save + "/a.sav", "played here");
   pc.AddGame("Game", "game.exe", save);
@@ -101,14 +107,31 @@ TEST_F(BackupTest, EachBackupIsStampedAfterTheStateItReplaces) {
 
     BackupGame(pc.State, 0);
 
-    EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, c.stamp);
+    EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, c.lastSaveAfter);
     AppState reloaded;
     reloaded.Config = pc.State.Config;
     LoadGameList(reloaded);
-    EXPECT_DOUBLE_EQ(reloaded.GameList.value(0).LastSave, c.stamp);
+    EXPECT_DOUBLE_EQ(reloaded.GameList.value(0).LastSave, c.lastSaveAfter);
     EXPECT_EQ(EntryNames(cloud + u'/' + BackupFileName("game.exe", c.stamp)), QStringList{"a.sav"});
     EXPECT_EQ(TempEnv::ReadFile(replaced), "the other computer's archive");
   }
+}
+
+TEST_F(BackupTest, ANameAlreadyTakenIsNeverReplacedTheArchiveTakesTheNextFreeMinute) {
+  // Another computer (or a sync client) put archives under this minute and the next: both stay as
+  // they were, and the backup goes under the first free minute.
+  TempEnv::WriteFile(save + "/a.sav", "played here");
+  pc.AddGame("Game", "game.exe", save);
+  now = At(2024, 1, 15, 12, 30, 10);
+  const QString taken[] = {cloud + "/SVA-game.exe(2401151230).zip", cloud + "/SVA-game.exe(2401151231).zip"};
+  for (const QString& t : taken) TempEnv::WriteFile(t, "another computer's archive");
+
+  BackupGame(pc.State, 0);
+
+  for (const QString& t : taken) EXPECT_EQ(TempEnv::ReadFile(t), "another computer's archive");
+  EXPECT_EQ(EntryNames(cloud + "/SVA-game.exe(2401151232).zip"), QStringList{"a.sav"});
+  EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, At(2024, 1, 15, 12, 32));
+  EXPECT_EQ(CloudFiles().size(), 3);
 }
 
 TEST_F(BackupTest, AnEmptySaveFolderGivesAnEmptyArchiveAndStillCounts) {

@@ -56,7 +56,16 @@ TEST_F(SweepTest, FilesEachArchiveUnderTheFirstGameWithItsExactProcessName) {
     FileCloudArchives(pc.State, ListCloudArchives(cloud));
     QList<TDateTime> first = pc.State.GameList[0].Backups;
     std::sort(first.begin(), first.end());
-    EXPECT_EQ(first, QList<TDateTime>({At(2024, 1, 15, 12, 30), At(2024, 1, 16, 10, 0)}));
+    // The four copies of sync clients are filed too, each once, a few milliseconds after the minute
+    // of the archive they copy.
+    ASSERT_EQ(first.size(), 6);
+    EXPECT_EQ(first[0], At(2024, 1, 15, 12, 30));
+    for (int k = 1; k <= 4; ++k) {
+      EXPECT_GT(first[k], first[k - 1]);
+      EXPECT_EQ(StripSeconds(first[k]), At(2024, 1, 15, 12, 30));
+      EXPECT_TRUE(ReadSyncCopyName(pc.State.GameList[0].BackupFiles.value(first[k])));
+    }
+    EXPECT_EQ(first[5], At(2024, 1, 16, 10, 0));
     EXPECT_EQ(pc.State.GameList[1].Backups, QList<TDateTime>{At(2099, 12, 31, 23, 59)});
     EXPECT_TRUE(pc.State.GameList[2].Backups.isEmpty());
     EXPECT_EQ(pc.State.GameList[3].Backups, QList<TDateTime>{At(2020, 1, 1, 0, 0)});

@@ -28,6 +28,16 @@ class ScriptedPrompts : public UserPrompts {
 
   bool AskYesNo(const QString& caption, const QString& text) override;
   bool AskYesNoDefaultNo(const QString& caption, const QString& text) override;
+  // Choices are answered by choose (default: -1, the box closed) and kept in asked too, with the
+  // choices' texts in choices.
+  std::function<int(const QString& text, const QStringList& choices)> choose;
+  QList<QStringList> choices;
+  int AskChoice(const QString& caption, const QString& text, const QStringList& choiceTexts, int,
+                int defaultChoice) override {
+    asked.append({caption, text, defaultChoice != 0});
+    choices.append(choiceTexts);
+    return choose ? choose(text, choiceTexts) : -1;
+  }
   void ShowError(const QString&, const QString& text) override { messages << text; }
   void ShowMessage(const QString&, const QString& text, TMsgKind) override { messages << text; }
   void RequestShutdown() override {}

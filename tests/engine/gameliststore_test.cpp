@@ -179,3 +179,35 @@ TEST_F(GameListStore, WithoutADataFolderNothingIsReadOrWrittenAnywhere) {
   EXPECT_THROW(SaveGameList(s), EFileError);
   EXPECT_FALSE(QFile::exists("/SorvaneList.ini"));
 }
+
+TEST_F(GameListStore, TheLastMatchedArchiveTravelsInKeysOfItsOwnAndADamagedOneIsNoMatch) {
+  const QString id(32, u'a'), parent(32, u'b'), digest(64, u'c');
+  state.GameList = {Game("Doom", At(2024, 1, 15, 10, 59)), Game("Quake", 0.0)};
+  state.GameList[0].LastArchiveId = id;
+  state.GameList[0].LastDigest = digest;
+  state.GameList[0].LastLineage = {parent};
+  ASSERT_TRUE(SaveGameList(state));
+  const QByteArray file = TempEnv::ReadFile(File());
+  EXPECT_TRUE(file.contains("LastArchive=" + id.toLatin1() + "\nLastDigest=" + digest.toLatin1() +
+                            "\nLastLineage=" + parent.toLatin1() + "\n"));
+  EXPECT_FALSE(file.mid(file.indexOf("[g1]")).contains("LastArchive"));  // none known: nothing written
+  TGameList loaded = Reloaded();
+  EXPECT_EQ(std::make_tuple(loaded[0].LastArchiveId, loaded[0].LastDigest, loaded[0].LastLineage),
+            std::make_tuple(id, digest, QStringList{parent}));
+
+  // The first game removed: Quake moves into g0 and must not take Doom's match over.
+  state.GameList.removeFirst();
+  ASSERT_TRUE(SaveGameList(state));
+  loaded = Reloaded();
+  EXPECT_EQ(loaded[0].Name, "Quake");
+  EXPECT_TRUE(loaded[0].LastArchiveId.isEmpty());
+
+  const char* damaged[] = {"LastArchive=xyz\nLastDigest=" , "LastArchive=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\nLastDigest="};
+  for (const char* keys : damaged) {
+    TempEnv::WriteFile(File(), "[Main]\nGameCount=1\n[g0]\nName=A\n" + QByteArray(keys) + digest.toLatin1() + "\n");
+    loaded = Reloaded();
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded[0].Name, "A");
+    EXPECT_TRUE(loaded[0].LastArchiveId.isEmpty()) << keys;
+  }
+}

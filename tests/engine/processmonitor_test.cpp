@@ -67,14 +67,14 @@ TEST_F(MonitorTest, TheTransitionTable) {
       {exe.chopped(4), true, false, false},  // the whole name is needed
       {"absent.exe", true, false, false},    // not running, not marked: nothing
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases) {  // one game per list: one process name belongs to one game
+    pc.State.GameList.clear();
     RGameList& g = pc.AddGame(c.process, c.process, env.Path("saves"));
     g.Enabled = c.enabled;
     g.Running = c.runningBefore;
+    CheckRunning(pc.State);
+    EXPECT_EQ(pc.State.GameList[0].Running, c.runningAfter) << c.process.toStdString();
   }
-  CheckRunning(pc.State);
-  for (qsizetype i = 0; i < pc.State.GameList.size(); ++i)
-    EXPECT_EQ(pc.State.GameList[i].Running, cases[i].runningAfter) << cases[i].process.toStdString();
   EXPECT_EQ(ArchiveCount(), 0);
 }
 
@@ -89,18 +89,19 @@ TEST_F(MonitorTest, AWindowsGameUnderWineIsFoundByItsExeName) {
   EXPECT_TRUE(ArchiveAt(exe, now));
 }
 
-TEST_F(MonitorTest, GamesSharingAProcessAreMarkedAndBackedUpTogether) {
+TEST_F(MonitorTest, OfGamesSharingAProcessOnlyTheFirstIsMarkedAndBackedUp) {
   const QString exe = FakeGame::UniqueExeName("fakegame");
   for (const char* folder : {"saves/a", "saves/b"}) QDir().mkpath(env.Path(folder));
   pc.AddGame("A", exe, env.Path("saves/a"));
   pc.AddGame("Other", "absent.exe", env.Path("saves/o"));
   pc.AddGame("B", exe, env.Path("saves/b"));
   FakeGame game(bin, exe);
-  EXPECT_EQ(CheckRunning(pc.State), "\"A\",\"B\"");
+  // B's folder would otherwise be packed into A's archives.
+  EXPECT_EQ(CheckRunning(pc.State), "\"A\"");
   game.Stop();
   CheckRunning(pc.State);
   EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, now);
-  EXPECT_DOUBLE_EQ(pc.State.GameList[2].LastSave, now);
+  EXPECT_DOUBLE_EQ(pc.State.GameList[2].LastSave, 0.0);
   EXPECT_DOUBLE_EQ(pc.State.GameList[1].LastSave, 0.0);
 }
 

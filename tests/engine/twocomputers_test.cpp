@@ -36,11 +36,14 @@ TEST(TwoComputers, AGameEndedOnOneIsOfferedAndRestoredOnTheOtherOnce) {
   ASSERT_EQ(archives.size(), 1);
   EXPECT_EQ(QProcess::execute("unzip", {"-tqq", cloud + u'/' + archives[0]}), 0);
 
-  // B, started afresh from its own game list, sweeps, is asked once and says yes.
+  // B, started afresh from its own game list, sweeps and is asked once: its own stale save was never
+  // backed up, so it is asked which save to go on with, and takes A's (B's own goes to the cloud
+  // folder first).
   b.State.GameList.clear();
   LoadGameList(b.State);
   ScriptedPrompts prompts;
   prompts.answer = [](const QString&, const QString&) { return true; };
+  prompts.choose = [](const QString&, const QStringList&) { return 1; };
   CheckCloudFolder(b.State, prompts);
   ASSERT_EQ(prompts.asked.size(), 1);
   EXPECT_TRUE(prompts.asked[0].text.contains("\"Fake Game\""));
@@ -53,6 +56,7 @@ TEST(TwoComputers, AGameEndedOnOneIsOfferedAndRestoredOnTheOtherOnce) {
   };
   EXPECT_EQ(contentsOnly(SnapshotFolder(env.Path("b/saves"))),
             contentsOnly(SnapshotFolder(env.Path("a/saves"))));
+  EXPECT_EQ(ListCloudArchives(cloud).size(), 2);  // A's, and B's stale save set aside
 
   // Not asked again, not by the next sweep and not after a restart of either computer.
   CheckCloudFolder(b.State, prompts);
@@ -86,9 +90,9 @@ TEST(TwoComputers, WithBsClockAnHourBehindEachSideIsOfferedTheOthersNewerState) 
   ASSERT_EQ(askB.asked.size(), 1);
   EXPECT_EQ(TempEnv::ReadFile(env.Path("b/saves/slot.sav")), "A at 12:30");
 
-  // B plays on until 11:55 by its clock: its state is newer than A's, and is stamped so.
+  // B plays on until 11:55 by its clock: its archive is stamped earlier than A's, yet its record
+  // says it descends from A's.
   playOn(b, env.Path("b/saves"), At(2024, 1, 15, 11, 55), "B after A");
-  EXPECT_GT(b.State.GameList[0].LastSave, a.State.GameList[0].LastSave);
 
   // A is offered B's progress; B is not offered A's older state again, also after a restart.
   SetClockForTesting([] { return At(2024, 1, 15, 13, 0); });

@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 
 #include "common/errors.h"
+#include "engine/archiverecord.h"
 #include "engine/zip/zipreader.h"
 #include "writeguard.h"
 
@@ -41,6 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f.open(QIODevice::WriteOnly)) return 0;
     f.write(reinterpret_cast<const char*>(data), qint64(size));
   }
+  // The record in the archive comment, and the same bytes taken as a comment themselves: damaged,
+  // oversized or hostile records are no record, never a crash or a hang.
+  (void)ReadArchiveRecord(archive);
+  (void)ParseArchiveRecord(QByteArray(reinterpret_cast<const char*>(data), qsizetype(std::min<size_t>(size, 8192))));
   try {
     (void)ListArchive(archive);
   } catch (const EFileError&) {

@@ -95,6 +95,9 @@ inline QString rsFolderNotReadable() {
   return QCoreApplication::translate("unitmain", "no se puede leer la carpeta");
 }
 inline QString rsOutOfMemory() { return QCoreApplication::translate("unitmain", "memoria insuficiente"); }
+inline QString rsNameTaken() {
+  return QCoreApplication::translate("unitmain", "ya existe un archivo con ese nombre");
+}
 inline QString rsCannotRead(const QString& file, const QString& reason) {
   return QCoreApplication::translate("unitmain", "No se puede leer el archivo \"%1\": %2").arg(file, reason);
 }

@@ -679,3 +679,27 @@ void ExtractAll(const QString& archive, const QByteArray& targetFolder, const QB
     throw EFileError(rsCannotRead(archive, rsOutOfMemory()));
   }
 }
+
+std::optional<QByteArray> ArchiveCommentFromTail(const QByteArray& tail, qsizetype maxSize) {
+  // The end record is the last one: its comment runs to the end of the file.
+  for (qsizetype at = tail.size() - kEndSize; at >= 0 && tail.size() - at - kEndSize <= maxSize; --at) {
+    const uchar* e = U(tail, at);
+    if (Get32(e) != kEndSig) continue;
+    const qsizetype length = Get16(e + 20);
+    if (at + kEndSize + length != tail.size()) continue;
+    if (Get16(e + 4) != 0 || Get16(e + 6) != 0) return std::nullopt;  // spanned archives are not ours
+    return tail.mid(at + kEndSize, length);
+  }
+  return std::nullopt;
+}
+
+std::optional<QByteArray> ReadArchiveComment(const QString& archive, qsizetype maxSize) {
+  QFile file(archive);
+  if (maxSize < 0 || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
+  const qint64 size = file.size();
+  const qint64 tailSize = std::min<qint64>(size, kEndSize + maxSize);
+  if (tailSize < kEndSize || !file.seek(size - tailSize)) return std::nullopt;
+  const QByteArray tail = file.read(tailSize);
+  if (tail.size() != tailSize) return std::nullopt;
+  return ArchiveCommentFromTail(tail, maxSize);
+}

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 #include "engine/zip/zipprogress.h"
 
@@ -65,3 +66,10 @@ QByteArray SafeEntryPath(const QByteArray& name, bool windowsReadings);
 void ExtractAll(const QString& archive, const QString& targetFolder, const ZipExtractOptions& options = {});
 void ExtractAll(const QString& archive, const QByteArray& targetFolder, const QByteArray& prefix,
                 const ZipExtractOptions& options = {});
+
+// The archive comment of the end record, read from the file's last bytes only, when it holds at
+// most maxSize bytes; nullopt when the file cannot be read, has no end record there, or the
+// comment is longer. Never throws.
+std::optional<QByteArray> ReadArchiveComment(const QString& archive, qsizetype maxSize);
+// The same on the file's last bytes (tail), for the fuzz target.
+std::optional<QByteArray> ArchiveCommentFromTail(const QByteArray& tail, qsizetype maxSize);

@@ -129,15 +129,30 @@ class Output {
     written_ = at;
   }
 
-  void Commit() {
+  // Returns the path the archive went under.
+  QString Commit(const std::function<QString(const QString&)>& nextFreeName) {
     Flush();
     ReachedStep("archive-written");
     std::string error;
     // Renamed while still open (and locked), so that no clean-up can take it in between.
-    if (!platform::CommitFile(path_, QFile::encodeName(destination_).toStdString(), error))
-      throw EFileError(rsCannotWrite(destination_, FromSystem(error)));
+    if (!nextFreeName) {
+      if (!platform::CommitFile(path_, QFile::encodeName(destination_).toStdString(), error))
+        throw EFileError(rsCannotWrite(destination_, FromSystem(error)));
+    } else {
+      QString target = destination_;
+      for (;;) {
+        const auto outcome = platform::CommitFileNoReplace(path_, QFile::encodeName(target).toStdString(), error);
+        if (outcome == platform::CommitOutcome::Done) break;
+        if (outcome == platform::CommitOutcome::Failed) throw EFileError(rsCannotWrite(target, FromSystem(error)));
+        const QString next = nextFreeName(target);
+        if (next.isEmpty()) throw EFileError(rsCannotWrite(target, rsNameTaken()));
+        target = next;
+      }
+      destination_ = target;
+    }
     committed_ = true;
     file_.close();
+    return destination_;
   }
 
  private:
@@ -273,7 +288,7 @@ QByteArray CentralHeader(const CentralRecord& r, bool force64) {
   return h;
 }
 
-QByteArray EndRecords(quint64 count, quint64 cdOffset, quint64 cdSize, bool force64) {
+QByteArray EndRecords(quint64 count, quint64 cdOffset, quint64 cdSize, bool force64, const QByteArray& comment) {
   bool zip64 = force64 || count >= kMax16 || cdOffset >= kMax32 || cdSize >= kMax32;
   QByteArray e;
   if (zip64) {
@@ -301,7 +316,8 @@ QByteArray EndRecords(quint64 count, quint64 cdOffset, quint64 cdSize, bool forc
   Put16(e, count16);
   Put32(e, zip64 ? kMax32 : quint32(cdSize));
   Put32(e, zip64 ? kMax32 : quint32(cdOffset));
-  Put16(e, 0);
+  Put16(e, quint16(comment.size()));
+  e += comment;
   return e;
 }
 
@@ -639,8 +655,8 @@ QString TemporaryArchiveName(const QString& archiveName, quint32 random) {
       .arg(random, 8, 16, QChar('0'));
 }
 
-void WriteArchive(const QString& destination, const QList<ZipSource>& sources,
-                  const ZipWriteOptions& options) {
+QString WriteArchive(const QString& destination, const QList<ZipSource>& sources,
+                     const ZipWriteOptions& options) {
   try {
     Output out(destination);
     EntryWriter entries(out, sources, options.forceZip64);
@@ -658,8 +674,15 @@ void WriteArchive(const QString& destination, const QList<ZipSource>& sources,
     quint64 cdOffset = out.Position();
     for (const auto& r : entries.Records()) out.Write(CentralHeader(r, options.forceZip64));
     quint64 cdSize = out.Position() - cdOffset;
-    out.Write(EndRecords(entries.Records().size(), cdOffset, cdSize, options.forceZip64));
-    out.Commit();
+    QByteArray comment;
+    if (options.comment) {
+      QList<ZipWrittenEntry> written;
+      written.reserve(qsizetype(entries.Records().size()));
+      for (const auto& r : entries.Records()) written.append({r.name, r.crc, r.size});
+      comment = options.comment(written).left(kMax16);
+    }
+    out.Write(EndRecords(entries.Records().size(), cdOffset, cdSize, options.forceZip64, comment));
+    return out.Commit(options.nextFreeName);
   } catch (const std::bad_alloc&) {
     throw EFileError(rsCannotWrite(destination, rsOutOfMemory()));
   }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 #include "engine/zip/zipprogress.h"
 
@@ -21,6 +22,13 @@ struct ZipSource {
       : name(std::move(entryName)), path(std::move(filePath)) {}
   ZipSource(const QString& entryName, const QString& filePath)
       : name(entryName.toUtf8()), path(QFile::encodeName(filePath)) {}
+};
+
+// What the archive holds of one file, once it is packed.
+struct ZipWrittenEntry {
+  QByteArray name;
+  quint32 crc32 = 0;
+  quint64 size = 0;
 };
 
 struct ZipWriteOptions {
@@ -36,16 +44,23 @@ struct ZipWriteOptions {
   bool forceZip64 = false;
   // Told the bytes of the sources packed so far against their sizes when the list was measured.
   ZipProgress progress;
+  // When set, the archive never replaces a file already there, whoever made it: a destination
+  // that is taken is handed to this function, and the archive goes in place under the path it
+  // returns instead (an empty path gives up with EFileError).
+  std::function<QString(const QString& takenPath)> nextFreeName;
+  // When set, gives the archive comment (at most 65535 bytes) from the entries as packed.
+  std::function<QByteArray(const QList<ZipWrittenEntry>& entries)> comment;
 };
 
 // Builds the archive under a temporary name in destination's folder that starts with "." and does
 // not end in ".zip" (so no scan for archives picks it up), flushes it to the disk and renames it
-// onto destination only when it is complete, replacing any file there. An empty list gives a valid
+// onto destination only when it is complete, replacing any file there unless
+// options.nextFreeName is set. Returns the path the archive went under. An empty list gives a valid
 // archive with no entries. On any failure (a source that cannot be read or vanished, a folder that
 // is missing or not writable, a full disk) the temporary file is removed, an existing destination
 // is left untouched, and EFileError is thrown with a text that names the file.
-void WriteArchive(const QString& destination, const QList<ZipSource>& sources,
-                  const ZipWriteOptions& options = {});
+QString WriteArchive(const QString& destination, const QList<ZipSource>& sources,
+                     const ZipWriteOptions& options = {});
 
 // The temporary name an archive is built under: hidden, ending in ".part", and carrying this
 // computer's tag, so that the clean-up at start can tell its own leftovers from a file another

@@ -1,0 +1,236 @@
+#include "engine/lineagesweep.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <algorithm>
+
+#include "common/datetimetext.h"
+#include "engine/backup.h"
+#include "engine/cloudarchive.h"
+#include "engine/gameliststore.h"
+#include "engine/lineage.h"
+#include "engine/processmonitor.h"
+#include "engine/restore.h"
+#include "engine/unsyncedchanges.h"
+#include "platform/rawfiles.h"
+
+QString rsDivergenceCaption() { return QCoreApplication::translate("unitmain", "Partidas separadas"); }
+
+QString rsDivergence() {
+  return QCoreApplication::translate(
+      "unitmain",
+      "Las partidas guardadas de \"%1\" se han separado: este ordenador (%2) tiene la suya del %3, y el "
+      "ordenador %4 guardó el %5 otra que no parte de ella.\nElige con cuál quieres seguir. La otra no se "
+      "pierde: queda como copia de seguridad en la carpeta de la nube.");
+}
+QString rsKeepThisSave() {
+  return QCoreApplication::translate("unitmain", "Conservar la partida de este ordenador");
+}
+QString rsTakeOtherSave() { return QCoreApplication::translate("unitmain", "Tomar la partida del otro ordenador"); }
+QString rsDecideLater() { return QCoreApplication::translate("unitmain", "Decidir más tarde"); }
+
+namespace {
+struct Found {
+  TDateTime time;
+  QString name;
+  RArchiveRecord record;
+};
+
+QList<Found> RecordsOf(AppState& State, const RGameList& Game) {
+  QList<Found> found;
+  if (State.Config.CloudFolder.isEmpty()) return found;
+  for (const TDateTime time : Game.Backups) {
+    const QString name = GameArchiveName(Game, time);
+    if (const RArchiveRecord* r = State.Records.Record(State.Config.CloudFolder, name)) found.append({time, name, *r});
+  }
+  return found;
+}
+
+// Archives no other archive of the list descends from.
+QList<Found> Tips(const QList<Found>& Found_) {
+  QSet<QString> ancestors;
+  for (const Found& f : Found_)
+    for (const QString& id : f.record.Lineage) ancestors.insert(id);
+  QList<Found> tips;
+  for (const Found& f : Found_)
+    if (!ancestors.contains(f.record.Id)) tips.append(f);
+  return tips;
+}
+
+QString LocalTime(const QDateTime& Utc) { return DateTimeToStr(FromQDateTime(Utc.toLocalTime())); }
+
+// The entry of the game the question was about, if it is still the same game with the same match.
+qint32 SameGame(const AppState& State, qint32 Index, const RGameList& Asked) {
+  if (Index >= State.GameList.size()) return -1;
+  const RGameList& now = State.GameList[Index];
+  if (now.Process != Asked.Process || now.SaveFolder != Asked.SaveFolder ||
+      now.LastArchiveId != Asked.LastArchiveId)
+    return -1;
+  return Index;
+}
+
+bool SameGameAfterBackup(const AppState& State, qint32 Index, const RGameList& Asked) {
+  return Index < State.GameList.size() && State.GameList[Index].Process == Asked.Process &&
+         State.GameList[Index].SaveFolder == Asked.SaveFolder;
+}
+
+void AskDivergence(AppState& State, UserPrompts& Prompts, qint32 Index, const QList<Found>& All, const Found& Other) {
+  const RGameList game = State.GameList[Index];
+  const QString key = game.Process + u'|' + game.LastArchiveId + u'|' + Other.record.Id;
+  if (State.AskedDivergences.contains(key)) return;
+  State.AskedDivergences.insert(key);
+
+  // This computer's save: its newest change when it changed since the last backup, else the time
+  // of the archive it last matched.
+  QString thisTime = DateTimeToStrNever(game.LastSave);
+  for (const Found& f : All)
+    if (f.record.Id == game.LastArchiveId) thisTime = LocalTime(f.record.Time);
+  if (const auto changed = NewestUnsyncedChange(game.SaveFolder, game.LastSave)) thisTime = DateTimeToStr(*changed);
+  const QString text = rsDivergence().arg(game.Name, ComputerTag(State), thisTime, Other.record.Computer,
+                                          LocalTime(Other.record.Time));
+  const int choice = Prompts.AskChoice(rsDivergenceCaption(), text, {rsKeepThisSave(), rsTakeOtherSave(), rsDecideLater()},
+                                       2, 0);
+  // Timers went on while the question waited.
+  const qint32 i = SameGame(State, Index, game);
+  // Left for later (or closed): asked again at the next start, not at every sweep.
+  if (choice < 0 || choice > 1) return;
+  if (i < 0) {
+    State.AskedDivergences.remove(key);  // the game changed meanwhile: the answer no longer fits
+    return;
+  }
+  if (choice == 0) {
+    MergeIntoLineage(State.GameList[i], Other.record);
+    SaveGameList(State);
+    return;
+  }
+  if (IsProcessRunning(RunningProcessSet(), game.Process)) {
+    State.AskedDivergences.remove(key);  // asked again once the game has ended
+    return;
+  }
+  // This computer's save goes to the cloud folder first, as an archive of its own, so that both
+  // stay; when it is still the archive it last matched, that archive already holds it.
+  RArchiveRecord setAside;
+  if (QFileInfo(game.SaveFolder).isDir()) {
+    const std::optional<QString> digest = SaveFolderDigest(game.SaveFolder);
+    if (game.LastDigest.isEmpty() || !digest || *digest != game.LastDigest) {
+      BackupGame(State, i, Other.record.Id);
+      if (SameGameAfterBackup(State, i, game)) setAside.Id = State.GameList[i].LastArchiveId;
+    }
+  }
+  if (!SameGameAfterBackup(State, i, game)) return;
+  const qint32 backup = qint32(State.GameList[i].Backups.indexOf(Other.time));
+  if (backup < 0) return;
+  DoRestoreGame(State, i, backup);
+  // The saves set aside here become ancestors of this folder's next backup, so that other
+  // computers see them settled rather than as a branch of their own.
+  if (!SameGameAfterBackup(State, i, game) || State.GameList[i].LastArchiveId != Other.record.Id) return;
+  RArchiveRecord left;
+  left.Id = game.LastArchiveId;
+  left.Lineage = game.LastLineage;
+  if (!left.Id.isEmpty()) MergeIntoLineage(State.GameList[i], left);
+  if (!setAside.Id.isEmpty()) MergeIntoLineage(State.GameList[i], setAside);
+  SaveGameList(State);
+}
+}  // namespace
+
+QString CloudFolderStamp(const QString& CloudFolder) {
+  if (CloudFolder.isEmpty()) return QString();
+  platform::NodeInfo info;
+  std::string error;
+  if (!platform::Inspect(QFile::encodeName(CloudFolder).toStdString(), true, info, error) ||
+      info.type != platform::NodeType::Folder)
+    return QString();
+  return QString::number(info.modifiedSeconds) + u'.' + QString::number(info.modifiedNanoseconds);
+}
+
+bool SweepGameByLineage(AppState& State, UserPrompts& Prompts, qint32 GameIndex, const QString& FolderStamp) {
+  const RGameList game = State.GameList[GameIndex];
+  const QString signature =
+      FolderStamp.isEmpty() ? QString()
+                            : QStringList{FolderStamp, State.Config.CloudFolder, game.SaveFolder, game.LastArchiveId,
+                                          QString::number(game.LastLineage.size()), QString::number(game.Backups.size())}
+                                  .join(u'|');
+  if (!signature.isEmpty()) {
+    const auto settled = State.SettledGames.constFind(game.Process);
+    if (settled != State.SettledGames.constEnd() && settled->first == signature) return settled->second;
+  }
+  // Remembered only when nothing was asked or left for later in this sweep.
+  bool asked = false;
+  const auto remember = qScopeGuard([&] {
+    if (!signature.isEmpty() && !asked) State.SettledGames.insert(game.Process, {signature, true});
+  });
+  const QList<Found> all = RecordsOf(State, game);
+  if (all.isEmpty()) {
+    // Judged by stamps, which the sweep does itself each time.
+    if (!signature.isEmpty()) State.SettledGames.insert(game.Process, {signature, false});
+    asked = true;
+    return false;
+  }
+
+  QSet<QString> known(game.LastLineage.cbegin(), game.LastLineage.cend());
+  if (!game.LastArchiveId.isEmpty()) known.insert(game.LastArchiveId);
+  QSet<QString> present;
+  for (const Found& f : all) {
+    present.insert(f.record.Id);
+    for (const QString& id : f.record.Lineage) present.insert(id);
+  }
+  QList<Found> open;
+  for (const Found& f : Tips(all)) {
+    if (known.contains(f.record.Id)) continue;  // this folder holds it or came from it
+    // Set aside by a computer that took another archive in its place, which is here or held.
+    if (!f.record.YieldedTo.isEmpty() && (known.contains(f.record.YieldedTo) || present.contains(f.record.YieldedTo)))
+      continue;
+    open.append(f);
+  }
+  std::sort(open.begin(), open.end(), [](const Found& a, const Found& b) { return a.record.Time > b.record.Time; });
+
+  std::optional<QString> folderDigest;  // read only when needed: it reads every save file
+  bool digestRead = false;
+  for (const Found& f : open) {
+    bool same = !game.LastDigest.isEmpty() && f.record.Digest == game.LastDigest;
+    if (!same && game.LastArchiveId.isEmpty()) {
+      if (!digestRead) folderDigest = SaveFolderDigest(game.SaveFolder), digestRead = true;
+      same = folderDigest && *folderDigest == f.record.Digest;
+    }
+    if (same) {
+      // The same saves: nothing to ask; the next backup here descends from both.
+      if (SameGame(State, GameIndex, game) < 0) return true;
+      MergeIntoLineage(State.GameList[GameIndex], f.record);
+      SaveGameList(State);
+      return true;
+    }
+    if (State.DeclinedArchives.contains(f.name)) continue;
+    // Swapping the folder under a running game would lose what it writes next.
+    asked = true;
+    if (IsProcessRunning(RunningProcessSet(), game.Process)) return true;
+
+    bool newer;
+    if (!game.LastArchiveId.isEmpty()) {
+      newer = f.record.DescendsFrom(game.LastArchiveId);
+    } else {
+      if (!NewestUnsyncedChange(game.SaveFolder, game.LastSave) && f.time <= game.LastSave) {
+        asked = false;
+        continue;
+      }
+      newer = !NewestUnsyncedChange(game.SaveFolder, game.LastSave);
+    }
+    if (newer)
+      RestoreGame(State, Prompts, GameIndex, qint32(game.Backups.indexOf(f.time)));
+    else
+      AskDivergence(State, Prompts, GameIndex, all, f);
+    return true;
+  }
+  return true;
+}
+
+QSet<QString> BranchTips(AppState& State, const QStringList& Names) {
+  QList<Found> found;
+  if (!State.Config.CloudFolder.isEmpty())
+    for (const QString& name : Names)
+      if (const RArchiveRecord* r = State.Records.Record(State.Config.CloudFolder, name)) found.append({0.0, name, *r});
+  QSet<QString> names;
+  for (const Found& f : Tips(found)) names.insert(f.name);
+  return names;
+}
