@@ -5,6 +5,7 @@
 // it closed with OK.
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "engine/processnames.h"
@@ -37,6 +38,10 @@ class TFormAddGame : public QDialog {
   QString GameName() const;
   QString Process() const;  // the selected candidate; empty when none is selected
   QString SaveFolder() const;
+
+  // Why a folder cannot be the save folder (empty: it can); the wizard stays on the save-folder
+  // page while it is refused. Set by the main window; empty: every folder passes.
+  std::function<QString(const QString& Folder)> SaveFolderRefusal;
 
  public slots:
   void FormCreate();

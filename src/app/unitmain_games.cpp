@@ -8,6 +8,7 @@
 #include "app/updateservices.h"
 #include "engine/gamelistchanges.h"
 #include "engine/gameliststore.h"
+#include "engine/savefolderrules.h"
 #include "engine/updates.h"
 #include "widgets/modal.h"
 
@@ -19,6 +20,10 @@ void TFormMain::AddGame() {
     TUpdates(State, Prompts(), MainWindowUpdateServices()).CheckUpdateList();
 
   const auto wizard = std::make_unique<TFormAddGame>(this);  // destroyed on every path
+  // Read at the time of asking: the settings or the list may change while the wizard is open.
+  wizard->SaveFolderRefusal = [this](const QString& Folder) {
+    return ::SaveFolderRefusal(Folder, State.Config.CloudFolder, State.GameList);
+  };
   if (ExecModal(*wizard) != QDialog::Accepted) return;
   // The game joins the list only now, so a poll or sweep that ran meanwhile never saw half of it.
   AppendGame(State, wizard->GameName(), wizard->Process(), wizard->SaveFolder());
