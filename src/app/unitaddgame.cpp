@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "common/constants.h"
 #include "ui_unitaddgame.h"
 #include "widgets/folderchooser.h"
 #include "common/constants.h"
@@ -156,6 +157,14 @@ void TFormAddGame::BitBtnSaveFolderBrowseClick() {
 }
 
 void TFormAddGame::BitBtnNextSaveFolderClick() {
+  if (SaveFolderRefusal && !SaveFolderRefusal(SaveFolder()).isEmpty()) {
+    const QString folder = SaveFolder();
+    ShowLiveMessageBox(
+        this, QMessageBox::Warning, ProgramName, [this, folder] { return SaveFolderRefusal(folder); }, {rsOK},
+        0);
+    ui->LabeledEditSaveFolder->setFocus();
+    return;
+  }
   // Every time forward: an earlier edit of the name gives way to the candidate's name.
   ui->LabeledEditGameName->setText(ProposedGameName(Process()));
   ChangePage(ui->PanelGameName);

@@ -42,6 +42,10 @@ class TFormAddGame : public QDialog {
   // it), or an empty text.
   std::function<QString(const QString& Process)> ProcessRefusal;
 
+  // Why a folder cannot be the save folder (empty: it can); the wizard stays on the save-folder
+  // page while it is refused. Set by the main window; empty: every folder passes.
+  std::function<QString(const QString& Folder)> SaveFolderRefusal;
+
  public slots:
   void FormCreate();
   void TimerTimer();

@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include "app/pictures.h"
+#include "common/constants.h"
 #include "common/i18n.h"
 #include "common/languagecode.h"
 #include "common/tools.h"
@@ -121,6 +122,15 @@ void TFormConfig::SpinEditBackupsToKeepChange() { Modified = true; }
 
 void TFormConfig::BitBtnOkClick() {
   const int languageIndex = GetTag(ui->ScrollBox);
+  const QString folder = ui->LabeledEditCloudFolder->text();
+  if (Modified && CloudFolderRefusal && !CloudFolderRefusal(folder).isEmpty()) {
+    ui->PageControl->setCurrentWidget(ui->TabSheetCloudFolder);
+    ShowLiveMessageBox(
+        this, QMessageBox::Warning, ProgramName, [this, folder] { return CloudFolderRefusal(folder); },
+        {rsOK}, 0);
+    ui->LabeledEditCloudFolder->setFocus();
+    return;
+  }
   if (Modified || languageIndex != -1) {
     Config.CloudFolder = ui->LabeledEditCloudFolder->text();
     Config.AutoUpdate = ui->CheckBoxAutoUpdate->isChecked();
@@ -165,9 +175,11 @@ void TFormConfig::Retranslate() {
   ui->PageControl->setAccessibleName(windowTitle());
 }
 
-bool DoConfigDialog(QWidget* owner, RConfig& config, bool language, const std::function<bool()>& saveConfig) {
+bool DoConfigDialog(QWidget* owner, RConfig& config, bool language, const std::function<bool()>& saveConfig,
+                    const std::function<QString(const QString&)>& cloudFolderRefusal) {
   // Owned here rather than by the owner, so it goes on every path, an error from the save included.
   std::unique_ptr<TFormConfig> form = std::make_unique<TFormConfig>(config, owner);
+  form->CloudFolderRefusal = cloudFolderRefusal;
   if (language) form->ShowLanguagesPage();
   ExecModal(*form);  // closes at once as cancelled while the program's end is pending
   if (config.Modified && saveConfig) saveConfig();

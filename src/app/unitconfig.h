@@ -38,6 +38,10 @@ class TFormConfig : public QDialog {
   using FolderChooser = std::function<QString(QWidget* parent, const QString& startFolder)>;
   static void SetFolderChooser(FolderChooser chooser);
 
+  // Why a folder cannot be the cloud folder (empty: it can); OK keeps the dialog open while the
+  // typed folder is refused. Empty function: every folder passes.
+  std::function<QString(const QString& Folder)> CloudFolderRefusal;
+
  public slots:
   void FormCreate();
   void BitBtnCloudFolderBrowseClick();
@@ -69,4 +73,6 @@ class TFormConfig : public QDialog {
 // language is set, shown modally; when it changed the settings, saveConfig writes them. Returns
 // whether a cloud folder is set afterwards, whichever button closed the dialog. The dialog is
 // destroyed on every path, errors included.
-bool DoConfigDialog(QWidget* owner, RConfig& config, bool language, const std::function<bool()>& saveConfig);
+// cloudFolderRefusal: see TFormConfig::CloudFolderRefusal.
+bool DoConfigDialog(QWidget* owner, RConfig& config, bool language, const std::function<bool()>& saveConfig,
+                    const std::function<QString(const QString&)>& cloudFolderRefusal = {});

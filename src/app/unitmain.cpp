@@ -26,6 +26,7 @@
 #include "engine/configstore.h"
 #include "engine/gameliststore.h"
 #include "engine/interruptedwork.h"
+#include "engine/savefolderrules.h"
 #include "ui_unitmain.h"
 #include "widgets/guardedapplication.h"
 #include "widgets/modal.h"
@@ -274,10 +275,13 @@ void TFormMain::DoShutdown() {
 }
 
 void TFormMain::DoConfig(bool Language) {
-  DoConfigDialog(this, State.Config, Language, [this] {
-    SaveConfigOrRaise(State);
-    return true;
-  });
+  DoConfigDialog(
+      this, State.Config, Language,
+      [this] {
+        SaveConfigOrRaise(State);
+        return true;
+      },
+      [this](const QString& Folder) { return CloudFolderRefusal(Folder, State.GameList); });
 }
 
 void TFormMain::showEvent(QShowEvent* event) {

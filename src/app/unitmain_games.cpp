@@ -10,6 +10,7 @@
 #include "common/constants.h"
 #include "engine/gameliststore.h"
 #include "engine/processowners.h"
+#include "engine/savefolderrules.h"
 #include "engine/updates.h"
 #include "widgets/modal.h"
 
@@ -21,7 +22,11 @@ void TFormMain::AddGame() {
     TUpdates(State, Prompts(), MainWindowUpdateServices()).CheckUpdateList();
 
   const auto wizard = std::make_unique<TFormAddGame>(this);  // destroyed on every path
+  // Read at the time of asking: the settings or the list may change while the wizard is open.
   wizard->ProcessRefusal = [this](const QString& Process) { return ProcessTakenText(State.GameList, Process); };
+  wizard->SaveFolderRefusal = [this](const QString& Folder) {
+    return ::SaveFolderRefusal(Folder, State.Config.CloudFolder, State.GameList);
+  };
   if (ExecModal(*wizard) != QDialog::Accepted) return;
   // A game with that process may have arrived while the wizard was open (another dialog).
   if (const QString refusal = ProcessTakenText(State.GameList, wizard->Process()); !refusal.isEmpty()) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QStyle>
 
 #include "common/constants.h"
@@ -12,6 +13,7 @@
 #include "common/archivename.h"
 #include "engine/cloudarchive.h"
 #include "engine/processowners.h"
+#include "engine/savefolderrules.h"
 #include "ui_unitmanagegames.h"
 #include "widgets/mnemonic.h"
 #include "widgets/modal.h"
@@ -218,8 +220,18 @@ void TFormManageGames::BitBtnRestoreBackupClick() {
     delete entry;
     return;
   }
+  // Events go on while the folder is swapped. Nothing here may act on the game meanwhile (remove
+  // its row, restore or delete another archive, close with OK), and the row is found again after.
+  const QString index = row->text(cIndex);
+  setEnabled(false);
+  const auto enable = qScopeGuard([this] { setEnabled(true); });
   DoRestoreGame(game, backup);
-  row->setText(cLastSave, DateTimeToStrNever(State.GameList[game].LastSave));
+  for (int r = 0; r < ui->ListView->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* now = ui->ListView->topLevelItem(r);
+    const qint32 i = GameIndexOf(now);
+    if (now->text(cIndex) == index && i >= 0)
+      now->setText(cLastSave, DateTimeToStrNever(State.GameList[i].LastSave));
+  }
 }
 
 void TFormManageGames::BitBtnDeleteBackupClick() {
@@ -236,17 +248,39 @@ void TFormManageGames::BitBtnDeleteBackupClick() {
 }
 
 void TFormManageGames::BitBtnOkClick() {
+  // The rows become the list: no process name twice, and no folder that holds another's saves or
+  // the archives.
+  const QList<RGameRow> rows = Rows();
   QStringList names, processes;
   QList<bool> edited;
-  for (const RGameRow& row : Rows()) {
+  for (const RGameRow& row : rows) {
     names << row.Name;
     processes << row.Process;
-    edited << (row.Edited == QStringLiteral("Y"));
+    edited << (row.Edited == cMarked);
   }
   const QString clash = EditedProcessClash(names, processes, edited);
   if (!clash.isEmpty()) {
     ShowLiveMessageBox(this, QMessageBox::Warning, ProgramName, clash, {rsOK}, 0);
     return;  // the dialog stays open to change or cancel
+  }
+  const TGameList games = RebuildGameList(rows, State.GameList);
+  // The rows edited here first: the message then names the folder the user just typed.
+  QList<qsizetype> order;
+  for (qsizetype i = 0; i < rows.size(); ++i)
+    if (rows[i].Edited == cMarked) order.append(i);
+  for (qsizetype i = 0; i < rows.size(); ++i)
+    if (rows[i].Edited != cMarked) order.append(i);
+  for (const qsizetype i : std::as_const(order)) {
+    if (SaveFolderRefusal(games[i].SaveFolder, State.Config.CloudFolder, games, i).isEmpty()) continue;
+    ui->ListView->setCurrentItem(ui->ListView->topLevelItem(int(i)));
+    ShowLiveMessageBox(
+        this, QMessageBox::Warning, ProgramName,
+        [this, games, i] {
+          return SaveFolderRefusal(games[i].SaveFolder, State.Config.CloudFolder, games, i);
+        },
+        {rsOK}, 0);
+    ui->LabeledEditSaveFolder->setFocus();
+    return;
   }
   accept();
 }

@@ -16,6 +16,7 @@
 #include "engine/retention.h"
 #include "engine/safetysnapshots.h"
 #include "engine/savefiles.h"
+#include "engine/savefolderrules.h"
 #include "engine/zip/zipwriter.h"
 
 QString rsSaveFolderMissing() {
@@ -46,6 +47,7 @@ void BackupGame(AppState& State, qint32 GameIndex, const QString& YieldedTo) {
   // An unset save folder is a missing one, never the current folder that an empty path would name.
   if (game.SaveFolder.isEmpty() || !QFileInfo(game.SaveFolder).isDir())
     throw EFileError(rsSaveFolderMissing().arg(game.Name, game.SaveFolder));
+  CheckSaveFolderOrRaise(State.Config.CloudFolder, State.GameList, GameIndex);
 
   TDateTime time = BackupStamp(Now(), game.LastSave);
   const QString archive = CloudArchivePath(State.Config, game.Process, time);

@@ -9,6 +9,7 @@
 #include "common/archivename.h"
 #include "common/constants.h"
 #include "common/datetimetext.h"
+#include "common/errors.h"
 #include "engine/cloudarchive.h"
 #include "engine/lineagesweep.h"
 #include "engine/processmonitor.h"
@@ -131,6 +132,14 @@ void CheckCloudFolder(AppState& State, UserPrompts& Prompts) {
     if (State.DeclinedArchives.contains(GameArchiveName(game, game.Backups[newest]))) continue;
     // Swapping the folder under a running game would lose what it writes next.
     if (IsProcessRunning(RunningProcessSet(), game.Process)) continue;
-    RestoreGame(State, Prompts, qint32(i), newest);
+    // An archive that cannot be restored must not keep the games after it from being offered,
+    // nor come back with the same error at every sweep: it is passed over for the run.
+    const QString name = GameArchiveName(game, game.Backups[newest]);
+    try {
+      RestoreGame(State, Prompts, qint32(i), newest);
+    } catch (const SorvaneError& e) {
+      State.DeclinedArchives.insert(name);
+      Prompts.ShowError(ProgramName, e.Text());
+    }
   }
 }

@@ -35,6 +35,7 @@ QString rsArchiveInTheFuture();                    // "%1": the archive's file n
 // archive of its game), an archive declined earlier in this run, and any archive of a game whose
 // process runs on this computer (asked once it has ended). A sweep that starts while another is
 // still running (waiting for an answer), or while a backup or a restore runs (State.Working),
-// does nothing. Errors of a restore end the sweep at that
-// game.
+// does nothing. A restore that fails is shown (its text names the game and the archive) and its
+// archive is passed over for the rest of the run, like a declined one; the sweep goes on with the
+// next game.
 void CheckCloudFolder(AppState& State, UserPrompts& Prompts);

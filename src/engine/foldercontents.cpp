@@ -9,6 +9,8 @@
 
 #include "common/errors.h"
 #include "common/pathtools.h"
+#include "engine/folderswitch.h"
+#include "engine/restorereasons.h"
 #include "engine/swappart.h"
 #include "engine/teststeps.h"
 #include "platform/rawfiles.h"
@@ -30,19 +32,23 @@ QString rsLinkAroundFolder(const QByteArray& link, const QByteArray& folder) {
 // switch together or not at all.
 class Restore {
  public:
-  Restore(const QString& archive, const ZipProgress& progress) : archive_(archive), progress_(progress) {}
+  Restore(const QString& archive, const ZipProgress& progress, RestoreRecord* record)
+      : archive_(archive), progress_(progress), record_(record) {}
 
   QStringList Run(const QByteArray& folder) {
     try {
       Add(folder, {});
     } catch (const EFileError& e) {
       DiscardAll();
+      // Refused before anything was prepared: the folder has not been touched either.
+      if (parts_.empty()) throw EFileError(e.Text() + ' ' + rsFolderAsItWas(folder));
       throw EFileError(Unchanged(e.Text()));
     } catch (...) {
       DiscardAll();
       throw;
     }
     SwitchAll();
+    RecordFinished();
     return Finish();
   }
 
@@ -56,6 +62,7 @@ class Restore {
     part.Extract(archive_, parts_.size() == 1 ? progress_ : ZipProgress{},
                  [this](const QByteArray& link, const QByteArray& under) { Linked(link, under); });
     if (&part == parts_.front().get()) {
+      if (record_) part.journal.record = *record_;
       for (std::size_t i = 1; i < parts_.size(); ++i) part.journal.parts.append(parts_[i]->journal.work);
     } else {
       part.journal.group = parts_.front()->journal.work;
@@ -76,7 +83,6 @@ class Restore {
       if (folder.startsWith(target + '/') || target == "/")
         throw EFileError(rsLinkAroundFolder(link, folder));
     }
-    linked_ = true;
     Add(link, prefix);
   }
 
@@ -143,14 +149,25 @@ class Restore {
     for (std::size_t i = parts_.size(); i-- > 0;) parts_[i]->Discard();
   }
 
-  // A failure names the folder it met; with links, every other folder of the restore is named too.
+  // A failure after which every folder is as it was says so of each, and names the files where
+  // they belong, not in the work folders.
   QString Unchanged(QString text) const {
-    if (!linked_) return text;
-    for (const auto& part : parts_) {
-      const QByteArray& folder = part->journal.folder;
-      if (!text.contains('"' + ShownPath(folder) + '"')) text += ' ' + rsFolderAsItWas(folder);
-    }
+    for (const auto& part : parts_)
+      text = ReadableRestoreError(text, part->journal.work, part->journal.folder);
+    for (const auto& part : parts_) text += ' ' + rsFolderAsItWas(part->journal.folder);
     return text;
+  }
+
+  // A restore of one folder that carries a record says in its journal that it switched, so that the
+  // journal, kept until the record reaches the game list, is never taken for an unfinished one.
+  // Should that write fail, the journal still settles as finished: the swap itself shows it.
+  void RecordFinished() {
+    SwapPart& main = *parts_.front();
+    if (!record_ || parts_.size() > 1) return;
+    main.journal.committed = true;
+    QString ignored;
+    WriteJournal(main.journal, ignored);
+    ReachedStep("committed");
   }
 
   // The old copies go, the save folder's last: its journal, with the record that every part
@@ -165,6 +182,11 @@ class Restore {
       const bool last = part == order.back();
       if (last && !firstError.empty()) {
         warnings.append(rsOldCopyLeft(part->journal.folder, part->journal.work, firstError));
+      } else if (last && record_) {
+        // The journal stays with the record until ForgetRestoreRecord; only the copies go.
+        if (!part->RemoveTrees(error))
+          warnings.append(rsOldCopyLeft(part->journal.folder, part->journal.work, error));
+        record_->work = part->journal.work;
       } else if (!part->RemoveWork(error)) {
         warnings.append(rsOldCopyLeft(part->journal.folder, part->journal.work, error));
         if (firstError.empty()) firstError = error;
@@ -176,17 +198,22 @@ class Restore {
 
   QString archive_;
   ZipProgress progress_;
+  RestoreRecord* record_ = nullptr;
   std::vector<std::unique_ptr<SwapPart>> parts_;  // in the order they were begun: the save folder's first
-  bool linked_ = false;                           // a folder behind a link was taken into the restore
 };
 
 }  // namespace
 
-QStringList ReplaceFolderContents(const QString& Folder, const QString& Archive,
-                                  const ZipProgress& progress) {
+void ForgetRestoreRecord(const RestoreRecord& record) {
+  std::string ignored;  // what cannot go now, the next start settles again
+  if (!record.work.isEmpty()) folderswitch::RemoveWork(record.work, ignored);
+}
+
+QStringList ReplaceFolderContents(const QString& Folder, const QString& Archive, const ZipProgress& progress,
+                                  RestoreRecord* record) {
   if (Folder.isEmpty())
     throw EFileError(
         QCoreApplication::translate("unitmain", "El juego no tiene carpeta de partidas guardadas."));
-  return Restore(Archive, progress)
+  return Restore(Archive, progress, record)
       .Run(QFile::encodeName(QDir::cleanPath(QFileInfo(Folder).absoluteFilePath())));
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "engine/restorejournal.h"
 #include "engine/zip/zipprogress.h"
 
 // Replaces what a backup of Folder covers (see ListSaveFiles) by the contents of Archive, or
@@ -31,8 +32,15 @@
 // or, when even that failed, the text says where the old contents are and nothing was removed.
 // Returns warnings for a restore that was made but left something behind (an old copy could not
 // be removed: the next start tries again). progress follows the extraction of Folder's part.
+//
+// With a record, the save folder's journal carries it from before the switch on, and after a
+// restore that happened the journal stays (record->work names its folder) until the caller has
+// stored what the record says and calls ForgetRestoreRecord: a restore stopped in between is
+// finished at the next start together with its record.
 [[nodiscard]] QStringList ReplaceFolderContents(const QString& Folder, const QString& Archive,
-                                                const ZipProgress& progress = {});
+                                                const ZipProgress& progress = {},
+                                                RestoreRecord* record = nullptr);
+void ForgetRestoreRecord(const RestoreRecord& record);
 
 // Tests replace the move of single entries to make any one of them fail. The function gets the
 // source and target paths and returns whether it moved the entry. While set, folders are never

@@ -24,6 +24,7 @@ InterruptedFolder Settled(const RestoreJournal& j, SwapOutcome outcome, const st
 // A restore of one folder, as older versions left it too.
 InterruptedFolder SettleAlone(const RestoreJournal& j) {
   std::string why;
+  if (j.committed) return Settled(j, SwapOutcome::New, why);                   // what is left is the old copy
   if (folderswitch::IsExchanged(j)) return Settled(j, SwapOutcome::New, why);  // the rest is the old copy
   if (j.mode == Mode::Moves && j.phase == Phase::In)
     return Settled(j, folderswitch::MoveRestIn(j, why) ? SwapOutcome::New : SwapOutcome::Stuck, why);
@@ -51,6 +52,16 @@ bool RemoveWork(InterruptedFolder& f) {
   return false;
 }
 
+// The save folder's work goes, unless it holds a record of a finished restore still to be stored.
+void KeepOrRemove(InterruptedFolder& self, const RestoreJournal& j) {
+  self.record = j.record;
+  if (self.outcome == SwapOutcome::New && j.record.IsSet()) {
+    self.record.work = j.work;
+    return;
+  }
+  RemoveWork(self);
+}
+
 bool IsWorkFolder(const QByteArray& path) {
   return path.mid(path.lastIndexOf('/') + 1).startsWith(kRestoreWorkPrefix);
 }
@@ -74,7 +85,7 @@ QList<InterruptedFolder> SettleGroup(const RestoreJournal& main) {
     partsGone = part.outcome != SwapOutcome::Stuck && RemoveWork(part) && partsGone;
   // Finished, the save folder's journal keeps the record for the parts still to be done; undone,
   // a part's journal alone is undone again, so the record may go.
-  if (self.outcome != SwapOutcome::Stuck && (partsGone || !main.committed)) RemoveWork(self);
+  if (self.outcome != SwapOutcome::Stuck && (partsGone || !main.committed)) KeepOrRemove(self, main);
   parts.prepend(self);
   return parts;
 }
@@ -84,7 +95,7 @@ QList<InterruptedFolder> SettleGroup(const RestoreJournal& main) {
 QList<InterruptedFolder> FinishInterruptedRestore(const RestoreJournal& journal) {
   if (journal.group.isEmpty() && journal.parts.isEmpty()) {
     InterruptedFolder self = SettleAlone(journal);
-    if (self.outcome != SwapOutcome::Stuck) RemoveWork(self);
+    if (self.outcome != SwapOutcome::Stuck) KeepOrRemove(self, journal);
     return {self};
   }
   RestoreJournal main = journal;

@@ -28,9 +28,12 @@ struct InterruptedFolder {
   QByteArray folder, work;
   SwapOutcome outcome = SwapOutcome::Old;
   QString error;
+  // The save folder's: what its restore was to record. For a finished one, its work folder then
+  // stays (record.work) until the caller has stored it and calls ForgetRestoreRecord.
+  RestoreRecord record;
 };
 
 // Settles the restore that journal (read from a work folder) belongs to, every part of it, and
-// removes the work folders that are done with. Returns each folder of that restore, the save
-// folder first, with every work folder it looked at.
+// removes the work folders that are done with (but the one that holds a record to store). Returns each folder
+// of that restore, the save folder first, with every work folder it looked at.
 QList<InterruptedFolder> FinishInterruptedRestore(const RestoreJournal& journal);

@@ -9,12 +9,17 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <functional>
 
 #include "common/errors.h"
 #include "common/pathtools.h"
+#include "engine/foldercontents.h"
+#include "engine/gameliststore.h"
 #include "engine/interruptedswap.h"
 #include "engine/restorejournal.h"
+#include "engine/safetysnapshots.h"
 #include "engine/savefiles.h"
+#include "engine/savefolderrules.h"
 #include "platform/folderlisting.h"
 #include "platform/machinetag.h"
 #include "platform/rawfiles.h"
@@ -38,6 +43,20 @@ QString rsRestoreFinished(const QString& game, const QByteArray& folder) {
              "\"%2\" tiene el contenido de la copia restaurada.")
       .arg(game, ShownPath(folder));
 }
+QString rsRestoreFinishedFrom(const QString& game, const QString& archive, const QByteArray& folder) {
+  return QCoreApplication::translate(
+             "unitmain",
+             "La restauración de \"%1\" desde la copia \"%2\" se interrumpió al final y se ha "
+             "completado. La carpeta \"%3\" tiene el contenido de esa copia.")
+      .arg(game, archive, ShownPath(folder));
+}
+QString rsRestoreUndoneFrom(const QString& game, const QString& archive, const QByteArray& folder) {
+  return QCoreApplication::translate(
+             "unitmain",
+             "La restauración de \"%1\" desde la copia \"%2\" se interrumpió antes de terminar. La "
+             "carpeta \"%3\" queda como estaba antes de restaurar.")
+      .arg(game, archive, ShownPath(folder));
+}
 QString rsRestoreStuck(const QString& game, const QByteArray& folder, const QByteArray& work,
                        const QString& why) {
   return QCoreApplication::translate(
@@ -58,9 +77,12 @@ QString rsOldCopyFound(const QByteArray& path) {
 }
 
 using GameNames = QHash<QByteArray, QString>;  // real save folder -> game
+// Stores what a finished restore was to record; false when it could not (the record then stays
+// for the next start).
+using StoreRecord = std::function<bool(const QByteArray& folder, const RestoreRecord& record)>;
 
-void CleanUpBeside(const QByteArray& base, const GameNames& games, QSet<QByteArray>& settled,
-                   QStringList& notes) {
+void CleanUpBeside(const QByteArray& base, const GameNames& games, const StoreRecord& store,
+                   QSet<QByteArray>& settled, QStringList& notes) {
   std::vector<std::string> names;
   std::string error;
   if (!platform::ListNames(base.toStdString(), names, error)) return;
@@ -92,12 +114,18 @@ void CleanUpBeside(const QByteArray& base, const GameNames& games, QSet<QByteArr
         if (!f.error.isEmpty()) notes.append(rsCannotRemove(f.work, f.error));
         continue;
       }
+      const bool named = f.record.IsSet() && f.folder == restore.first().folder;
       switch (f.outcome) {
         case SwapOutcome::Old:
-          notes.append(rsRestoreUndone(game, f.folder));
+          notes.append(named ? rsRestoreUndoneFrom(game, f.record.archive, f.folder)
+                             : rsRestoreUndone(game, f.folder));
           break;
         case SwapOutcome::New:
-          notes.append(rsRestoreFinished(game, f.folder));
+          notes.append(named ? rsRestoreFinishedFrom(game, f.record.archive, f.folder)
+                             : rsRestoreFinished(game, f.folder));
+          // The journal goes only once the game list holds what the restore set.
+          if (!f.record.work.isEmpty() && (!store || store(f.folder, f.record)))
+            ForgetRestoreRecord(f.record);
           break;
         case SwapOutcome::Stuck:
           notes.append(rsRestoreStuck(game, f.folder, f.work, f.error));
@@ -135,7 +163,8 @@ QList<QByteArray> WorkPlaces(const QString& saveFolder, QByteArray& real) {
   return places;
 }
 
-QStringList CleanUp(const QList<QPair<QString, QString>>& games) {  // save folder, game name
+QStringList CleanUp(const QList<QPair<QString, QString>>& games,  // save folder, game name
+                    const StoreRecord& store = {}) {
   QStringList notes;
   GameNames names;
   QList<QByteArray> places;
@@ -147,7 +176,7 @@ QStringList CleanUp(const QList<QPair<QString, QString>>& games) {  // save fold
     names.insert(real, name);
   }
   QSet<QByteArray> settled;  // work folders already settled with the restore they belong to
-  for (const QByteArray& place : std::as_const(places)) CleanUpBeside(place, names, settled, notes);
+  for (const QByteArray& place : std::as_const(places)) CleanUpBeside(place, names, store, settled, notes);
   return notes;
 }
 
@@ -179,8 +208,28 @@ QStringList CleanUpCloudFolder(const QString& cloudFolder) {
   return notes;
 }
 
-QStringList CleanUpInterruptedWork(const AppState& State) {
+QStringList CleanUpInterruptedWork(AppState& State) {
   QList<QPair<QString, QString>> games;
   for (const RGameList& game : State.GameList) games.append({game.SaveFolder, game.Name});
-  return CleanUp(games) + CleanUpCloudFolder(State.Config.CloudFolder);
+  const StoreRecord store = [&State](const QByteArray& folder, const RestoreRecord& record) {
+    for (RGameList& game : State.GameList) {
+      if (game.Process != record.process || RealFolderPath(game.SaveFolder) != QFile::decodeName(folder))
+        continue;
+      const TDateTime before = game.LastSave;
+      game.LastSave = std::max(game.LastSave, record.time);
+      try {
+        SaveGameList(State);
+      } catch (const SorvaneError&) {
+        game.LastSave = before;
+        return false;
+      }
+      return true;
+    }
+    return true;  // the game has gone from the list: nothing is left to record
+  };
+  QStringList notes = CleanUp(games, store) + CleanUpCloudFolder(State.Config.CloudFolder);
+  // Restores stopped before they could prune leave safety copies beyond the limit, and copies
+  // cut short.
+  for (const RGameList& game : std::as_const(State.GameList)) PruneSafetySnapshots(game.Process);
+  return notes;
 }

@@ -10,8 +10,10 @@
 // games' save folders (from its journal), removes this computer's own work folders and
 // temporary archives that no running program of ours still writes, and returns a text for the
 // user for each thing that needs saying (which restore came out old or new, what could not be
-// removed, old copies of saves that an earlier version left behind and nothing may delete).
-QStringList CleanUpInterruptedWork(const AppState& State);
+// removed, old copies of saves that an earlier version left behind and nothing may delete). A
+// restore finished here also gets what it was to record (the game's LastSave, saved to the game
+// list) and is named with its archive. Safety copies beyond the limit, and copies cut short, go.
+QStringList CleanUpInterruptedWork(AppState& State);
 
 // The same for one save folder and one cloud folder (either may be empty).
 QStringList CleanUpSaveFolder(const QString& saveFolder, const QString& gameName);

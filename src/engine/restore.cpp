@@ -8,6 +8,7 @@
 #include "common/errors.h"
 #include "engine/archiverecord.h"
 #include "engine/cloudarchive.h"
+#include "engine/droppedentries.h"
 #include "engine/lineage.h"
 #include "engine/foldercontents.h"
 #include "engine/gameliststore.h"
@@ -15,6 +16,8 @@
 #include "engine/processmonitor.h"
 #include "engine/safetysnapshots.h"
 #include "engine/savefiles.h"
+#include "engine/savefolderrules.h"
+#include "engine/teststeps.h"
 #include "engine/unsyncedchanges.h"
 #include "engine/zip/zipreader.h"
 
@@ -52,11 +55,18 @@ const RGameList& gameAt(const AppState& State, qint32 GameIndex, qint32 BackupIn
 }
 
 // Whether restoring the archive would leave a save folder that holds files empty. An archive that
-// cannot be read says nothing here: the restore itself refuses it and says why.
+// cannot be read says nothing here: the restore itself refuses it and says why. One that holds
+// entries a restore would have to leave out is refused before the question (EFileError).
 bool WouldEmptyTheFolder(const QString& Archive, const QString& SaveFolder) {
+  QList<ZipEntry> entries;
   try {
-    if (!ListArchive(Archive).isEmpty()) return false;
-    return !ListSaveFiles(SaveFolder).isEmpty();
+    entries = ListArchive(Archive);
+  } catch (const SorvaneError&) {
+    return false;
+  }
+  RefuseDroppedEntries(Archive, entries);
+  try {
+    return entries.isEmpty() && !ListSaveFiles(SaveFolder).isEmpty();
   } catch (const SorvaneError&) {
     return false;
   }
@@ -66,13 +76,23 @@ bool WouldEmptyTheFolder(const QString& Archive, const QString& SaveFolder) {
 void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32 BackupIndex) {
   const RGameList asked = gameAt(State, GameIndex, BackupIndex);
   const TDateTime archive = asked.Backups[BackupIndex];
+  // A folder no restore may replace is not even asked about.
+  const QString refused =
+      SaveFolderRefusal(asked.SaveFolder, State.Config.CloudFolder, State.GameList, GameIndex);
+  if (!refused.isEmpty())
+    throw EFileError(rsRestoreFailed().arg(asked.Name, GameArchiveName(asked, archive), refused));
   QString question = RestoreQuestionText(asked.Name, archive, asked.LastSave);
   // Progress that only this computer holds: the question says so and "No" becomes the default.
   const std::optional<TDateTime> unsynced =
       NewestUnsyncedChange(asked.SaveFolder, HoldsUndoneRestore(asked.Process) ? 0.0 : asked.LastSave);
   if (unsynced) question += u'\n' + UnsyncedChangesText(asked.Name, *unsynced);
-  if (WouldEmptyTheFolder(GameArchivePath(State.Config, asked, archive), asked.SaveFolder))
-    question += u'\n' + rsRestoreEmptyArchive();
+  bool empties = false;
+  try {
+    empties = WouldEmptyTheFolder(GameArchivePath(State.Config, asked, archive), asked.SaveFolder);
+  } catch (const EFileError& e) {
+    throw EFileError(rsRestoreFailed().arg(asked.Name, GameArchiveName(asked, archive), e.Text()));
+  }
+  if (empties) question += u'\n' + rsRestoreEmptyArchive();
   const bool yes = unsynced ? Prompts.AskYesNoDefaultNo(rsRestoreCaption(), question)
                             : Prompts.AskYesNo(rsRestoreCaption(), question);
   if (!yes) {
@@ -90,23 +110,39 @@ void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32
   DoRestoreGame(State, GameIndex, BackupIndex);
 }
 
+QString rsRestoreFailed() {
+  return QCoreApplication::translate("unitmain",
+                                     "No se ha restaurado la copia de seguridad \"%2\" del juego \"%1\". %3");
+}
+
 void DoRestoreGame(AppState& State, qint32 GameIndex, qint32 BackupIndex) {
   const RGameList game = gameAt(State, GameIndex, BackupIndex);
   const TDateTime time = game.Backups[BackupIndex];
-  const QString archive = GameArchivePath(State.Config, game, time);
-  const std::optional<RArchiveRecord> record = ReadArchiveRecord(archive);
+  const std::optional<RArchiveRecord> provenance = ReadArchiveRecord(GameArchivePath(State.Config, game, time));
   QStringList warnings;
-  RunLongJob(State, sRestoring, [&](const ZipProgress& progress) {
-    warnings = ReplaceSaveFolderSafely(game, archive, progress);
-  });
+  // Kept in the restore's journal until the game list holds it: a restore stopped after the swap
+  // is finished at the next start with its LastSave.
+  RestoreRecord record{game.Process, GameArchiveName(game, time), time, {}};
+  try {
+    CheckSaveFolderOrRaise(State.Config.CloudFolder, State.GameList, GameIndex);
+    const QString archive = GameArchivePath(State.Config, game, time);
+    RunLongJob(State, sRestoring, [&](const ZipProgress& progress) {
+      warnings = ReplaceSaveFolderSafely(game, archive, progress, &record);
+    });
+  } catch (const EFileError& e) {
+    // Whoever shows it (the sweep, the manage-games dialog) names no game or archive of its own.
+    throw EFileError(rsRestoreFailed().arg(game.Name, GameArchiveName(game, time), e.Text()));
+  }
   // Events went on while the folder was swapped: the game is looked up again.
   const qint32 i = GameAfterJob(State, GameIndex, game);
   if (i >= 0) {
     RGameList& restored = State.GameList[i];
     restored.LastSave = std::max(restored.LastSave, time);
-    RecordLastMatch(restored, record);
+    RecordLastMatch(restored, provenance);
+    ReachedStep("restore-done");
     SaveGameList(State);
   }
+  ForgetRestoreRecord(record);
   // The restore is made and recorded; what it left behind is still worth an error box.
   if (!warnings.isEmpty()) throw EFileError(warnings.join(u'\n'));
 }

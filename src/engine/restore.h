@@ -25,10 +25,13 @@ QString RestoreQuestionText(const QString& GameName, TDateTime ArchiveTime, TDat
 // archive never overwrites newer local saves, and a running game's folder is never swapped.
 void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32 BackupIndex);
 
+// "%1": the game, "%2": the archive's file name, "%3": why, which says what became of the folder.
+QString rsRestoreFailed();
+
 // Replaces the save folder's contents by the archive's through ReplaceSaveFolderSafely (a safety
 // copy first; on any failure the folder is left exactly as it was and EFileError is thrown), as a
 // long job (RunLongJob). Only a completed restore records the archive's time in LastSave (never
 // moving it back: a later backup must still be stamped after every state this computer has held)
 // and saves the game list. A restore that was made but left its old copy behind is recorded and
-// then reported with EFileError.
+// then reported with EFileError. A failure comes as EFileError (rsRestoreFailed).
 void DoRestoreGame(AppState& State, qint32 GameIndex, qint32 BackupIndex);

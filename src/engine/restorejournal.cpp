@@ -32,6 +32,11 @@ bool WriteJournal(const RestoreJournal& j, QString& error) {
   if (!j.group.isEmpty()) Put(text, "group", j.group);
   for (const QByteArray& w : j.parts) Put(text, "part", w);
   if (j.committed) Put(text, "committed", "yes");
+  if (j.record.IsSet()) {
+    Put(text, "process", j.record.process.toUtf8());
+    Put(text, "archive", j.record.archive.toUtf8());
+    Put(text, "time", QByteArray::number(j.record.time, 'g', 17));
+  }
   text += kEnd;
   text += '\n';
 
@@ -98,6 +103,12 @@ bool ReadJournal(const QByteArray& work, RestoreJournal& j) {
       j.parts.append(value);
     } else if (key == "committed") {
       j.committed = value == "yes";
+    } else if (key == "process") {
+      j.record.process = QString::fromUtf8(value);
+    } else if (key == "archive") {
+      j.record.archive = QString::fromUtf8(value);
+    } else if (key == "time") {
+      j.record.time = value.toDouble();
     }
   }
   return ended && !j.folder.isEmpty();

@@ -11,6 +11,17 @@
 #include <QList>
 #include <QString>
 
+// What a restore sets once the save folder holds the archive: the game's LastSave. It travels in
+// the save folder's journal from before the switch until the game list holds it, so that a
+// restore finished at the next start is recorded there too.
+struct RestoreRecord {
+  QString process;    // the game's process name
+  QString archive;    // the archive's file name
+  double time = 0.0;  // its date-time, LastSave's new value
+  QByteArray work;    // set by the restore: the work folder whose journal holds the record
+  bool IsSet() const { return !process.isEmpty(); }
+};
+
 struct RestoreJournal {
   enum class Mode { Exchange, Moves };
   // Exchange: the new tree and the save folder are swapped in one step. Moves: their entries are
@@ -29,6 +40,7 @@ struct RestoreJournal {
   QByteArray group;                      // a linked folder's part: the main part's work folder
   QList<QByteArray> parts;               // the main part: the work folders of the other parts
   bool committed = false;                // the main part: every part had switched
+  RestoreRecord record;                  // the main part: what to record once finished
 
   QByteArray NewTree() const { return work + "/new"; }
   QByteArray OldTree() const { return work + "/old"; }

@@ -47,13 +47,15 @@ qint64 NextCopyTime() {
   return newest ? std::max(now, newest->Utc + 1) : now;
 }
 
-void RemoveOldCopies(const QString& Process) {
+}  // namespace
+
+void PruneSafetySnapshots(const QString& Process) {
+  if (Process.isEmpty() || SafetySnapshotsFolder().isEmpty()) return;
   const QList<TSafetySnapshot> copies = ListSafetySnapshots(Process);
   for (qsizetype i = 0; i + SafetySnapshotsPerGame < copies.size(); ++i) QFile::remove(copies[i].Path);
   // Copies cut short by a crash, by the cloud folder's own rule: this computer's, no longer written.
   CleanUpCloudFolder(SafetySnapshotFolderOf(Process));
 }
-}  // namespace
 
 QString SafetySnapshotsFolder() {
   const QString state = QString::fromStdString(platform::StateHomeFolder());
@@ -129,17 +131,18 @@ void SetHoldsUndoneRestore(const QString& Process, bool holds) {
   if (mark.open(QIODevice::WriteOnly)) mark.close();
 }
 
-QStringList ReplaceSaveFolderSafely(const RGameList& Game, const QString& Archive, const ZipProgress& progress) {
+QStringList ReplaceSaveFolderSafely(const RGameList& Game, const QString& Archive,
+                                    const ZipProgress& progress, RestoreRecord* record) {
   const QString copy = TakeSafetySnapshot(Game);
   QStringList warnings;
   try {
-    warnings = ReplaceFolderContents(Game.SaveFolder, Archive, progress);
+    warnings = ReplaceFolderContents(Game.SaveFolder, Archive, progress, record);
   } catch (...) {
     // The folder is as it was: a copy of it would only hide the copy of the last real restore.
     QFile::remove(copy);
     throw;
   }
-  RemoveOldCopies(Game.Process);
+  PruneSafetySnapshots(Game.Process);
   SetHoldsUndoneRestore(Game.Process, false);
   return warnings;
 }

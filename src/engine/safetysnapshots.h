@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "common/datetime.h"
+#include "engine/restorejournal.h"
 #include "engine/rgamelist.h"
 #include "engine/zip/zipprogress.h"
 
@@ -33,6 +34,10 @@ QList<TSafetySnapshot> ListSafetySnapshots(const QString& Process);
 // The newest copy of all games (the one taken last); nullopt when there is none.
 std::optional<TSafetySnapshot> NewestSafetySnapshot();
 
+// Removes the game's copies beyond the newest SafetySnapshotsPerGame, and this computer's copies
+// that were cut short (no program of ours still writes them).
+void PruneSafetySnapshots(const QString& Process);
+
 // "%1": the game's name, "%2": why the copy could not be written.
 QString rsSafetySnapshotFailed();
 
@@ -54,5 +59,7 @@ void SetHoldsUndoneRestore(const QString& Process, bool holds);
 // After a successful replacement, copies of the game beyond the newest SafetySnapshotsPerGame
 // are removed and the undo mark is cleared. Returns ReplaceFolderContents's warnings. File work
 // only (no AppState), so that it can run as a long job; progress follows the extraction.
+// record: see ReplaceFolderContents.
 [[nodiscard]] QStringList ReplaceSaveFolderSafely(const RGameList& Game, const QString& Archive,
-                                                  const ZipProgress& progress = {});
+                                                  const ZipProgress& progress = {},
+                                                  RestoreRecord* record = nullptr);

@@ -6,6 +6,7 @@
 
 #include "common/errors.h"
 #include "common/pathtools.h"
+#include "engine/droppedentries.h"
 #include "engine/folderswitch.h"
 #include "engine/savefiles.h"
 #include "engine/teststeps.h"
@@ -31,9 +32,9 @@ QString rsCannotMakeWorkFolder(const QByteArray& where, const std::string& reaso
       .arg(ShownPath(where), FromSystem(reason));
 }
 QString rsCannotMove(const QByteArray& path, const std::string& reason, const QByteArray& folder) {
-  return QCoreApplication::translate("unitmain",
-                                     "No se puede mover \"%1\" (%2); la carpeta \"%3\" queda como estaba.")
-      .arg(ShownPath(path), FromSystem(reason), ShownPath(folder));
+  Q_UNUSED(folder);  // the restore says what became of each folder
+  return QCoreApplication::translate("unitmain", "No se puede mover \"%1\" (%2).")
+      .arg(ShownPath(path), FromSystem(reason));
 }
 
 QByteArray ParentOf(const QByteArray& path) {
@@ -68,8 +69,7 @@ void RemoveCreated(QList<QByteArray>& created) {
 }  // namespace
 
 QString rsCannotPrepare(const QByteArray& folder, const std::string& reason) {
-  return QCoreApplication::translate("unitmain",
-                                     "No se puede restaurar \"%1\": %2; la carpeta queda como estaba.")
+  return QCoreApplication::translate("unitmain", "No se puede restaurar \"%1\": %2.")
       .arg(ShownPath(folder), FromSystem(reason));
 }
 
@@ -131,6 +131,9 @@ void SwapPart::Extract(const QString& archive, const ZipProgress& progress, cons
   std::string error;
   if (!platform::MakeFolder(S(journal.NewTree()), error))
     throw EFileError(rsCannotMakeWorkFolder(journal.work, error));
+  // Nothing of the archive may be left out without a word: the whole archive is judged once, by
+  // the save folder's part.
+  if (prefix_.isEmpty()) RefuseDroppedEntries(archive, ListArchive(archive));
   ZipExtractOptions options;
   options.progress = progress;
   ExtractAll(archive, journal.NewTree(), prefix_, options);
@@ -269,3 +272,8 @@ void SwapPart::Discard() {
 }
 
 bool SwapPart::RemoveWork(std::string& error) const { return folderswitch::RemoveWork(journal.work, error); }
+
+bool SwapPart::RemoveTrees(std::string& error) const {
+  return platform::RemoveTree(S(journal.OldTree()), error) &&
+         platform::RemoveTree(S(journal.NewTree()), error);
+}

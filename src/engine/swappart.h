@@ -42,6 +42,8 @@ class SwapPart {
 
   // Removes the old copy after a restore that happened.
   bool RemoveWork(std::string& error) const;
+  // The same, but the journal stays.
+  bool RemoveTrees(std::string& error) const;
 
   RestoreJournal journal;
 

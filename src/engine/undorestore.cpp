@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "engine/longjob.h"
 #include "engine/processmonitor.h"
+#include "engine/savefolderrules.h"
 
 QString rsUndoRestoreCaption() {
   return QCoreApplication::translate("unitmain", "Deshacer la última restauración");
@@ -54,6 +55,7 @@ void UndoLastRestore(AppState& State, UserPrompts& Prompts) {
     Prompts.ShowMessage(rsUndoRestoreCaption(), rsUndoRestoreRunning().arg(game.Name), TMsgKind::Warning);
     return;
   }
+  CheckSaveFolderOrRaise(State.Config.CloudFolder, State.GameList, now->GameIndex);
   const QString snapshot = now->Snapshot.Path;
   QStringList warnings;
   RunLongJob(State, sRestoring, [&](const ZipProgress& progress) {

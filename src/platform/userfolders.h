@@ -1,6 +1,7 @@
 #pragma once
 // The current user's folders. Paths come without a trailing "/"; empty when none can be found.
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -24,5 +25,12 @@ std::string TempFolder();
 // XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs ("$HOME/..." or an absolute path), else
 // HomeFolder() + "/Desktop".
 std::string DesktopFolder();
+
+// The folders a user keeps their own files in, which no program may take over: the XDG user
+// folders (desktop, documents, downloads, music, pictures, public, templates, videos) as
+// user-dirs.dirs sets them and, for each, its usual English name below HomeFolder(); and the XDG
+// base folders ($XDG_CONFIG_HOME, $XDG_DATA_HOME, $XDG_STATE_HOME, $XDG_CACHE_HOME or their
+// defaults). Paths as configured, links not resolved; duplicates possible.
+std::vector<std::string> UserDataFolders();
 
 }  // namespace platform

@@ -199,11 +199,25 @@ TEST_F(EngineWindowTest, AFailedStartUpStepIsShownAndTheStartUpStillReachesARunn
     c.arrange(home + "/work/Sorvane.ini");
     errors.clear();
     bool answered = false, faded = false;
-    AnswerNextModal([&](QWidget* w) { answered = ClickButton(w, c.answer); });
+    const bool restore = c.answer == "Sí";
+    QString shown;  // a failed restore is shown by the sweep itself, naming the archive
+    AnswerNextModal([&](QWidget* w) {
+      answered = ClickButton(w, c.answer);
+      if (restore)
+        AnswerNextModal([&](QWidget* box) {
+          if (auto* b = qobject_cast<QMessageBox*>(box)) shown = b->text();
+          ClickButton(box, "Aceptar");
+        });
+    });
     form = new TFormMain({"/IgnoreBadExePath"}, [&] { faded = true; });
 
     EXPECT_TRUE(answered);
-    EXPECT_EQ(errors.size(), 1) << errors.join("; ").toStdString();
+    if (restore) {
+      EXPECT_TRUE(shown.contains(BackupFileName(exe, EncodeDateTime({2024, 1, 15, 12, 30})))) << shown.toStdString();
+      EXPECT_EQ(errors.size(), 0) << errors.join("; ").toStdString();
+    } else {
+      EXPECT_EQ(errors.size(), 1) << errors.join("; ").toStdString();
+    }
     EXPECT_TRUE(form->TimerProcesses->Enabled());
     EXPECT_TRUE(form->TimerCloud->Enabled());
     EXPECT_EQ(form->State.GameList.size(), 1);

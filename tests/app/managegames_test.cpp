@@ -5,17 +5,22 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <atomic>
+#include <thread>
 
 #include "app/unitgametemplates.h"
 #include "app/unitmanagegames.h"
 #include "common/archivename.h"
 #include "engine/backup.h"
 #include "engine/gameliststore.h"
+#include "engine/longjob.h"
 #include "gamewindowstest.h"
 #include "ui_unitgametemplates.h"
 #include "ui_unitmanagegames.h"
@@ -117,8 +122,8 @@ TEST_F(ManageGamesTest, RemovingTheMiddleGameTakesEffectOnOkOnly) {
       // Nothing is left to act on the removed game.
       EXPECT_TRUE(ui->ListView->selectedItems().isEmpty());
       EXPECT_FALSE(ui->PanelGameDetails->isVisible());
-      // A backup made by the engine meanwhile.
-      main->State.GameList[2].LastSave = At(21, 45);
+      // A backup made by the engine meanwhile; each pass a later one than the row shows.
+      main->State.GameList[2].LastSave = At(21, ok ? 50 : 45);
       Click(ok ? ui->BitBtnOk : ui->BitBtnCancel);
     }));
     if (!ok) {
@@ -132,7 +137,7 @@ TEST_F(ManageGamesTest, RemovingTheMiddleGameTakesEffectOnOkOnly) {
   ASSERT_EQ(reloaded.GameList.size(), 2);
   EXPECT_EQ(reloaded.GameList[0].Name, "Uno");
   EXPECT_EQ(reloaded.GameList[1].Name, "Tres");
-  EXPECT_EQ(reloaded.GameList[1].LastSave, At(21, 45));
+  EXPECT_EQ(reloaded.GameList[1].LastSave, At(21, 50));
   EXPECT_EQ(reloaded.GameList[0].LastSave, 0.0);
   EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
@@ -232,6 +237,57 @@ TEST_F(ManageGamesTest, RestoringTakesExactlyOneBackupAndReplacesTheSaveFolder) 
   EXPECT_EQ(TempEnv::ReadFile(Save(0) + "/slot.sav"), "Uno");
   EXPECT_FALSE(QFileInfo::exists(Save(0) + "/new.sav"));
   EXPECT_EQ(main->State.GameList[0].LastSave, At(11, 0));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+// While the restore runs, events go on: nothing of the dialog may act on the game meanwhile, and
+// the row it restored is found again afterwards.
+TEST_F(ManageGamesTest, NothingCanRemoveTheGameWhileItsRestoreRuns) {
+  StartMain();
+  BackUpAt(0, At(10, 0));
+  TempEnv::WriteFile(Save(0) + "/slot.sav", "live");
+  main->CheckCloudFolder();
+  std::atomic<bool> release{false};
+  SetLongJobGateForTesting([&] {
+    while (!release.load()) std::this_thread::yield();
+  });
+  const auto ungate = qScopeGuard([&] {
+    release = true;
+    SetLongJobGateForTesting({});
+  });
+
+  ASSERT_TRUE(Manage([&](TFormManageGames& d) {
+    auto* ui = d.form();
+    ClickRow(ui->ListView, 0);
+    ClickEntry(ui->ListBoxBackups, 0);
+    int removalsAsked = 0;
+    // Acts once the restore has begun: as a user would, "Borrar" then "Sí", and OK.
+    auto* during = new QTimer(&d);
+    QObject::connect(during, &QTimer::timeout, [&, during] {
+      if (!main->State.Working) return;
+      during->stop();
+      for (QPushButton* button : {ui->BitBtnDelete, ui->BitBtnDeleteBackup}) {
+        QPointer<QTimer> yes = Answer(&d, "Sí");
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (yes && yes->isActive())
+          delete yes;
+        else
+          ++removalsAsked;
+      }
+      QTest::mouseClick(ui->BitBtnOk, Qt::LeftButton);
+      release = true;
+    });
+    during->start(5);
+    Answer(&d, "Sí");
+    Click(ui->BitBtnRestoreBackup);
+    EXPECT_EQ(removalsAsked, 0);
+    EXPECT_EQ(ui->ListView->topLevelItemCount(), 3);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(ui->ListView->topLevelItem(0)->text(2), DateTimeToStr(At(10, 0)));
+    Click(ui->BitBtnCancel);
+  }));
+  EXPECT_EQ(TempEnv::ReadFile(Save(0) + "/slot.sav"), "Uno");
+  EXPECT_TRUE(QFileInfo::exists(Archive("uno.exe", At(10, 0))));
   EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
 

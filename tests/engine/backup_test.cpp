@@ -170,10 +170,11 @@ TEST_F(BackupTest, AMissingSaveFolderFailsAndRecordsNothing) {
 TEST_F(BackupTest, OddProcessNamesComeBackFromTheSweepUnchanged) {
   const QString names[] = {"my-game (2) [v1.0]-99.exe", "2401151230", "a(b)c).exe", "Jeu été ゲーム.exe"};
   Computer other(env.Path("other"), cloud);
-  QDir().mkpath(save);
-  for (const QString& name : names) {
-    pc.AddGame(name, name, save);
-    other.AddGame(name, name, save);
+  for (const QString& name : names) {  // one save folder each: no two games may share one
+    const QString folder = save + u'/' + QString::number(pc.State.GameList.size());
+    QDir().mkpath(folder);
+    pc.AddGame(name, name, folder);
+    other.AddGame(name, name, folder);
   }
   for (qint32 i = 0; i < pc.State.GameList.size(); ++i) BackupGame(pc.State, i);
 

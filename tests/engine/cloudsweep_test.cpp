@@ -120,6 +120,61 @@ TEST_F(SweepTest, ADeclinedArchiveIsNotAskedAboutAgainButANewerOneIs) {
   EXPECT_TRUE(prompts.asked[2].text.contains("\"B\""));
 }
 
+// One archive that cannot be restored must not block the games after it, nor come back with the
+// same error at every sweep.
+TEST_F(SweepTest, AFailedRestoreIsReportedOnceWithGameAndArchiveAndTheSweepGoesOn) {
+  const QString broken = "SVA-a.exe(2401151230).zip";
+  struct Case {
+    const char* what;
+    QByteArray archive;
+  } cases[] = {
+      {"a folder and a file of one name", MakeZip({{"a/", ""}, {"a", "file"}})},
+      {"damaged", "PK not an archive"},
+      {"a file where a folder must go", MakeZip({{"a", "file"}, {"a/b", "below"}})},
+  };
+  for (const Case& c : cases) {
+    TempEnv local;
+    Computer pc2(local.Path("data"), local.Path("cloud"));
+    TempEnv::WriteFile(local.Path("sa/slot.sav"), "kept");
+    pc2.AddGame("Alfa", "a.exe", local.Path("sa"));
+    pc2.AddGame("Beta", "b.exe", local.Path("sb"));
+    TempEnv::WriteFile(local.Path("cloud/") + broken, c.archive);
+    TempEnv::WriteFile(local.Path("cloud/SVA-b.exe(2401151230).zip"), MakeZip({{"b.sav", "restored"}}));
+    ScriptedPrompts yes;
+    yes.answer = [](const QString&, const QString&) { return true; };
+    for (int sweep = 0; sweep < 3; ++sweep) CheckCloudFolder(pc2.State, yes);
+    // Asked about once at most (an archive that cannot be read is found out only by the restore),
+    // and the game after it is asked about all the same.
+    ASSERT_FALSE(yes.asked.isEmpty()) << c.what;
+    EXPECT_LE(yes.asked.size(), 2) << c.what;
+    EXPECT_TRUE(yes.asked.last().text.contains("\"Beta\"")) << c.what;
+    ASSERT_EQ(yes.messages.size(), 1) << c.what;
+    EXPECT_TRUE(yes.messages[0].contains("\"Alfa\"") && yes.messages[0].contains(broken))
+        << yes.messages[0].toStdString();
+    EXPECT_EQ(TempEnv::ReadFile(local.Path("sa/slot.sav")), "kept") << c.what;
+    EXPECT_EQ(pc2.State.GameList[0].LastSave, 0.0) << c.what;
+    EXPECT_EQ(TempEnv::ReadFile(local.Path("sb/b.sav")), "restored") << c.what;
+  }
+}
+
+// The question's own event loop lets the sweep timer fire: that sweep must neither stack a second
+// question on the first nor file the archives again.
+TEST_F(SweepTest, ASweepThatStartsWhileAQuestionWaitsDoesNothing) {
+  pc.AddGame("A", "a.exe", env.Path("sa"));
+  Put("SVA-a.exe(2401151230).zip");
+  int questions = 0;
+  prompts.answer = [&](const QString&, const QString&) {
+    if (++questions == 1) {
+      Put("SVA-a.exe(2401161000).zip");  // arrives while the question waits
+      CheckCloudFolder(pc.State, prompts);
+    }
+    return false;
+  };
+  CheckCloudFolder(pc.State, prompts);
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(pc.State.GameList[0].Backups, QList<TDateTime>{At(2024, 1, 15, 12, 30)});
+}
+
 TEST_F(SweepTest, AnArchiveNamedInOtherLetterCaseIsRestoredFromTheFileFound) {
   const QString save = env.Path("saves");
   TempEnv::WriteFile(save + "/slot.sav", "old");

@@ -98,7 +98,7 @@ QByteArray MakeZip(const QList<TestZipEntry>& entries) {
     put16(central, 0);
     put16(central, 0);
     put16(central, 0);
-    put32(central, (e.madeBy >> 8) == 3 ? 0100644u << 16 : 0u);
+    put32(central, (e.madeBy >> 8) == 3 ? e.unixMode << 16 : 0u);
     put32(central, offset);
     central += name;
   }

@@ -57,6 +57,7 @@ struct TestZipEntry {
   QByteArray rawName;       // when set, the name's bytes as stored (name is then ignored)
   quint16 madeBy = 0x031E;  // "version made by": host in the high byte (3 Unix, 0 DOS, 11 NTFS)
   bool utf8 = true;         // the UTF-8 flag
+  quint32 unixMode = 0100644;  // type and permissions, for archives made on Unix (0120777: a link)
 };
 QByteArray MakeZip(const QList<TestZipEntry>& entries);
 

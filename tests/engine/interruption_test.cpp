@@ -10,7 +10,9 @@
 #include <QSet>
 
 #include "engine/enginetestsupport.h"
+#include "engine/gameliststore.h"
 #include "engine/interruptedwork.h"
+#include "engine/safetysnapshots.h"
 #include "engine/zip/zipwriter.h"
 #include "platform/rawfiles.h"
 #include "ziptools.h"
@@ -221,6 +223,76 @@ TEST_F(InterruptionTest, ARestoreThroughLinksKilledAtAnyStepLeavesAllItsFoldersO
     for (const char* step : {"part-switched", "committed", "old-copy-removed"})
       EXPECT_TRUE(seen.contains(step)) << mode << ": never killed at " << step;
   }
+}
+
+// The program's own restore, killed at every step. The next start must leave the folder wholly
+// old or wholly new; a new one must also be recorded (LastSave, so that the same archive is not
+// offered again with a false warning) and named with its archive. However often it was killed,
+// the safety copies stay within their limit and none cut short is left.
+TEST_F(InterruptionTest, AGameRestoreKilledAnywhereIsRecordedAtTheNextStartAndItsCopiesStayBounded) {
+  const QString data = env.Path("data"), cloud = env.Path("cloud"), save = env.Path("saves/Zelda");
+  const QString name = "SVA-zelda.exe(2401161000).zip";
+  const TDateTime time = At(2024, 1, 16, 10, 0);
+  QDir().mkpath(cloud);
+  ASSERT_TRUE(QFile::copy(archive, cloud + "/" + name));
+  const auto writeList = [&] {
+    AppState s;
+    s.Config.DataFolder = data;
+    s.GameList.append(RGameList{"Zelda", "zelda.exe", save});
+    SaveGameList(s);
+  };
+  const auto nextStart = [&](QString& notes) {
+    AppState s;
+    s.Config.DataFolder = data;
+    s.Config.CloudFolder = cloud;
+    LoadGameList(s);
+    notes = CleanUpInterruptedWork(s).join('\n');
+    AppState reread;
+    reread.Config.DataFolder = data;
+    LoadGameList(reread);
+    return reread.GameList.value(0).LastSave;
+  };
+
+  // Copies that runs killed before this one left behind.
+  for (int i = 0; i < SafetySnapshotsPerGame + 3; ++i)
+    TempEnv::WriteFile(
+        SafetySnapshotFolderOf("zelda.exe") + QString("/20200101-000000-%1.zip").arg(i, 3, 10, QChar('0')),
+        "an old copy");
+  MakeOldSaves(save);
+  const auto oldState = SnapshotFolder(save);
+  bool finished = false;
+  int finishedAtStart = 0;
+  QMap<QString, QByteArray> newState;
+  for (int step = 0; step < 80 && !finished; ++step) {
+    MakeOldSaves(save);
+    writeList();
+    const WorkerRun run = RunWorker({"game-restore", data, cloud, QString::number(step)});
+    QString notes;
+    const TDateTime lastSave = nextStart(notes);
+    const auto now = SnapshotFolder(save);
+    if (!run.killed) {
+      ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+      EXPECT_EQ(lastSave, time);
+      finished = true;
+    } else if (now == oldState) {
+      EXPECT_EQ(lastSave, 0.0) << "step " << step;
+      EXPECT_FALSE(notes.contains("completado")) << "step " << step;
+    } else {
+      ++finishedAtStart;
+      EXPECT_TRUE(now.contains("extra.sav") && !now.contains("only-here.txt"))
+          << "step " << step << ": " << Text(now).toStdString();
+      EXPECT_EQ(lastSave, time) << "step " << step << "\n" << run.output.toStdString();
+      EXPECT_TRUE(notes.contains(name) && notes.contains("se ha completado")) << notes.toStdString();
+    }
+    EXPECT_EQ(WorkLeftIn(save), QStringList{}) << "step " << step;
+    EXPECT_EQ(WorkLeftIn(QFileInfo(save).absolutePath()), QStringList{}) << "step " << step;
+    const QString copies = SafetySnapshotFolderOf("zelda.exe");
+    EXPECT_LE(ListSafetySnapshots("zelda.exe").size(), SafetySnapshotsPerGame) << "step " << step;
+    EXPECT_EQ(QDir(copies).entryList({"*.part"}, QDir::Files | QDir::Hidden), QStringList{})
+        << "step " << step;
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GE(finishedAtStart, 2);  // killed after the swap: before and after the old copy went
 }
 
 TEST_F(InterruptionTest, ABackupKilledAtAnyStepLeavesNoArchiveAndItsTemporaryFileGoesAtTheNextStart) {

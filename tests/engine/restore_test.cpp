@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTranslator>
+#include <cerrno>
 
 #include "common/archivename.h"
 #include "common/datetimetext.h"
@@ -18,6 +19,7 @@
 #include "engine/foldercontents.h"
 #include "engine/gameliststore.h"
 #include "engine/interruptedwork.h"
+#include "engine/restorereasons.h"
 #include "engine/savefiles.h"
 #include "engine/teststeps.h"
 #include "platform/rawfiles.h"
@@ -320,20 +322,123 @@ TEST_F(RestoreTest, ASaveFolderReachedThroughALinkKeepsTheLink) {
   EXPECT_EQ(LeftoversBeside(save), QStringList{});
 }
 
-TEST_F(RestoreTest, UnsafeEntriesAreSkippedAndNothingIsWrittenOutsideTheSaveFolder) {
+// An entry a restore cannot put into the save folder as it is named would be lost without a word:
+// the archive is refused, the message names the entries, and nothing is written anywhere.
+TEST_F(RestoreTest, AnArchiveWithEntriesThatWouldBeDroppedIsRefusedWithTheirNames) {
   const QString absolute = "/sorvane-test-" + FakeGame::UniqueExeName("abs");
-  PutArchive({{"../escaped.txt", "x"},
-              {"profiles/../../escaped2.txt", "x"},
-              {absolute, "x"},
-              {"C:/drive.txt", "x", 0, 0, false, {}, 0x0014},  // a drive, made on Windows
-              {"..\\win-escaped.txt", "x", 0, 0, false, {}, 0x0B14},
-              {"good.sav", "good"}});
-  DoRestoreGame(pc.State, 0, 1);
-  EXPECT_EQ(SnapshotFolder(save).keys(), QStringList({".hidden", ".hidden/keep", "good.sav"}));
+  const struct Case {
+    const char* what;
+    QList<TestZipEntry> bad;
+    const char* shown;  // how the message names the entry
+  } cases[] = {
+      {"climbs out", {{"../escaped.txt", "x"}}, "\"../escaped.txt\""},
+      {"climbs out below", {{"profiles/../../escaped2.txt", "x"}}, "\"profiles/../../escaped2.txt\""},
+      {"absolute", {{absolute, "x"}}, "sorvane-test-"},
+      {"a drive, made on Windows", {{"C:/drive.txt", "x", 0, 0, false, {}, 0x0014}}, "\"C:/drive.txt\""},
+      {"climbs out with \\, made on Windows",
+       {{"..\\win-escaped.txt", "x", 0, 0, false, {}, 0x0B14}},
+       "win-escaped.txt"},
+      {"a link", {{"link.sav", "slot1.sav", 0, 0, false, {}, 0x031E, true, 0120777}}, "\"link.sav\""},
+      {"a file named .", {{".", "x"}}, "\".\""},
+      {"an empty name", {{"", "x"}}, "\"\""},
+      {"a NUL byte", {{"", "x", 0, 0, false, QByteArray("a\0b", 3)}}, "\"a?b\""},
+      {"two files of one name", {{"good.sav", "first"}}, "\"good.sav\""},
+      {"a file where a folder must go", {{"profiles", "x"}}, "\"profiles\""},
+  };
+  for (const Case& c : cases) {
+    QList<TestZipEntry> entries = c.bad;
+    entries.append(TestZipEntry{"good.sav", "good"});
+    entries.append(TestZipEntry{"profiles/p.sav", "new profile"});
+    PutArchive(entries);
+    const QString error = ExpectUntouchedAfterFailure(c.what);
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.shown)) && error.contains("(1 en total)"))
+        << c.what << ": " << error.toStdString();
+    EXPECT_TRUE(error.contains("\"Zelda\"") && error.contains(BackupFileName("zelda.exe", archiveTime)))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains("queda como estaba")) << error.toStdString();
+  }
   EXPECT_FALSE(QFileInfo::exists(env.Path("saves/escaped.txt")));
-  EXPECT_FALSE(QFileInfo::exists(env.Path("saves/win-escaped.txt")));
   EXPECT_FALSE(QFileInfo::exists(env.Path("escaped2.txt")));
   EXPECT_FALSE(QFileInfo::exists(absolute));
+
+  // Many: ten names and how many in all.
+  QList<TestZipEntry> many;
+  for (int i = 0; i < 13; ++i) many.append(TestZipEntry{QString("../x%1").arg(i), "x"});
+  PutArchive(many);
+  const QString error = ExpectUntouchedAfterFailure("thirteen");
+  EXPECT_TRUE(error.contains("\"../x9\"") && !error.contains("\"../x10\"")) << error.toStdString();
+  EXPECT_TRUE(error.contains(" y 3 más") && error.contains("(13 en total)")) << error.toStdString();
+
+  // The sweep's question is not even asked for such an archive.
+  ScriptedPrompts prompts;
+  prompts.answer = [](const QString&, const QString&) { return true; };
+  EXPECT_THROW(RestoreGame(pc.State, prompts, 0, 1), EFileError);
+  EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+TEST_F(RestoreTest, NamesThatStayInsideTheFolderAreRestoredWhereTheyPoint) {
+  PutArchive({{"sub/../inside.txt", "in"}, {"./a//b/./c.sav", "c"}, {"profiles/x/../p.sav", "p"}});
+  DoRestoreGame(pc.State, 0, 1);
+  EXPECT_EQ(ReadTree(save), (QMap<QString, QByteArray>{{".hidden/keep", "old hidden"},
+                                                       {"inside.txt", "in"},
+                                                       {"a/b/c.sav", "c"},
+                                                       {"profiles/p.sav", "p"}}));
+}
+
+// Every failure says which game, which archive and which file of the save folder, never the
+// restore's own work folder, with a reason a player understands, and that nothing changed.
+TEST_F(RestoreTest, AFailedRestoreNamesTheFileOfTheSaveFolderAndAPlainReason) {
+  // The system's terse texts for the usual causes. Names that differ only in letter case cannot
+  // be made to clash on this file system, so the mapping is checked on the texts themselves.
+  const QByteArray work = QFile::encodeName(env.Path("saves/.sorvane-restore-AbC123"));
+  const struct {
+    int error;
+    const char* reason;
+  } reasons[] = {
+      {EEXIST,
+       "dos nombres de la copia solo se diferencian en mayúsculas y minúsculas, y este sistema de "
+       "archivos no los distingue"},
+      {ENOSPC, "no queda espacio en el disco"},
+      {EACCES, "no hay permiso para escribir ahí"},
+      {ENOSYS, "el sistema de archivos no admite esta operación"},
+      {ENOENT, "el sistema de archivos no admite ese nombre"},
+  };
+  for (const auto& r : reasons) {
+    const QString system = QString::fromLocal8Bit(platform::ErrorText(r.error).c_str());
+    EXPECT_EQ(ReadableRestoreError("No se puede escribir \"" + QFile::decodeName(work) +
+                                       "/new/sub/save.dat\": " + system + ".",
+                                   work, QFile::encodeName(save)),
+              "No se puede escribir \"" + save + "/sub/save.dat\": " + QString::fromUtf8(r.reason) + ".");
+  }
+
+  // A real one: a name longer than the file system allows.
+  const QString longName = QString(300, u'n') + ".sav";
+  PutArchive({{"slot1.sav", "new"}, {"deep/" + longName, "x"}});
+  const QString error = ExpectUntouchedAfterFailure("a name too long");
+  for (const QString& piece :
+       {QString("\"Zelda\""), BackupFileName("zelda.exe", archiveTime), save + "/deep/" + longName,
+        QString("el nombre es demasiado largo"), "La carpeta \"" + save + "\" queda como estaba."})
+    EXPECT_TRUE(error.contains(piece)) << piece.toStdString() << " in " << error.toStdString();
+  EXPECT_FALSE(error.contains(".sorvane-restore")) << error.toStdString();
+  EXPECT_FALSE(error.contains(QString::fromLocal8Bit(platform::ErrorText(ENAMETOOLONG).c_str())));
+}
+
+// The question waits while the timers run: a "yes" given to the state it showed must not be acted
+// on once a backup made meanwhile holds newer saves.
+TEST_F(RestoreTest, AYesGivenAfterABackupMadeWhileTheQuestionWaitedRestoresNothing) {
+  PutArchive(GoodEntries());
+  const TDateTime backupTime = At(2024, 1, 20, 9, 0);
+  SetClockForTesting([&] { return backupTime; });
+  const auto clock = qScopeGuard([] { SetClockForTesting({}); });
+  ScriptedPrompts prompts;
+  prompts.answer = [&](const QString&, const QString&) {
+    TempEnv::WriteFile(save + "/slot1.sav", "played meanwhile");
+    BackupGame(pc.State, 0);
+    return true;
+  };
+  RestoreGame(pc.State, prompts, 0, 1);
+  EXPECT_EQ(TempEnv::ReadFile(save + "/slot1.sav"), "played meanwhile");
+  EXPECT_DOUBLE_EQ(pc.State.GameList[0].LastSave, backupTime);
 }
 
 TEST_F(RestoreTest, ABadArchiveLeavesTheSaveFolderExactlyAsItWas) {
@@ -418,9 +523,9 @@ TEST_F(RestoreTest, AFullDiskLeavesTheSaveFolderExactlyAsItWas) {
   TempEnv::WriteFile(save + "/profiles/p.sav", "old profile");
   pc.State.GameList[0].SaveFolder = save;
   PutArchive({{"slot1.sav", QByteArray(120 * 1024, 'n')}, {"big.sav", QByteArray(120 * 1024, 'b')}});
-  // The system's own reason, not "Unknown error".
-  EXPECT_TRUE(
-      ExpectUntouchedAfterFailure("full disk").contains(QString::fromStdString(platform::ErrorText(ENOSPC))));
+  // The reason itself, in the player's words, not "Unknown error".
+  const QString error = ExpectUntouchedAfterFailure("full disk");
+  EXPECT_TRUE(error.contains("no queda espacio en el disco")) << error.toStdString();
 }
 
 TEST_F(RestoreTest, AnOldCopyThatCannotBeRemovedIsReportedAfterTheRestoreAndGoesAtTheNextStart) {

@@ -171,7 +171,7 @@ TEST_F(SafeguardTest, ACopyThatCannotBeWrittenStopsTheRestoreAndLeavesTheFolder)
     DoRestoreGame(pc.State, 0, 0);
     ADD_FAILURE() << "restored without a copy";
   } catch (const EFileError& e) {
-    EXPECT_TRUE(e.Text().startsWith(rsSafetySnapshotFailed().arg("Zelda", "").section(u'(', 0, 0)))
+    EXPECT_TRUE(e.Text().contains(rsSafetySnapshotFailed().arg("Zelda", "").section(u'(', 0, 0)))
         << e.Text().toStdString();
   }
   EXPECT_EQ(SnapshotFolder(save), before);

@@ -257,8 +257,10 @@ TEST(SafeEntryPathTest, KeepsRelativeNamesAndRejectsEscapes) {
       {"folder/", "folder", "folder"},
       {"..", "", ""},
       {"../x", "", ""},
-      {"a/../x", "", ""},
-      {"a\\..\\x", "a\\..\\x", ""},
+      {"a/../x", "x", "x"},  // stays inside: normalised
+      {"a/../../x", "", ""},
+      {"a\\..\\x", "a\\..\\x", "x"},
+      {"..\\x", "..\\x", ""},
       {"/etc/passwd", "", ""},
       {"\\server\\share", "\\server\\share", ""},
       {"C:/x", "C:/x", ""},

@@ -612,10 +612,15 @@ QByteArray SafeEntryPath(const QByteArray& entryName, bool windowsReadings) {
     if (name.size() >= 2 && name[1] == ':' && QChar::isLetter(uchar(name[0]))) return {};  // drive
   }
   if (name.isEmpty() || name.startsWith('/') || name.contains('\0')) return {};
+  // "sub/../x" stays inside and is "x"; only a ".." that would climb out of the folder escapes.
   QList<QByteArray> kept;
   for (const QByteArray& part : name.split('/')) {
     if (part.isEmpty() || part == ".") continue;
-    if (part == "..") return {};
+    if (part == "..") {
+      if (kept.isEmpty()) return {};
+      kept.removeLast();
+      continue;
+    }
     kept.append(part);
   }
   return kept.join('/');

@@ -49,10 +49,10 @@ struct ZipExtractOptions {
 QList<ZipEntry> ListArchive(const QString& archive);
 
 // The path below a target folder where an entry named name would be extracted, with "/"
-// separators and no "." or empty segments; empty when the entry is skipped because its name is
-// absolute, holds a ".." segment, a NUL byte, or is empty. Only with windowsReadings (archives
-// made on DOS or Windows) does "\" count as a separator and "X:" as a drive (skipped); on Linux
-// both are ordinary characters of a file name.
+// separators and no "." or empty segments ("sub/../x" is "x"); empty when the entry is skipped
+// because its name is absolute, climbs out of the folder with "..", holds a NUL byte, or is empty. Only with
+// windowsReadings (archives made on DOS or Windows) does "\" count as a separator and "X:" as a drive
+// (skipped); on Linux both are ordinary characters of a file name.
 QByteArray SafeEntryPath(const QByteArray& name, bool windowsReadings);
 
 // Extracts every entry of archive into targetFolder (created when missing): folder entries create

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "platform/environment.h"
@@ -90,6 +91,34 @@ std::string DesktopFolder() {
   if (!dir.empty()) return dir;
   const std::string home = HomeFolder();
   return home.empty() ? std::string() : home + "/Desktop";
+}
+
+std::vector<std::string> UserDataFolders() {
+  std::vector<std::string> folders;
+  const std::string home = HomeFolder();
+  const std::pair<const char*, const char*> userDirs[] = {
+      {"XDG_DESKTOP_DIR", "Desktop"},     {"XDG_DOCUMENTS_DIR", "Documents"},
+      {"XDG_DOWNLOAD_DIR", "Downloads"},  {"XDG_MUSIC_DIR", "Music"},
+      {"XDG_PICTURES_DIR", "Pictures"},   {"XDG_PUBLICSHARE_DIR", "Public"},
+      {"XDG_TEMPLATES_DIR", "Templates"}, {"XDG_VIDEOS_DIR", "Videos"},
+  };
+  for (const auto& [variable, usual] : userDirs) {
+    if (const std::string dir = ReadUserDir(variable); !dir.empty()) folders.push_back(dir);
+    if (!home.empty()) folders.push_back(home + '/' + usual);
+  }
+  const std::pair<const char*, const char*> baseDirs[] = {
+      {"XDG_CONFIG_HOME", "/.config"},
+      {"XDG_DATA_HOME", "/.local/share"},
+      {"XDG_STATE_HOME", "/.local/state"},
+      {"XDG_CACHE_HOME", "/.cache"},
+  };
+  for (const auto& [variable, usual] : baseDirs) {
+    if (auto dir = GetEnv(variable); dir && IsAbsolute(*dir))
+      folders.push_back(StripTrailingSlashes(*dir));
+    else if (!home.empty())
+      folders.push_back(home + usual);
+  }
+  return folders;
 }
 
 }  // namespace platform
