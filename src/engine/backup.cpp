@@ -33,9 +33,28 @@ TDateTime BackupStamp(TDateTime Time, TDateTime LastSave) {
                          next.time().minute(), 0, 0});
 }
 
+namespace {
+// The backup itself; returns the archive's time.
+TDateTime PackGame(AppState& State, qint32 GameIndex);
+}  // namespace
+
 void BackupGame(AppState& State, qint32 GameIndex) {
   if (GameIndex < 0 || GameIndex >= State.GameList.size())
     throw std::out_of_range("BackupGame: no such game");
+  RJobEnd end{sBackingUp, State.GameList[GameIndex].Name};
+  try {
+    end.Time = PackGame(State, GameIndex);
+  } catch (const std::exception& e) {
+    end.Failed = true;
+    end.Error = QString::fromUtf8(e.what());
+    if (State.JobEnded) State.JobEnded(end);
+    throw;
+  }
+  if (State.JobEnded) State.JobEnded(end);
+}
+
+namespace {
+TDateTime PackGame(AppState& State, qint32 GameIndex) {
   RGameList& game = State.GameList[GameIndex];
   game.Running = false;
   // An unset save folder is a missing one, never the current folder that an empty path would name.
@@ -53,9 +72,11 @@ void BackupGame(AppState& State, qint32 GameIndex) {
 
   // Events went on while the archive was written: the game is looked up again.
   const qint32 i = GameAfterJob(State, GameIndex, packed);
-  if (i < 0) return;
+  if (i < 0) return time;
   State.GameList[i].LastSave = std::max(State.GameList[i].LastSave, time);
   SaveGameList(State);
   SetHoldsUndoneRestore(packed.Process, false);  // what an undo put back is in the cloud now
   PruneGameArchives(State, i);
+  return time;
 }
+}  // namespace
