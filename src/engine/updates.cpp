@@ -5,12 +5,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "common/constants.h"
 #include "common/errors.h"
+#include "common/setuparguments.h"
 #include "common/versiontools.h"
 #include "engine/configstore.h"
 #include "engine/updatedescriptor.h"
+#include "engine/updatelaunch.h"
 #include "engine/updatesignature.h"
 #include "platform/elevation.h"
 #include "platform/executable.h"
@@ -90,7 +93,8 @@ UpdateServices::UpdateServices()
         return platform::RunAsAdmin(QFile::encodeName(Path).toStdString(), Params.toStdString());
       }),
       OwningPackage(
-          [] { return QString::fromStdString(platform::OwningPackage(platform::ExecutablePath())); }) {}
+          [] { return QString::fromStdString(platform::OwningPackage(platform::ExecutablePath())); }),
+      InstalledSetup(InstalledSetupProgram) {}
 
 TUpdates::TUpdates(AppState& State, UserPrompts& Prompts, UpdateServices Services)
     : State(State), Prompts(Prompts), Services(std::move(Services)) {}
@@ -190,6 +194,10 @@ class BusyCursor {
     if (set_ && on_) set_(false);
     on_ = false;
   }
+  void Again() {
+    if (set_ && !on_) set_(true);
+    on_ = true;
+  }
 
  private:
   const std::function<void(bool)>& set_;
@@ -205,7 +213,6 @@ bool TUpdates::Download(const QString& Local) {
   const QByteArray key = PublicKeyFromHex(Services.PublicKeyHex);
   const QByteArray signature = SignatureFromHex(State.UpdateData.Signature);
   if (key.isEmpty() || signature.isEmpty()) return false;
-  QFile::remove(Local);  // a stale file of the same name goes first
   const platform::DownloadResult got =
       platform::DownloadFile(State.UpdateData.DownloadURL.toStdString(),
                              QFile::encodeName(Local).toStdString(), Services.DownloadTimeouts);
@@ -229,23 +236,48 @@ bool TUpdates::ToldUpdateComesFromPackage() {
 
 void TUpdates::DoUpdate() {
   if (ToldUpdateComesFromPackage()) return;
+  // The installer runs as root: the descriptor, which nobody signs, may only pass it the
+  // switches it defines, never options of the libraries beneath it.
+  if (!OnlySetupArguments(platform::SplitCommandLine(State.UpdateData.Parameters.toStdString()))) {
+    Prompts.ShowMessage(ProgramName, rErrorRunningUpdate(), TMsgKind::Error);
+    return;
+  }
   BusyCursor busy(Services.SetBusy);
-  const QString local = LocalStorage(State.UpdateData.FileName);
+  // A folder of the user's own: a fixed name in the shared temporary folder could be taken
+  // first by anybody.
+  const QString name = LocalStorage(State.UpdateData.FileName);
+  const QString folder = name.isEmpty() ? QString() : PrivateDownloadFolder();
+  const QString local = folder.isEmpty() ? QString() : folder + "/" + QFileInfo(name).fileName();
   if (!Download(local)) {
+    if (!folder.isEmpty()) QDir(folder).removeRecursively();
     busy.Release();
     Prompts.ShowMessage(ProgramName, rErrorDownloadingUpdate(), TMsgKind::Error);
     return;
   }
-  // The download is stored private to the user (0600); the installer must be executable.
-  const bool runnable =
-      QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  if (!runnable || !Services.RunAsAdmin || !Services.RunAsAdmin(local, State.UpdateData.Parameters)) {
+  // The installed SorvaneSetup checks and installs the file without ever running it; only
+  // without one is the download itself started, and the user is told so.
+  const QString installed = Services.InstalledSetup ? Services.InstalledSetup() : QString();
+  bool started = false;
+  if (!installed.isEmpty()) {
+    started = Services.RunAsAdmin &&
+              Services.RunAsAdmin(installed, PackageParameters(State.UpdateData.Parameters, local,
+                                                               State.UpdateData.Signature));
+  } else {
+    busy.Release();
+    Prompts.ShowMessage(ProgramName, rsUpdateRunsDownloadedInstaller(), TMsgKind::Information);
+    busy.Again();  // while the password prompt is up
+    // The download is stored private to the user (0600); the installer must be executable.
+    started = QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner) &&
+              Services.RunAsAdmin && Services.RunAsAdmin(local, State.UpdateData.Parameters);
+  }
+  if (!started) {
     busy.Release();
     Prompts.ShowMessage(ProgramName, rErrorRunningUpdate(), TMsgKind::Error);
     return;
   }
-  // The installer keeps its file: on Linux a script, or pkexec waiting for the password, still
-  // opens it by name after it has started. The next update removes it as a stale file.
+  // The installer keeps its file: pkexec, waiting for the password, or SorvaneSetup at its start
+  // still opens it by name after it has started.
   busy.Release();
   State.Closing = true;
   Prompts.RequestShutdown();

@@ -57,6 +57,9 @@ struct UpdateServices {
   // The system package that Sorvane's own program file belongs to, "" for none; by default read
   // from dpkg's records.
   std::function<QString()> OwningPackage;
+  // The installed, root-owned SorvaneSetup that installs a download; by default
+  // InstalledSetupProgram(). Empty: the download itself is started.
+  std::function<QString()> InstalledSetup;
 
   UpdateServices();
 };

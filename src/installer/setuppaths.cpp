@@ -45,9 +45,17 @@ QString UninstallKey() {
 }
 
 QString CanonicalFolder(const QString& path) {
-  const QFileInfo info(path);
-  if (info.exists()) return info.canonicalFilePath();
-  return QDir::cleanPath(info.absoluteFilePath());
+  // The deepest folder that exists, with its links resolved, and the rest as written.
+  QString rest;
+  QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+    const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+    rest.prepend(existing.mid(slash));
+    existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
+  }
+  const QString real = QFileInfo(existing).canonicalFilePath();
+  if (real.isEmpty()) return QDir::cleanPath(existing + rest);
+  return QDir::cleanPath(real + rest);
 }
 
 }  // namespace setuppaths

@@ -24,8 +24,8 @@ QString InstallPathValue();    // "Install Path"
 QString DevVerWarningValue();  // "Misc - DevVerWarning"
 QString UninstallKey();        // \Software\Microsoft\Windows\CurrentVersion\Uninstall\Sorvane
 
-// The folder as a full path with links resolved when it exists (Sorvane compares its own
-// resolved folder with the registered one), else made absolute and clean.
+// The folder as a full path with links resolved as far as it exists (Sorvane compares its own
+// resolved folder with the registered one), the rest made absolute and clean.
 QString CanonicalFolder(const QString& path);
 
 }  // namespace setuppaths

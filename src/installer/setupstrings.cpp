@@ -28,6 +28,24 @@ QString rsInstalledByPackageManager(const QString& package) {
              "por ejemplo: sudo apt remove %1")
       .arg(package);
 }
+QString rsUnsafeInstallFolder(const QString& folder) {
+  return QCoreApplication::translate(
+             "unitmain",
+             "La carpeta \"%1\" puede ser modificada por otros usuarios además del administrador, "
+             "así que Sorvane no se instala ahí. Elija una carpeta del sistema, como /opt/Sorvane.")
+      .arg(folder);
+}
+QString rsInstallFolderNotAbsolute(const QString& path) {
+  return QCoreApplication::translate(
+             "unitmain", "La ruta de instalación debe ser completa y empezar por \"/\": %1")
+      .arg(path);
+}
+QString rsSorvaneStillRunning() {
+  return QCoreApplication::translate(
+      "unitmain",
+      "Sorvane sigue en marcha y no se ha cerrado al pedírselo. Ciérrelo (Principal -> Salir) y vuelva a "
+      "desinstalar; sus datos no se han tocado.");
+}
 QString rsUninstallError() {
   return QCoreApplication::translate(
       "unitmain",
@@ -58,4 +76,8 @@ QString rsDamagedPackage(const QString& detail) {
 }
 QString rsMissingFile(const QString& name) {
   return QCoreApplication::translate("unitmain", "falta el archivo \"%1\"").arg(name);
+}
+QString rsPackageNotSigned() {
+  return QCoreApplication::translate("unitmain",
+                                     "su firma no se corresponde con la clave de la instalación de este equipo");
 }

@@ -11,6 +11,11 @@ QString rsExit();
 QString rsStartChecks();
 // The installation folder's program belongs to the system package named package.
 QString rsInstalledByPackageManager(const QString& package);
+// folder (the installation folder or one above it) can be changed by somebody other than root.
+QString rsUnsafeInstallFolder(const QString& folder);
+QString rsInstallFolderNotAbsolute(const QString& path);
+// The user's Sorvane did not end when asked to, before its data is removed.
+QString rsSorvaneStillRunning();
 QString rsUninstallError();
 QString rsUninstall();
 QString rsBrowseFolders();  // the name and Alt key of the folder button "..."
@@ -31,3 +36,5 @@ QString rsDataFiles();
 // A self-contained installer whose appended files cannot be used; detail says why.
 QString rsDamagedPackage(const QString& detail);
 QString rsMissingFile(const QString& name);
+// An update's file whose signature does not check out with the key of this computer's installation.
+QString rsPackageNotSigned();

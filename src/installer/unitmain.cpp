@@ -22,6 +22,8 @@
 #include "platform/elevation.h"
 #include "platform/fileversion.h"
 #include "platform/packageowner.h"
+#include "platform/askinguser.h"
+#include "platform/rootfolder.h"
 #include "ui_unitmain.h"
 #include "widgets/languagelist.h"
 #include "widgets/mnemonic.h"
@@ -121,6 +123,8 @@ void TFormMain::FormCreate(const QStringList& args) {
   // Run through pkexec or sudo, the per-user half of the work belongs to the user who asked.
   askingUser_ = platform::AskingUser();
   if (askingUser_) platform::UseFoldersOf(*askingUser_);
+  // A dialog run by root would show the user what only root may see; the path is typed.
+  ui->Button1->setVisible(!askingUser_);
   InitializeI18N();
   setWindowTitle(windowTitle() + QLatin1Char(' ') + GetVersion());
   AllowPageChange = false;
@@ -149,6 +153,7 @@ void TFormMain::FormCreate(const QStringList& args) {
   // The registered folder, else the default one: what an update, a removal or a reinstallation
   // would go to first.
   if (StopIfPackaged(GetDefaultInstallPath())) return;
+  if (InstallMode != imInstall && StopIfOthersCanChange(GetInstalledPath())) return;
   switch (InstallMode) {
     case imInstall:
       DoShowLanguages();
@@ -173,6 +178,21 @@ bool TFormMain::StopIfPackaged(const QString& folder) {
   const std::string package = platform::OwningPackage(setuppaths::ProgramFile(folder).toStdString());
   if (package.empty()) return false;
   DoShowError(rsInstalledByPackageManager(QString::fromStdString(package)));
+  return true;
+}
+
+QString TFormMain::InstallFolderProblem(const QString& folder) const {
+  if (folder.trimmed().isEmpty()) return QString();  // the steps report it where it matters
+  // Relative to what? The current folder is the installer's own, which may go away.
+  if (!folder.startsWith(QLatin1Char('/'))) return rsInstallFolderNotAbsolute(folder);
+  const std::string other = platform::FolderOthersCanChange(setuppaths::CanonicalFolder(folder).toStdString());
+  return other.empty() ? QString() : rsUnsafeInstallFolder(QString::fromStdString(other));
+}
+
+bool TFormMain::StopIfOthersCanChange(const QString& folder) {
+  const QString problem = InstallFolderProblem(folder);
+  if (problem.isEmpty()) return false;
+  DoShowError(problem);
   return true;
 }
 
@@ -379,16 +399,28 @@ void TFormMain::ButtonLicenseAgreeClick() {
 }
 
 void TFormMain::Button1Click() {
+  // Root's file dialog can rename and delete anything: this one only chooses. Run for another
+  // user the button is not offered at all (see FormCreate), and the typed path is checked.
   QFileDialog SelectDirectoryDialog(this, WithoutMnemonic(ui->LabeledEditInstallPathLabel->text()));
   SelectDirectoryDialog.setFileMode(QFileDialog::Directory);
-  SelectDirectoryDialog.setOption(QFileDialog::ShowDirsOnly);
+  SelectDirectoryDialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly |
+                                   QFileDialog::DontUseNativeDialog);
   if (ExecModal(SelectDirectoryDialog) != QDialog::Accepted) return;
   const QStringList chosen = SelectDirectoryDialog.selectedFiles();
   if (!chosen.isEmpty()) ui->LabeledEditInstallPath->setText(QDir::toNativeSeparators(chosen.first()));
 }
 
 void TFormMain::ButtonInstallPathBackClick() { DoLicense(); }
-void TFormMain::ButtonInstallPathNextClick() { DoOptions(); }
+void TFormMain::ButtonInstallPathNextClick() {
+  // A folder that cannot be used is said here, where it can still be changed.
+  const QString problem = InstallFolderProblem(ui->LabeledEditInstallPath->text());
+  if (!problem.isEmpty()) {
+    ShowMessageBox(this, QMessageBox::Warning, ProgramName, problem, {rsOK()}, 0);
+    ui->LabeledEditInstallPath->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  DoOptions();
+}
 void TFormMain::ButtonOptionsBackClick() { DoCustomInstall(); }
 
 void TFormMain::ButtonOptionsNextClick() {
@@ -401,7 +433,16 @@ void TFormMain::ButtonUninstallExitClick() { DoShutdown(); }
 void TFormMain::ButtonUninstallClick() { DoUninstall(); }
 void TFormMain::ButtonFinish1Click() { DoShutdown(); }
 
-void TFormMain::LabelURLClick() { QDesktopServices::openUrl(QUrl(SupportAddress())); }
+void TFormMain::LabelURLClick() {
+  // A browser is a large program with the user's profile: run by root it would be root's. It
+  // opens as the user who asked, and for root itself not at all (the address stays on the page).
+  if (askingUser_) {
+    platform::StartProgram(SetupSeams::UrlOpener, {SupportAddress().toStdString()}, &*askingUser_);
+    return;
+  }
+  if (platform::IsElevated()) return;
+  QDesktopServices::openUrl(QUrl(SupportAddress()));
+}
 
 void TFormMain::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);

@@ -114,7 +114,14 @@ class TFormMain : public QWidget {
   // use, the desktop's font or its scale need it.
   void FitToTexts();
   void RemoveFile(const QString& path);      // a step's removal; raises when the file stays
-  void HandOverToUser(const QString& path);  // per-user files go to the asking account
+  // The user who asked for the installation through pkexec or sudo; null when root works for
+  // itself. The per-user half of the steps is done with this user's rights.
+  const platform::UserAccount* AskingUserOrNull() const;
+  // Why folder cannot take the installation (relative, or others than root can change it); ""
+  // when it can.
+  QString InstallFolderProblem(const QString& folder) const;
+  // Whether folder is one that only root can change; if not the error page says so.
+  bool StopIfOthersCanChange(const QString& folder);
   // Whether the program in folder belongs to a system package; if so the error page says so.
   bool StopIfPackaged(const QString& folder);
 

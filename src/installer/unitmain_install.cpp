@@ -16,9 +16,12 @@
 #include "installer/setupstrings.h"
 #include "installer/steperror.h"
 #include "installer/unitmain.h"
+#include "installer/userstep.h"
 #include "platform/elevation.h"
 #include "platform/filecopy.h"
+#include "platform/packageowner.h"
 #include "platform/registry.h"
+#include "platform/rootfolder.h"
 #include "platform/shortcut.h"
 #include "platform/specialfolders.h"
 #include "ui_unitmain.h"
@@ -104,11 +107,13 @@ void WriteResource(const QByteArray& data, const QString& path) {
   if (!out.open(QIODevice::WriteOnly))
     throw StepError(QStringLiteral("EFCreateError"),
                     QStringLiteral("Unable to create file \"%1\"").arg(path));
-  if (out.write(data) != data.size() || !out.flush() || !out.commit())
+  // The mode is set on the open temporary file, before it takes the name.
+  if (out.write(data) != data.size() || !out.flush() ||
+      !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                          QFileDevice::ReadOther) ||
+      !out.commit())
     throw StepError(QStringLiteral("EWriteError"),
                     QStringLiteral("Unable to write to file \"%1\"").arg(path));
-  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                  QFileDevice::ReadOther);
 }
 
 QByteArray Resource(const QString& name) {
@@ -128,8 +133,10 @@ std::vector<std::uint8_t> DateTimeBytes(TDateTime value) {
 }  // namespace
 
 QString TFormMain::GetInstalledPath() {
+  // The machine's record, which only root writes: the installation is the machine's, and a
+  // folder taken from the user's own settings would let the user choose where root installs.
   try {
-    platform::Registry reg(platform::RegRoot::CurrentUser);
+    platform::Registry reg(platform::RegRoot::LocalMachine);
     if (reg.OpenKeyReadOnly(S(SettingsRegistryKey)) &&
         reg.GetDataType(S(InstallPathValue())) != platform::RegDataType::None)
       return QString::fromStdString(reg.ReadString(S(InstallPathValue())));
@@ -147,25 +154,36 @@ QString TFormMain::GetDefaultInstallPath() {
 }
 
 void TFormMain::SetInstallPath() {
-  platform::Registry reg(platform::RegRoot::CurrentUser);
-  if (!reg.OpenKey(S(SettingsRegistryKey), true)) return;
+  platform::Registry machine(platform::RegRoot::LocalMachine);
+  if (!machine.OpenKey(S(SettingsRegistryKey), true)) return;
   try {
-    reg.WriteString(S(InstallPathValue()), S(InstallPath));
+    machine.WriteString(S(InstallPathValue()), S(InstallPath));
   } catch (const platform::RegistryError&) {
     throw ValueNotWritten(InstallPathValue());
   }
-  HandOverToUser(UserStoreFile());
+  // Sorvane compares its own folder with the value in the user's settings.
+  const std::string folder = S(InstallPath);
+  RunStepAsUser(AskingUserOrNull(), [&] {
+    platform::Registry reg(platform::RegRoot::CurrentUser);
+    if (!reg.OpenKey(S(SettingsRegistryKey), true)) return;
+    try {
+      reg.WriteString(S(InstallPathValue()), folder);
+    } catch (const platform::RegistryError&) {
+      throw ValueNotWritten(InstallPathValue());
+    }
+  });
 }
 
 void TFormMain::CreateDefaultConfig() {
-  platform::Registry reg(platform::RegRoot::CurrentUser);
-  if (!reg.OpenKey(S(SettingsRegistryKey), true)) return;
-  try {
-    reg.WriteBool(S(DevVerWarningValue()), true);
-  } catch (const platform::RegistryError&) {
-    throw ValueNotWritten(DevVerWarningValue());
-  }
-  HandOverToUser(UserStoreFile());
+  RunStepAsUser(AskingUserOrNull(), [] {
+    platform::Registry reg(platform::RegRoot::CurrentUser);
+    if (!reg.OpenKey(S(SettingsRegistryKey), true)) return;
+    try {
+      reg.WriteBool(S(DevVerWarningValue()), true);
+    } catch (const platform::RegistryError&) {
+      throw ValueNotWritten(DevVerWarningValue());
+    }
+  });
 }
 
 void TFormMain::CreateWindowsUninstall() {
@@ -203,14 +221,14 @@ void TFormMain::Progress(int Step) {
   std::this_thread::sleep_for(SetupSeams::StepPause);
 }
 
-void TFormMain::HandOverToUser(const QString& path) {
-  if (!askingUser_) return;
-  platform::HandOver(S(path), *askingUser_);
-  if (path == UserStoreFile()) platform::HandOver(S(path + ".lock"), *askingUser_);
+const platform::UserAccount* TFormMain::AskingUserOrNull() const {
+  return askingUser_ ? &*askingUser_ : nullptr;
 }
 
 void TFormMain::StartInstall() {
   if (StopIfPackaged(InstallPath)) return;  // a folder chosen on the wizard's pages
+  // Root puts programs there that root runs later (the removal): nobody else may change it.
+  if (StopIfOthersCanChange(InstallPath)) return;
   bool InstallFailed = false;
   ChangeTab(ui->TabSheetProgress);
   try {
@@ -218,6 +236,10 @@ void TFormMain::StartInstall() {
     if (!InstallPath.trimmed().isEmpty()) {
       QDir().mkdir(InstallPath);
       InstallPath = CanonicalFolder(InstallPath);
+      // Somebody else may have made it first, in a folder where anybody can (/tmp).
+      const std::string other = platform::FolderOthersCanChange(S(InstallPath));
+      if (!other.empty())
+        throw StepError(QStringLiteral("EFCreateError"), rsUnsafeInstallFolder(QString::fromStdString(other)));
     }
 
     Progress(1);
@@ -240,7 +262,8 @@ void TFormMain::StartInstall() {
     WriteResource(Resource(QStringLiteral("sorvane.png")), IconFile(InstallPath));
     // pkexec gives a program the user's display only when a polkit action for its path says so;
     // without polkit there is nothing to write.
-    if (QFileInfo(ElevationPolicy()).absoluteDir().exists())
+    // A system package's own action (for its /opt/Sorvane) is the package's to write.
+    if (QFileInfo(ElevationPolicy()).absoluteDir().exists() && platform::OwningPackage(S(ElevationPolicy())).empty())
       WriteResource(Resource(QStringLiteral("setup.policy.in"))
                         .replace("@SETUP_PATH@", SetupFile(InstallPath).toHtmlEscaped().toUtf8()),
                     ElevationPolicy());
@@ -259,18 +282,20 @@ void TFormMain::StartInstall() {
         platform::CreateShortcut(elevator, S(UninstallShortcut()), S(rsUninstall()),
                                  "\"" + setup + "\" /uninstall", icon);
     }
+    const std::string program = S(ProgramFile(InstallPath));
     if (ui->CheckBoxDesktopIcon->isChecked()) {
       Progress(5);
-      platform::CreateShortcut(S(ProgramFile(InstallPath)), S(DesktopShortcut()), S(ProgramName), "", icon);
-      HandOverToUser(DesktopShortcut());
+      RunStepAsUser(AskingUserOrNull(), [&] {
+        platform::CreateShortcut(program, S(DesktopShortcut()), S(ProgramName), "", icon);
+      });
     }
     if (ui->CheckBoxStartup->isChecked()) {
       Progress(6);
-      QDir().mkpath(
-          QString::fromStdString(platform::GetSpecialFolder(platform::SpecialFolder::StartupPrograms)));
-      platform::CreateShortcut(S(ProgramFile(InstallPath)), S(StartupShortcut()), S(ProgramName),
-                               "/minimized", icon);
-      HandOverToUser(StartupShortcut());
+      RunStepAsUser(AskingUserOrNull(), [&] {
+        QDir().mkpath(
+            QString::fromStdString(platform::GetSpecialFolder(platform::SpecialFolder::StartupPrograms)));
+        platform::CreateShortcut(program, S(StartupShortcut()), S(ProgramName), "/minimized", icon);
+      });
     }
 
     Progress(7);

@@ -4,8 +4,9 @@
 //         installation folder itself when nothing else is left in it
 //   3-5   the program-group entries, then their folder
 //   6-7   the desktop and autostart entries
-//   8-10  with the data box only: the data folder's files, the settings in the key store, and
-//         what remains (a settings file beside the program, key-store files left empty)
+//   8-10  with the data box only: the user's running Sorvane is asked to end first; the data
+//         folder's files and the safety copies of save folders, the settings in the key store,
+//         and what remains (a settings file beside the program, key-store files left empty)
 //   11    the uninstall entry and the registration ("Install Path"), on every removal, so that
 //         nothing claims an installation that is gone
 // Anything the user put into these folders stays, and so do the backups in the cloud folder:
@@ -18,9 +19,15 @@
 
 #include "common/constants.h"
 #include "installer/setuppaths.h"
+#include "installer/setupseams.h"
+#include "installer/setupstrings.h"
 #include "installer/steperror.h"
 #include "installer/unitmain.h"
+#include "installer/userstep.h"
+#include "platform/packageowner.h"
+#include "platform/programquit.h"
 #include "platform/registry.h"
+#include "platform/userfolders.h"
 #include "ui_unitmain.h"
 
 using namespace setuppaths;
@@ -30,6 +37,24 @@ namespace {
 std::string S(const QString& s) { return s.toStdString(); }
 
 void RemoveFolderIfEmpty(const QString& path) { QDir().rmdir(path); }
+
+// The copies of save folders taken before restores: <state>/Sorvane/snapshots/<game>/*.zip.
+// Only those files go, not links, and folders only when that leaves them empty.
+void RemoveSafetyCopies() {
+  const QString state = QString::fromStdString(platform::StateHomeFolder());
+  if (state.isEmpty()) return;
+  const QString ours = state + "/" + ProgramName, snapshots = ours + "/snapshots";
+  for (const QString& game : QDir(snapshots).entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot |
+                                                        QDir::Hidden)) {
+    const QString folder = snapshots + "/" + game;
+    for (const QString& copy :
+         QDir(folder).entryList({QStringLiteral("*.zip")}, QDir::Files | QDir::NoSymLinks | QDir::Hidden))
+      QFile::remove(folder + "/" + copy);
+    RemoveFolderIfEmpty(folder);
+  }
+  RemoveFolderIfEmpty(snapshots);
+  RemoveFolderIfEmpty(ours);
+}
 
 // Removes the keys from key up to the root while they hold nothing, then the store's files when
 // the store is left without any key at all.
@@ -74,7 +99,8 @@ void TFormMain::StartUninstall() {
     // A running program's file can be removed on Linux; the process keeps its copy until it ends.
     RemoveFile(SetupFile(InstallPath));
     RemoveFile(IconFile(InstallPath));
-    RemoveFile(ElevationPolicy());
+    if (platform::OwningPackage(S(ElevationPolicy())).empty())  // the package's own action stays
+      RemoveFile(ElevationPolicy());
     const QString languages = LanguagesFolder(InstallPath);
     // Only catalogues: the registered folder comes from the user's own key store, and a removal run
     // as root must not empty somebody else's folder that happens to be called "languages".
@@ -91,16 +117,24 @@ void TFormMain::StartUninstall() {
     Progress(5);
     RemoveFolderIfEmpty(ProgramGroupFolder());
 
+    // What lies in the user's home is removed with the user's rights.
     Progress(6);
-    RemoveFile(DesktopShortcut());
+    RunStepAsUser(AskingUserOrNull(), [this] { RemoveFile(DesktopShortcut()); });
     Progress(7);
-    RemoveFile(StartupShortcut());
+    RunStepAsUser(AskingUserOrNull(), [this] { RemoveFile(StartupShortcut()); });
 
     if (ui->CheckBoxDeleteDataFiles->isChecked()) {
       Progress(8);
-      for (const QString& name : {GameListFileName, cIniFileName, QStringLiteral("GameTemplates.sqlite3")})
-        RemoveFile(DataFolder() + "/" + name);
-      RemoveFolderIfEmpty(DataFolder());
+      const std::string program = S(ProgramFile(InstallPath));
+      RunStepAsUser(AskingUserOrNull(), [this, &program] {
+        // A Sorvane still running would write its settings back after they are gone.
+        if (!platform::AskProgramToQuit(program, SetupSeams::QuitWait))
+          throw StepError(QStringLiteral("EInOutError"), rsSorvaneStillRunning());
+        for (const QString& name : {GameListFileName, cIniFileName, QStringLiteral("GameTemplates.sqlite3")})
+          RemoveFile(DataFolder() + "/" + name);
+        RemoveFolderIfEmpty(DataFolder());
+        RemoveSafetyCopies();
+      });
 
       Progress(9);
       DeleteRegistryData();
@@ -108,7 +142,7 @@ void TFormMain::StartUninstall() {
       Progress(10);
       RemoveFile(InstallPath + "/" + cIniFileName);
       RemoveFolderIfEmpty(InstallPath);
-      PruneStore(platform::RegRoot::CurrentUser, SettingsRegistryKey);
+      RunStepAsUser(AskingUserOrNull(), [] { PruneStore(platform::RegRoot::CurrentUser, SettingsRegistryKey); });
     }
 
     Progress(11);
@@ -127,18 +161,25 @@ void TFormMain::DeleteWindowsUninstall() {
   machine.DeleteKey(S(UninstallKey()));
   PruneStore(platform::RegRoot::LocalMachine, UninstallKey());
   // The registration goes with the entry: a second removal then finds nothing installed.
-  platform::Registry user(platform::RegRoot::CurrentUser);
-  if (user.OpenKey(S(SettingsRegistryKey), false)) {
-    user.DeleteValue(S(InstallPathValue()));
-    user.CloseKey();
-    PruneStore(platform::RegRoot::CurrentUser, SettingsRegistryKey);
-    HandOverToUser(UserStoreFile());
+  if (machine.OpenKey(S(SettingsRegistryKey), false)) {
+    machine.DeleteValue(S(InstallPathValue()));
+    machine.CloseKey();
+    PruneStore(platform::RegRoot::LocalMachine, SettingsRegistryKey);
   }
+  RunStepAsUser(AskingUserOrNull(), [] {
+    platform::Registry user(platform::RegRoot::CurrentUser);
+    if (user.OpenKey(S(SettingsRegistryKey), false)) {
+      user.DeleteValue(S(InstallPathValue()));
+      user.CloseKey();
+      PruneStore(platform::RegRoot::CurrentUser, SettingsRegistryKey);
+    }
+  });
 }
 
 void TFormMain::DeleteRegistryData() {
-  platform::Registry reg(platform::RegRoot::CurrentUser);
-  reg.DeleteKey(S(SettingsRegistryKey));
-  PruneStore(platform::RegRoot::CurrentUser, SettingsRegistryKey);
-  HandOverToUser(UserStoreFile());
+  RunStepAsUser(AskingUserOrNull(), [] {
+    platform::Registry reg(platform::RegRoot::CurrentUser);
+    reg.DeleteKey(S(SettingsRegistryKey));
+    PruneStore(platform::RegRoot::CurrentUser, SettingsRegistryKey);
+  });
 }

@@ -25,11 +25,6 @@ std::optional<UserAccount> AskingUser();
 // XDG_CONFIG_HOME is kept only when it is a folder of that account.
 void UseFoldersOf(const UserAccount& user);
 
-// Gives Path to the account (without following a link), and with it every folder above it that
-// root owns, up to the account's home or $XDG_CONFIG_HOME: the folders a write just created.
-// Returns false when a change of owner failed.
-bool HandOver(const std::string& Path, const UserAccount& user);
-
 // Starts Path with Args, detached (it outlives this process and leaves no zombie), in the home
 // folder of the account that runs it. With As it runs as that account (its groups, its
 // XDG_RUNTIME_DIR); otherwise as this process. Returns whether the program was started.

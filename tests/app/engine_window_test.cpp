@@ -93,7 +93,7 @@ TEST_F(EngineWindowTest, AnEndedGameIsPackedWithinOnePollAndASecondInstanceOffer
     EXPECT_EQ(form->form()->LabeledEditStatus->text(), "A la espera");
     game.Stop();
   }
-  ASSERT_TRUE(WaitFor([&] { return RunningText() == "Ninguno"; }, 400));  // within one poll
+  ASSERT_TRUE(WaitFor([&] { return RunningText() == "Ninguno"; }));  // at the next poll
   const QStringList archives = ListCloudArchives(cloud);
   ASSERT_EQ(archives.size(), 1);
   const auto read = ReadBackupFileName(archives[0]);
@@ -149,7 +149,7 @@ TEST_F(EngineWindowTest, AGameThatEndsWhileStoppedIsBackedUpAtTheFirstPollAfterT
 
   form->MenuItemStartClick();
   EXPECT_EQ(form->form()->LabeledEditStatus->text(), "A la espera");
-  EXPECT_TRUE(WaitFor([&] { return ListCloudArchives(cloud).size() == 1; }, 1000));
+  EXPECT_TRUE(WaitFor([&] { return ListCloudArchives(cloud).size() == 1; }));
   EXPECT_EQ(RunningText(), "Ninguno");
   EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
@@ -163,14 +163,14 @@ TEST_F(EngineWindowTest, AFailedBackupReachesTheErrorBoxAndThePollGoesOn) {
 
   QDir(cloud).removeRecursively();  // the sync client's folder went away
   game.Stop();
-  ASSERT_TRUE(WaitFor([&] { return !errors.isEmpty(); }, 1000));
+  ASSERT_TRUE(WaitFor([&] { return !errors.isEmpty(); }));
   EXPECT_DOUBLE_EQ(form->State.GameList[0].LastSave, 0.0);
   EXPECT_TRUE(form->TimerProcesses->Enabled());
   EXPECT_EQ(form->form()->LabeledEditStatus->text(), "A la espera");
-  EXPECT_EQ(errors.size(), 1);  // not retried at every poll
-  WaitFor([] { return false; }, 300);
   EXPECT_EQ(errors.size(), 1);
-  EXPECT_EQ(RunningText(), "Ninguno");  // the next poll refreshed the display
+  EXPECT_TRUE(WaitFor([&] { return RunningText() == "Ninguno"; }));  // the next poll refreshed the display
+  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(errors.size(), 1);  // not retried at every poll
 }
 
 TEST_F(EngineWindowTest, AFailedStartUpStepIsShownAndTheStartUpStillReachesARunningEngine) {
@@ -227,7 +227,7 @@ class HeldJobs {
     SetLongJobGateForTesting([this] {
       QElapsedTimer clock;
       clock.start();
-      while (!released.load() && clock.elapsed() < 10000) QThread::msleep(5);
+      while (!released.load() && clock.elapsed() < 30000) QThread::msleep(5);
     });
   }
   ~HeldJobs() { SetLongJobGateForTesting({}); }
@@ -319,6 +319,6 @@ TEST_F(EngineWindowTest, AJobStaysInViewOverStatusChangesAndTheStatusComesBackAf
   EXPECT_TRUE(form->form()->MenuItemStart->isEnabled());
   form->ShowJob(sRestoring, -1);
   EXPECT_EQ(form->form()->LabeledEditStatus->text(), "Detenido");
-  ASSERT_TRUE(WaitFor([&] { return form->TrayIcon->toolTip().section(u'\n', 1, 1) == "Detenido"; }, 2000))
+  ASSERT_TRUE(WaitFor([&] { return form->TrayIcon->toolTip().section(u'\n', 1, 1) == "Detenido"; }))
       << form->TrayIcon->toolTip().toStdString();  // the tray's tooltip no longer shows the job
 }

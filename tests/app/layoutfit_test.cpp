@@ -23,6 +23,7 @@
 #include "ui_unitconfig.h"
 #include "ui_unitmain.h"
 #include "ui_unitmanagegames.h"
+#include "support/picturecompare.h"
 #include "widgets/readablecolor.h"
 
 namespace {
@@ -118,9 +119,9 @@ TEST_F(LayoutFitTest, EachPresetButtonShowsAPictureOfItsOwn) {
     pictures << b->icon().pixmap(QSize(32, 32), 2.0).toImage();
     EXPECT_EQ(pictures.last().width(), 64) << "drawn for a scale of 2 too";
   }
-  EXPECT_NE(pictures[0], pictures[1]);
-  EXPECT_NE(pictures[1], pictures[2]);
-  EXPECT_NE(pictures[0], pictures[2]);
+  EXPECT_FALSE(SamePicture(pictures[0], pictures[1]));
+  EXPECT_FALSE(SamePicture(pictures[1], pictures[2]));
+  EXPECT_FALSE(SamePicture(pictures[0], pictures[2]));
 }
 
 QPalette DarkPalette(const QColor& link) {

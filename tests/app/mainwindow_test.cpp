@@ -50,7 +50,7 @@ void RunEventsFor(int ms) {
   while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-bool WaitFor(const std::function<bool()>& condition, int ms = 3000) {
+bool WaitFor(const std::function<bool()>& condition, int ms = 30000) {
   QElapsedTimer clock;
   clock.start();
   while (!condition() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include "app/pictures.h"
+#include "support/picturecompare.h"
 
 namespace {
 
@@ -25,16 +26,16 @@ TEST(ProgramIconTest, DrawsTheClosestPictureOfEachSize) {
   }
   // The sizes drawn by hand are shown as drawn, not shrunk from a larger drawing.
   for (const QString& file : {PictureIcon, PictureIconLarge, PictureProgram}) {
-    const QImage drawing = QImage(file).convertToFormat(QImage::Format_ARGB32);
-    EXPECT_EQ(icon.pixmap(drawing.size(), 1.0).toImage().convertToFormat(QImage::Format_ARGB32), drawing)
-        << file.toStdString();
+    const QImage drawing(file);
+    EXPECT_TRUE(SamePicture(icon.pixmap(drawing.size(), 1.0).toImage(), drawing)) << file.toStdString();
   }
   // For a scale of 2, the drawing twice as large, taking the same room.
   const QPixmap sharp = icon.pixmap(QSize(32, 32), 2.0);
   EXPECT_EQ(sharp.size(), QSize(64, 64));
   EXPECT_EQ(sharp.deviceIndependentSize(), QSizeF(32, 32));
   // A greyed variant for a disabled window, drawn by the style.
-  EXPECT_NE(icon.pixmap(QSize(32, 32), 1.0, QIcon::Disabled).toImage(), icon.pixmap(QSize(32, 32), 1.0).toImage());
+  EXPECT_FALSE(SamePicture(icon.pixmap(QSize(32, 32), 1.0, QIcon::Disabled).toImage(),
+                           icon.pixmap(QSize(32, 32), 1.0).toImage()));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/updateservices.h"
 #include "common/constants.h"
 #include "common/texttools.h"
+#include "engine/updatelaunch.h"
 #include "platform/elevation.h"
 #include "platform/executable.h"
 #include "support/httpserver.h"
@@ -126,7 +127,7 @@ class UpdateMenuTest : public TempEnvTest {
   }
   QString Marker() const { return env.Path("marker"); }
   QList<QByteArray> StartedArguments() const {
-    for (int i = 0; i < 200 && !QFile::exists(Marker()); ++i) QThread::msleep(25);
+    for (int i = 0; i < 1200 && !QFile::exists(Marker()); ++i) QThread::msleep(25);
     if (!QFile::exists(Marker())) return {"(not started)"};
     QList<QByteArray> args = TempEnv::ReadFile(Marker()).split('\0');
     args.removeLast();
@@ -156,19 +157,22 @@ class UpdateMenuTest : public TempEnvTest {
 }  // namespace
 
 TEST_F(UpdateMenuTest, YesToANewerVersionStartsTheVerifiedInstallerAndSorvaneEnds) {
-  OfferNewVersion(R"(/update "C:\Program Files\Sorvane")");
+  OfferNewVersion(R"(/update "--lang" ca)");
   WriteIni(true, false, ProgramUrl());
   Start();
-  BoxAnswers answers({rsYes()});
+  BoxAnswers answers({rsYes(), "Aceptar"});
   ui().MenuItemSearchUpgrades->trigger();
 
-  ASSERT_EQ(answers.seen.size(), 1);
+  // Without an installed SorvaneSetup the download itself runs, and Sorvane says so first.
+  ASSERT_EQ(answers.seen.size(), 2);
+  EXPECT_EQ(answers.seen[1].text, rsUpdateRunsDownloadedInstaller());
+  EXPECT_EQ(answers.seen[1].icon, QMessageBox::Information);
   EXPECT_EQ(answers.seen[0].caption, "Actualización");
   EXPECT_EQ(answers.seen[0].text,
             "Hay disponible una nueva versión de la aplicación.\n¿Desea efectuar la actualización?");
   EXPECT_EQ(answers.seen[0].icon, QMessageBox::Question);
   EXPECT_EQ(answers.seen[0].buttons, (QStringList{"Sí", "No"}));
-  EXPECT_EQ(StartedArguments(), (QList<QByteArray>{"/update", R"(C:\Program Files\Sorvane)"}));
+  EXPECT_EQ(StartedArguments(), (QList<QByteArray>{"/update", "--lang", "ca"}));
   EXPECT_EQ(cursorAtStart, Qt::WaitCursor);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(form->State.Closing);

@@ -112,10 +112,7 @@ TEST_F(InterruptionTest, ARestoreKilledAtAnyStepLeavesTheFolderWhollyOldOrWholly
       {"a mount point", disk + "/Zelda", {}},
   };
   for (const Mode& mode : modes) {
-    if (mode.save.startsWith(disk) && !mounted) {
-      ADD_FAILURE() << "cannot mount a tmpfs here; the mount point case is not tried";
-      continue;
-    }
+    if (mode.save.startsWith(disk) && !mounted) continue;  // said below
     bool finished = false;
     int kills = 0;
     for (int step = 0; step < 40 && !finished; ++step) {
@@ -151,6 +148,8 @@ TEST_F(InterruptionTest, ARestoreKilledAtAnyStepLeavesTheFolderWhollyOldOrWholly
     EXPECT_TRUE(finished) << mode.name;
     EXPECT_GE(kills, 4) << mode.name;  // the journal, the kept entries and the swap itself
   }
+  // Mounting needs root; without it the other cases ran, but the test must not read as passed.
+  if (!mounted) GTEST_SKIP() << "cannot mount a tmpfs here (not root?); the mount point case was not tried";
 }
 
 TEST_F(InterruptionTest, ARestoreThroughLinksKilledAtAnyStepLeavesAllItsFoldersOldOrAllNew) {

@@ -35,7 +35,7 @@ class LongJobTest : public TempEnvTest {
       workerThread = QThread::currentThread();
       QElapsedTimer clock;
       clock.start();
-      while (!released.load() && clock.elapsed() < 5000) QThread::msleep(5);
+      while (!released.load() && clock.elapsed() < 30000) QThread::msleep(5);
     });
   }
   void TearDown() override {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "common/constants.h"
+#include "engine/updatelaunch.h"
 #include "engine/updates.h"
 #include "engine/updatesfixture.h"
 
@@ -15,7 +17,14 @@ class DoUpdateTest : public UpdatesTest {
         .toUtf8();
   }
   QString Marker() const { return env.Path("marker"); }
-  QString Local() const { return env.Path("tmp/SorvaneSetup"); }
+  // The download lies in a folder of its own below the temporary folder.
+  QString Local() const {
+    const QStringList made = QDir(env.Path("tmp")).entryList({ProgramName + "-update-*"}, QDir::Dirs);
+    return made.size() == 1 ? env.Path("tmp/" + made.first() + "/SorvaneSetup") : QStringLiteral("(none)");
+  }
+  // The name a download once had in the shared temporary folder, which anybody could take.
+  QString SharedName() const { return env.Path("tmp/SorvaneSetup"); }
+  QString RunsDownload() const { return "info|" + ProgramName + "|" + rsUpdateRunsDownloadedInstaller(); }
 
   // The program's descriptor as the last check left it, and the installer on the server.
   void Offer(const QByteArray& served, const QString& signature, const QString& params = "/update") {
@@ -32,7 +41,7 @@ class DoUpdateTest : public UpdatesTest {
 
   // The started installer runs on its own: wait for its marker.
   std::optional<QList<QByteArray>> StartedArguments() const {
-    for (int i = 0; i < 200 && !QFile::exists(Marker()); ++i) QThread::msleep(25);
+    for (int i = 0; i < 1200 && !QFile::exists(Marker()); ++i) QThread::msleep(25);
     if (!QFile::exists(Marker())) return std::nullopt;
     QList<QByteArray> args = TempEnv::ReadFile(Marker()).split('\0');
     args.removeLast();
@@ -45,14 +54,30 @@ class DoUpdateTest : public UpdatesTest {
 }  // namespace
 
 TEST_F(DoUpdateTest, AVerifiedInstallerStartsWithTheParametersAndSorvaneEnds) {
-  Offer(Installer(), Keys.SignHex(Installer()), R"(/update "C:\Program Files\Sorvane" /x=1)");
+  Offer(Installer(), Keys.SignHex(Installer()), R"(/UPDATE "--lang" ca)");
   Updates().DoUpdate();
 
-  EXPECT_EQ(Started, QStringList{Local() + R"(|/update "C:\Program Files\Sorvane" /x=1)"});
-  EXPECT_EQ(StartedArguments(), (QList<QByteArray>{"/update", R"(C:\Program Files\Sorvane)", "/x=1"}));
-  EXPECT_EQ(Prompts.Shown, QStringList{"shutdown"});
+  EXPECT_EQ(Started, QStringList{Local() + R"(|/UPDATE "--lang" ca)"});
+  EXPECT_EQ(StartedArguments(), (QList<QByteArray>{"/UPDATE", "--lang", "ca"}));
+  EXPECT_EQ(Prompts.Shown, (QStringList{RunsDownload(), "shutdown"}));
   EXPECT_TRUE(State.Closing);
-  EXPECT_EQ(Busy, (QList<bool>{true, false}));
+  EXPECT_EQ(Busy, (QList<bool>{true, false, true, false}));  // no busy cursor over the message
+}
+
+// The installer runs as root and the descriptor is not signed: only the installer's own switches
+// may pass, never an option of Qt's or anything else.
+TEST_F(DoUpdateTest, ParametersOtherThanTheInstallersOwnSwitchesStartNothing) {
+  for (const char* params : {"/update -platformpluginpath /tmp/x", "-platform vnc", "/update /x=1",
+                             R"(/update "C:\Program Files\Sorvane")", "--lang ../../x", "/update --lang"}) {
+    SCOPED_TRACE(params);
+    Offer(Installer(), Keys.SignHex(Installer()), params);
+    Prompts.Shown.clear();
+    Updates().DoUpdate();
+    EXPECT_EQ(Prompts.Shown, QStringList{"error|" + ProgramName + "|" + rErrorRunningUpdate()});
+  }
+  EXPECT_TRUE(Started.isEmpty());
+  EXPECT_FALSE(Requests().contains("/files/SorvaneSetup"));  // nothing fetched either
+  EXPECT_FALSE(State.Closing);
 }
 
 TEST_F(DoUpdateTest, YesToTheQuestionUpdatesAndEmptyParametersGiveNoArguments) {
@@ -61,7 +86,8 @@ TEST_F(DoUpdateTest, YesToTheQuestionUpdatesAndEmptyParametersGiveNoArguments) {
   Prompts.Answers = {true};
   Updates().AskToUpdate();
   EXPECT_EQ(StartedArguments(), QList<QByteArray>());
-  EXPECT_EQ(Prompts.Shown, (QStringList{"ask|" + rsUpdate() + "|" + rsUpdateNewVersion(), "shutdown"}));
+  EXPECT_EQ(Prompts.Shown,
+            (QStringList{"ask|" + rsUpdate() + "|" + rsUpdateNewVersion(), RunsDownload(), "shutdown"}));
 }
 
 TEST_F(DoUpdateTest, AnInstallerWhoseSignatureDoesNotCheckOutIsDeletedAndNeverStarted) {
@@ -82,7 +108,7 @@ TEST_F(DoUpdateTest, AnInstallerWhoseSignatureDoesNotCheckOutIsDeletedAndNeverSt
     Busy.clear();
     Updates().DoUpdate();
     EXPECT_EQ(Prompts.Shown, QStringList{DownloadError()}) << c.what;
-    EXPECT_FALSE(QFile::exists(Local())) << c.what;
+    EXPECT_EQ(QDir(env.Path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList()) << c.what;
     EXPECT_EQ(Busy, (QList<bool>{true, false})) << c.what;
   }
   EXPECT_TRUE(Started.isEmpty());
@@ -105,19 +131,20 @@ TEST_F(DoUpdateTest, WithoutAKeyOrAWellFormedSignatureNothingIsDownloadedOrTouch
       {"malformed key", Keys.PublicHex().left(63) + "g", good},
   };
   for (const auto& c : cases) {
-    TempEnv::WriteFile(Local(), "stale");
+    TempEnv::WriteFile(SharedName(), "stale");
     Offer(Installer(), c.signature);
     Services.PublicKeyHex = c.key;
     Prompts.Shown.clear();
     Updates().DoUpdate();
     EXPECT_EQ(Prompts.Shown, QStringList{DownloadError()}) << c.what;
-    EXPECT_EQ(TempEnv::ReadFile(Local()), "stale") << c.what;  // the update cannot go on: left alone
+    EXPECT_EQ(TempEnv::ReadFile(SharedName()), "stale") << c.what;  // the update cannot go on: left alone
+    EXPECT_EQ(Local(), "(none)") << c.what;
   }
   EXPECT_FALSE(Requests().contains("/files/SorvaneSetup"));
   EXPECT_TRUE(Started.isEmpty());
 }
 
-TEST_F(DoUpdateTest, AFailedDownloadRemovesTheStaleFileAndWritesNothing) {
+TEST_F(DoUpdateTest, AFailedDownloadLeavesNothingAndAnotherUsersFileAloneUnderTheOldName) {
   Offer(Installer(), Keys.SignHex(Installer()));
   HttpRoute moved;
   moved.Status = 302;
@@ -126,13 +153,15 @@ TEST_F(DoUpdateTest, AFailedDownloadRemovesTheStaleFileAndWritesNothing) {
   server.Route("/gone", 404, "<html><body>Not found</body></html>");
   for (const QString& url :
        {Url("/moved"), Url("/gone"), QString::fromStdString(RefusedUrl("/SorvaneSetup"))}) {
-    TempEnv::WriteFile(Local(), "stale");
+    TempEnv::WriteFile(SharedName(), "somebody else's");
     State.UpdateData.DownloadURL = url;
     Prompts.Shown.clear();
     Updates().DoUpdate();
     EXPECT_EQ(Prompts.Shown, QStringList{DownloadError()}) << url.toStdString();
-    EXPECT_EQ(QDir(env.Path("tmp")).entryList(QDir::Files | QDir::Hidden), QStringList())
+    EXPECT_EQ(QDir(env.Path("tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"SorvaneSetup"})
         << url.toStdString();
+    EXPECT_EQ(TempEnv::ReadFile(SharedName()), "somebody else's");
   }
   EXPECT_TRUE(Started.isEmpty());
 }
@@ -159,8 +188,40 @@ TEST_F(DoUpdateTest, AnInstallerThatDoesNotStartStaysAndSorvaneGoesOn) {
   Offer(Installer(), Keys.SignHex(Installer()));
   Services.RunAsAdmin = [](const QString&, const QString&) { return false; };  // consent declined
   Updates().DoUpdate();
-  EXPECT_EQ(Prompts.Shown, QStringList{"error|" + ProgramName + "|" + rErrorRunningUpdate()});
+  EXPECT_EQ(Prompts.Shown, (QStringList{RunsDownload(), "error|" + ProgramName + "|" + rErrorRunningUpdate()}));
   EXPECT_EQ(TempEnv::ReadFile(Local()), Installer());
   EXPECT_FALSE(State.Closing);
-  EXPECT_EQ(Busy, (QList<bool>{true, false}));
+  EXPECT_EQ(Busy, (QList<bool>{true, false, true, false}));
+}
+
+// A planted file under the name a download once took in the shared temporary folder changes
+// nothing: the download goes into a new folder that only this user can enter.
+TEST_F(DoUpdateTest, ThePlantedDownloadNameNeitherBlocksNorReplacesTheUpdate) {
+  TempEnv::WriteFile(SharedName(), "#!/bin/sh\ntouch '" + Marker().toUtf8() + ".planted'\n");
+  QFile(SharedName()).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+  Offer(Installer(), Keys.SignHex(Installer()));
+  Updates().DoUpdate();
+  ASSERT_NE(Local(), "(none)");
+  struct stat st {};
+  ASSERT_EQ(stat(QFile::encodeName(QFileInfo(Local()).path()).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(StartedArguments(), QList<QByteArray>{"/update"});
+  EXPECT_FALSE(QFile::exists(Marker() + ".planted"));
+}
+
+// With an installed SorvaneSetup of root's, that program is started and given the file and its
+// signature: the download itself never runs as root.
+TEST_F(DoUpdateTest, TheInstalledSetupIsStartedWithTheDownloadAndItsSignature) {
+  const QString installed = env.Path("opt/Sorvane/SorvaneSetup");
+  TempEnv::WriteFile(installed, Installer());
+  QFile(installed).setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+  Services.InstalledSetup = [&] { return installed; };
+  const QString signature = Keys.SignHex(Installer());
+  Offer(Installer(), signature, "/update --lang ca");
+  Updates().DoUpdate();
+  EXPECT_EQ(Started, QStringList{installed + "|/update --lang ca \"/package=" + Local() + "\" /signature=" + signature});
+  EXPECT_EQ(StartedArguments(),
+            (QList<QByteArray>{"/update", "--lang", "ca", ("/package=" + Local()).toUtf8(), ("/signature=" + signature).toUtf8()}));
+  EXPECT_EQ(Prompts.Shown, QStringList{"shutdown"});
+  EXPECT_FALSE(QFileInfo(Local()).isExecutable());
 }

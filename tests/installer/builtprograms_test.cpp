@@ -34,7 +34,7 @@ QList<pid_t> ProcessesOf(const QString& path) {
 
 template <typename Condition>
 bool WaitFor(Condition done) {
-  for (int i = 0; i < 1500; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (done()) return true;
     QThread::msleep(20);
   }
@@ -70,11 +70,7 @@ TEST_F(SetupTest, TheBuiltSetupInstallsSorvaneWhichStartsFromThereAndTheRemovalL
   // An update into the registered folder runs by itself and ends by starting the installed Sorvane.
   const QString folder = env.Path("prefix/Sorvane");
   QDir().mkpath(env.Path("prefix"));
-  {
-    platform::Registry reg;
-    reg.OpenKey(SettingsRegistryKey.toStdString(), true);
-    reg.WriteString("Install Path", folder.toStdString());
-  }
+  RegisterInstallation(folder);
   QProcess setup;
   setup.setWorkingDirectory(env.Home());  // as pkexec starts it: elsewhere than its own folder
   WithoutPipes(setup);
@@ -157,11 +153,7 @@ QMap<QString, QString> CopiedFiles(const QString& folder) {
 TEST_F(SetupTest, TheSelfContainedSetupAloneInstallsWhatItCarriesAndIgnoresFilesPlantedBesideIt) {
   const QString folder = env.Path("prefix/Sorvane");
   QDir().mkpath(env.Path("prefix"));
-  {
-    platform::Registry reg;
-    reg.OpenKey(SettingsRegistryKey.toStdString(), true);
-    reg.WriteString("Install Path", folder.toStdString());
-  }
+  RegisterInstallation(folder);
   const QMap<QString, QString> built = CopiedFiles(QStringLiteral(SORVANE_BIN_DIR));
   ASSERT_TRUE(built.contains("languages/SorvaneSetup.en.po"));
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 
@@ -25,7 +26,7 @@ void ExpectValidEntry(const QString& path) {
 }
 
 bool WaitForFile(const QString& path) {
-  for (int i = 0; i < 500 && !QFileInfo::exists(path); ++i) QThread::msleep(10);
+  for (int i = 0; i < 3000 && !QFileInfo::exists(path); ++i) QThread::msleep(10);
   return QFileInfo::exists(path);
 }
 
@@ -208,17 +209,16 @@ TEST_F(SetupTest, ReinstallingOverwritesKeepsOtherFilesAndTurnsTheWarningOnAgain
 TEST_F(SetupTest, UpdateReinstallsIntoTheRegisteredFolderAndStartsSorvane) {
   const QString folder = env.Path("mine/Sorvane");
   QDir().mkpath(folder);
-  platform::Registry reg;
-  reg.OpenKey(SettingsRegistryKey.toStdString(), true);
-  reg.WriteString("Install Path", folder.toStdString());
+  RegisterInstallation(folder);
 
   Open({"/Update"});
   RecordSteps();
   EXPECT_EQ(Page(), ui()->TabSheetLanguages);
   EXPECT_TRUE(ui()->ScrollBox->widget() == nullptr ||
               ui()->ScrollBox->widget()->findChildren<QRadioButton*>().isEmpty());
-  for (int i = 0; i < 100 && !Shutdown::Pending(); ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QElapsedTimer clock;
+  clock.start();
+  while (!Shutdown::Pending() && clock.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(Bar(), QList<int>({0, 1, 2, 3, 4, 7, 8, 9}));
   EXPECT_TRUE(Shutdown::Pending());
   EXPECT_TRUE(QFileInfo::exists(folder + "/SorvaneSetup"));
@@ -238,6 +238,8 @@ TEST_F(SetupTest, UnderSudoTheUsersValuesAndEntriesBelongToTheAskingUser) {
   ASSERT_EQ(chown((env.Home() + "/Desktop").toLocal8Bit(), nobody, nobody), 0);
   env.SetEnv("SUDO_UID", QString::number(nobody));
   env.SetEnv("SUDO_GID", QString::number(nobody));
+  // The user's part is done as the user, who reaches the home through the test's folder.
+  ASSERT_EQ(chmod(env.Root().toLocal8Bit(), 0755), 0);
 
   InstallCustomWithAllOptions();
   ASSERT_EQ(Page(), ui()->TabSheetInstalled) << ui()->LabeledEditErrorMessage->text().toStdString();

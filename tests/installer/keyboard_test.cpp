@@ -91,11 +91,6 @@ class SetupKeyboardTest : public SetupTest {
     return nullptr;
   }
 
-  static void RegisterInstallation(const QString& path) {
-    platform::Registry reg;
-    reg.OpenKey(SettingsRegistryKey.toStdString(), true);
-    reg.WriteString("Install Path", path.toStdString());
-  }
 };
 
 TEST_F(SetupKeyboardTest, TabGoesRoundEveryPageOfEveryModeInEveryLanguage) {

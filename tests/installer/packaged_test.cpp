@@ -13,6 +13,7 @@ class PackagedTest : public SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
+    if (IsSkipped()) return;
     DefaultInstall();
     ASSERT_EQ(Page(), ui()->TabSheetInstalled);
     window.reset();
@@ -89,4 +90,29 @@ TEST_F(PackagedTest, APackageThatOwnsOtherFilesChangesNothing) {
   ui()->ButtonUninstall->click();
   EXPECT_EQ(Page(), ui()->TabSheetUninstalled);
   EXPECT_FALSE(QFileInfo::exists(Opt() + "/Sorvane"));
+}
+
+// The package's polkit action names its own /opt/Sorvane: an installation elsewhere neither
+// overwrites it nor, when removed, takes it away.
+TEST_F(PackagedTest, ThePackagesOwnFilesAreNeitherWrittenNorRemovedByAnotherInstallation) {
+  const QString policy = env.Path("sys/usr/share/polkit-1/actions/com.tervalon.sorvane.setup.policy");
+  TempEnv::WriteFile(policy, "the package's action");
+  PackageOwns("/usr/share/polkit-1/actions/com.tervalon.sorvane.setup.policy\n");
+  RegisterInstallation(env.Path("sys/srv/Sorvane"));
+  QDir().mkpath(env.Path("sys/srv"));
+  Open({"/update"});
+  for (int i = 0; i < 100 && !Shutdown::Pending() && Page() != ui()->TabSheetError; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(Shutdown::Pending()) << ui()->LabeledEditErrorMessage->text().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(env.Path("sys/srv/Sorvane/SorvaneSetup")));
+  EXPECT_EQ(TempEnv::ReadFile(policy), "the package's action");
+
+  window.reset();
+  Shutdown::ResetForTests();
+  Open({"/uninstall"});
+  ui()->ButtonWelcomeNext1->click();
+  ui()->ButtonUninstall->click();
+  EXPECT_EQ(Page(), ui()->TabSheetUninstalled);
+  EXPECT_FALSE(QFileInfo::exists(env.Path("sys/srv/Sorvane/SorvaneSetup")));
+  EXPECT_EQ(TempEnv::ReadFile(policy), "the package's action");
 }

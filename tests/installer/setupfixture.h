@@ -19,6 +19,7 @@
 #include "common/i18n.h"
 #include "installer/setupseams.h"
 #include "installer/unitmain.h"
+#include "platform/elevation.h"
 #include "platform/fileversion.h"
 #include "platform/registry.h"
 #include "support/tempenv.h"
@@ -30,6 +31,8 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 class SetupTest : public TempEnvTest {
  protected:
   void SetUp() override {
+    // SorvaneSetup refuses to go past its start without root, so these tests cannot run without it.
+    if (!platform::IsElevated()) GTEST_SKIP() << "SorvaneSetup runs only as root; run these tests as root";
     // The machine-wide folders that every system has.
     env.SetEnv("SORVANE_SYSTEM_ROOT", env.Path("sys"));
     QDir().mkpath(env.Path("sys/opt"));
@@ -111,6 +114,19 @@ class SetupTest : public TempEnvTest {
     ui()->ButtonWelcomeNext1->click();
     ui()->ButtonWelcomeNext->click();
     ui()->ButtonLicenseAgree->click();
+  }
+
+  // The machine's record of the installation folder, as an installation leaves it.
+  static void RegisterInstallation(const QString& path) {
+    platform::Registry reg(platform::RegRoot::LocalMachine);
+    reg.OpenKey(SettingsRegistryKey.toStdString(), true);
+    reg.WriteString("Install Path", path.toStdString());
+  }
+  static QString RegisteredInstallation() {
+    platform::Registry reg(platform::RegRoot::LocalMachine);
+    if (!reg.OpenKeyReadOnly(SettingsRegistryKey.toStdString()) || !reg.ValueExists("Install Path"))
+      return QString();
+    return QString::fromStdString(reg.ReadString("Install Path"));
   }
 
   // The registered values of the user's key store.

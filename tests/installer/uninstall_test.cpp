@@ -1,6 +1,11 @@
 // Removal: the steps, what goes with and without the data box, and what always stays.
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include "installer/setupseams.h"
 #include "installer/setupstrings.h"
 #include "setupfixture.h"
 
@@ -10,6 +15,7 @@ class RemovalTest : public SetupTest {
   // folder with backups inside the data folder, where a careless removal would reach it.
   void SetUp() override {
     SetupTest::SetUp();
+    if (IsSkipped()) return;
     before = Tree();
     QDir().mkpath(env.Home() + "/Desktop");
     InstallCustomWithAllOptions();
@@ -20,6 +26,8 @@ class RemovalTest : public SetupTest {
     user.WriteString("Cloud Folder", cloud.toStdString());
     TempEnv::WriteFile(env.ConfigHome() + "/Sorvane/SorvaneList.ini", "[Game]\n");
     TempEnv::WriteFile(cloud + "/SVA-game.exe(2501011200).zip", "backup");
+    // Safety copies taken before restores: whole save folders, on this computer only.
+    TempEnv::WriteFile(Snapshots() + "/game%2Eexe/20250101-120000-000.zip", "copy");
     installed = Tree();
     Shutdown::ResetForTests();
   }
@@ -35,6 +43,7 @@ class RemovalTest : public SetupTest {
     ui()->ButtonUninstall->click();
   }
 
+  QString Snapshots() const { return env.Home() + "/.local/state/Sorvane/snapshots"; }
   QString cloud = env.ConfigHome() + "/Sorvane/cloud";
   QStringList before, installed;
 };
@@ -56,8 +65,10 @@ TEST_F(RemovalTest, WithTheDataBoxNothingOfSorvaneIsLeftButTheBackups) {
            "/home/.config/Sorvane/cloud",
            "/home/.config/Sorvane/cloud/SVA-game.exe(2501011200).zip",
            "/home/.config/autostart",
+           "/home/.local",
+           "/home/.local/state",
        })
-    expected << p;
+    if (!expected.contains(p)) expected << p;
   expected.sort();
   EXPECT_EQ(Tree(), expected) << "left behind or removed: " << Tree().join(' ').toStdString();
   EXPECT_EQ(TempEnv::ReadFile(cloud + "/SVA-game.exe(2501011200).zip"), "backup");
@@ -87,6 +98,50 @@ TEST_F(RemovalTest, WithoutTheDataBoxTheSettingsAndGameListStay) {
   EXPECT_EQ(ReadUserString("Cloud Folder"), cloud);
   EXPECT_TRUE(QFileInfo::exists(env.ConfigHome() + "/Sorvane/SorvaneList.ini"));
   EXPECT_TRUE(QFileInfo::exists(cloud + "/SVA-game.exe(2501011200).zip"));
+  EXPECT_TRUE(QFileInfo::exists(Snapshots() + "/game%2Eexe/20250101-120000-000.zip"));
+}
+
+// A running Sorvane would go on from its deleted file and write its settings back: the removal
+// with the data asks it to end first, and says so when it does not.
+TEST_F(RemovalTest, WithTheDataBoxARunningSorvaneIsAskedToEndFirst) {
+  const QString sleeper = QStandardPaths::findExecutable("sleep");
+  ASSERT_FALSE(sleeper.isEmpty());
+  QFile::remove(Opt() + "/Sorvane");
+  ASSERT_TRUE(QFile::copy(sleeper, Opt() + "/Sorvane"));
+  SetupSeams::QuitWait = std::chrono::seconds(30);
+  QProcess running;
+  running.start(Opt() + "/Sorvane", {"300"});
+  ASSERT_TRUE(running.waitForStarted());
+  Remove(true);
+  EXPECT_EQ(Page(), ui()->TabSheetUninstalled);
+  EXPECT_TRUE(running.state() == QProcess::NotRunning || running.waitForFinished(10000));
+  EXPECT_EQ(running.exitStatus(), QProcess::CrashExit);  // ended by the signal
+
+  // One that does not end: nothing of the data is touched, and the page says why.
+  window.reset();
+  Shutdown::ResetForTests();
+  InstallCustomWithAllOptions();
+  window.reset();
+  Shutdown::ResetForTests();
+  QFile::remove(Opt() + "/Sorvane");
+  ASSERT_TRUE(QFile::copy(sleeper, Opt() + "/Sorvane"));
+  TempEnv::WriteFile(env.ConfigHome() + "/Sorvane/SorvaneList.ini", "[Game]\n");
+  TempEnv::WriteFile(Snapshots() + "/game%2Eexe/20250101-120000-000.zip", "copy");
+  SetupSeams::QuitWait = std::chrono::milliseconds(300);
+  QProcess stubborn;
+  stubborn.start("/bin/sh", {"-c", "trap '' TERM; exec \"$0\" 300", Opt() + "/Sorvane"});
+  ASSERT_TRUE(stubborn.waitForStarted());
+  for (int i = 0; i < 200 && QFileInfo(QStringLiteral("/proc/%1/exe").arg(stubborn.processId())).symLinkTarget() != Opt() + "/Sorvane"; ++i)
+    QThread::msleep(10);
+  Remove(true);
+  SetupSeams::QuitWait = std::chrono::seconds(10);
+  EXPECT_EQ(Page(), ui()->TabSheetError);
+  EXPECT_EQ(ui()->LabeledEditErrorStep->text(), rsDataFiles() + " 1");
+  EXPECT_EQ(ui()->LabeledEditErrorMessage->text(), "EInOutError / " + rsSorvaneStillRunning());
+  EXPECT_TRUE(QFileInfo::exists(env.ConfigHome() + "/Sorvane/SorvaneList.ini"));
+  EXPECT_TRUE(QFileInfo::exists(Snapshots() + "/game%2Eexe/20250101-120000-000.zip"));
+  stubborn.kill();
+  stubborn.waitForFinished();
 }
 
 TEST_F(RemovalTest, ExitOnTheRemovalPageTouchesNothing) {

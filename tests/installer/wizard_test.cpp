@@ -38,9 +38,7 @@ TEST(InstallMode, OnlyTheWholeSwitchInAnyCaseCountsAndTheLastOneDecides) {
 
 TEST_F(SetupTest, EachModeShowsItsOwnTabs) {
   // Registered, so that removal mode gets past its check.
-  platform::Registry reg;
-  reg.OpenKey(SettingsRegistryKey.toStdString(), true);
-  reg.WriteString("Install Path", env.Path("inst").toStdString());
+  RegisterInstallation(env.Path("inst"));
 
   Open();
   auto shown = [&] {
@@ -196,9 +194,7 @@ TEST_F(SetupTest, RemovalWithNothingRegisteredStopsAtTheStartChecks) {
 // The real check, not a stand-in: the test gives up root for the time the window starts.
 TEST_F(SetupTest, ANormalUserIsRefusedAndNothingChanges) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become an unprivileged user";
-  platform::Registry reg;
-  reg.OpenKey(SettingsRegistryKey.toStdString(), true);
-  reg.WriteString("Install Path", Opt().toStdString());
+  RegisterInstallation(Opt());
   const QStringList before = Tree();
   for (const QStringList& args : {QStringList{}, QStringList{"/update"}, QStringList{"/uninstall"}}) {
     ASSERT_EQ(seteuid(65534), 0);

@@ -57,7 +57,7 @@ QString RecordingScript(const QString& path, const QString& marker) {
 
 // The arguments the started program recorded; the program runs on its own, so wait for it.
 std::vector<std::string> WaitForMarker(const QString& marker) {
-  for (int i = 0; i < 200 && !QFile::exists(marker); ++i) QThread::msleep(25);
+  for (int i = 0; i < 1200 && !QFile::exists(marker); ++i) QThread::msleep(25);
   std::vector<std::string> args;
   if (!QFile::exists(marker)) return args;
   const QByteArray data = TempEnv::ReadFile(marker);

@@ -53,7 +53,7 @@ pid_t spawnWithArgv0(const std::string& program, const std::string& argv0) {
 
 // /proc shows the new image only once exec has happened in the child.
 bool waitUntilListed(const std::string& name) {
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (listed(name)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -76,7 +76,7 @@ TEST(RunningProcessNames, FindsAWindowsGameByItsExeNameAndDropsItOnceItHasExited
   // Killed but not yet reaped: the process is a zombie, its game has ended.
   kill(pid, SIGKILL);
   bool gone = false;
-  for (int i = 0; i < 200 && !gone; ++i) {
+  for (int i = 0; i < 3000 && !gone; ++i) {
     gone = !listed(exe);
     if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

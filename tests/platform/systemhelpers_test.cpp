@@ -176,7 +176,7 @@ TEST_F(SystemHelpers, ACopyThatFailsLeavesNothingAndRaisesOnlyWhenAsked) {
   EXPECT_EQ(QDir(dst).entryList(QDir::Files | QDir::Hidden), QStringList({"a.txt", "c.txt"}));
 }
 
-TEST_F(SystemHelpers, TheAskingUserComesFromPkexecOrSudoAndOwnsWhatIsHandedOver) {
+TEST_F(SystemHelpers, TheAskingUserComesFromPkexecOrSudoAndProgramsStartAsIt) {
   if (geteuid() != 0) GTEST_SKIP() << "only root runs on behalf of another account";
   env.UnsetEnv("PKEXEC_UID");
   env.UnsetEnv("SUDO_UID");
@@ -204,26 +204,16 @@ TEST_F(SystemHelpers, TheAskingUserComesFromPkexecOrSudoAndOwnsWhatIsHandedOver)
   UseFoldersOf(*user);  // XDG_CONFIG_HOME is root's here, so it is dropped
   EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"));
 
-  // What a write created below the home goes to the account; the home's parents do not.
-  TempEnv::WriteFile(env.Home() + "/.config/registry/store", "x");
-  ASSERT_TRUE(HandOver(S(env.Home() + "/.config/registry/store"), *user));
-  auto owner = [](const QString& p) {
-    struct stat st {};
-    return lstat(S(p).c_str(), &st) == 0 ? st.st_uid : 4242u;
-  };
-  EXPECT_EQ(owner(env.Home() + "/.config/registry/store"), 65534u);
-  EXPECT_EQ(owner(env.Home() + "/.config/registry"), 65534u);
-  EXPECT_EQ(owner(env.Home() + "/.config"), 65534u);
-  EXPECT_EQ(owner(env.Root()), 0u);
-
   // A program started for the account runs as it, in its home.
   const QString script = env.Path("whoami.sh");
   TempEnv::WriteFile(script, "#!/bin/sh\nid -u > \"$HOME/uid\"; pwd >> \"$HOME/uid\"\n");
   QFile(script).setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
   ASSERT_EQ(chmod(S(env.Root()).c_str(), 0755), 0);
   ASSERT_TRUE(StartProgram(S(script), {}, &*user));
-  for (int i = 0; i < 500 && !QFileInfo::exists(env.Home() + "/uid"); ++i) usleep(10000);
-  usleep(50000);
-  EXPECT_EQ(Read(env.Home() + "/uid"), "65534\n" + env.Home() + "\n");
+  // The file is written in two steps; wait for both lines, however slowly the machine runs.
+  const QString expected = "65534\n" + env.Home() + "\n";
+  const auto written = [&] { return QFileInfo::exists(env.Home() + "/uid") && Read(env.Home() + "/uid") == expected; };
+  for (int i = 0; i < 3000 && !written(); ++i) usleep(10000);
+  EXPECT_EQ(Read(env.Home() + "/uid"), expected);
   EXPECT_FALSE(StartProgram(S(env.Path("no-such-program")), {}));
 }

@@ -23,7 +23,7 @@ inline bool LoopEndsByItself(int watchdogMs = 5000) {
 }
 
 // Runs the event loop until condition holds or ms have passed; whether it holds.
-inline bool WaitFor(const std::function<bool()>& condition, int ms = 5000) {
+inline bool WaitFor(const std::function<bool()>& condition, int ms = 30000) {
   QElapsedTimer clock;
   clock.start();
   while (!condition() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

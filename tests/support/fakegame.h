@@ -33,7 +33,7 @@ class FakeGame {
       name_ = argv0.mid(std::max(argv0.lastIndexOf(u'/'), argv0.lastIndexOf(u'\\')) + 1);
     }
     if (!process_->waitForStarted(10000)) throw std::runtime_error("cannot start the fake game");
-    for (int i = 0; i < 500 && !Listed(); ++i) QThread::msleep(10);
+    for (int i = 0; i < 3000 && !Listed(); ++i) QThread::msleep(10);
     if (!Listed()) throw std::runtime_error("the fake game never showed up in /proc");
   }
   ~FakeGame() { Stop(); }
@@ -45,7 +45,7 @@ class FakeGame {
     if (!process_ || process_->state() == QProcess::NotRunning) return;
     process_->kill();
     process_->waitForFinished(10000);
-    for (int i = 0; i < 500 && Listed(); ++i) QThread::msleep(10);
+    for (int i = 0; i < 3000 && Listed(); ++i) QThread::msleep(10);
   }
 
   static QString UniqueExeName(const QString& stem) {

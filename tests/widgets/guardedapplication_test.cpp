@@ -9,15 +9,10 @@
 #include <QTimer>
 #include <stdexcept>
 
+#include "support/eventloop.h"
 #include "support/modalanswer.h"
 
 namespace {
-
-void RunEventsFor(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 class GuardedApplicationTest : public testing::Test {
  protected:
@@ -37,7 +32,7 @@ TEST_F(GuardedApplicationTest, AnErrorEscapingAHandlerIsReportedAndTheTimerGoesO
   timer.start();
   QElapsedTimer clock;
   clock.start();
-  while (ticks < 4 && clock.elapsed() < 5000)
+  while (ticks < 4 && clock.elapsed() < 30000)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   EXPECT_GE(ticks, 4);
   EXPECT_EQ(reported, QStringList({"disco lleno", "disco lleno"}));
@@ -59,7 +54,7 @@ TEST_F(GuardedApplicationTest, AnErrorFromAButtonClickIsShownInAnErrorBoxWithIts
   });
   // A posted event goes through notify() like a real click does.
   QMetaObject::invokeMethod(&button, &QPushButton::click, Qt::QueuedConnection);
-  RunEventsFor(200);
+  EXPECT_TRUE(WaitFor([&] { return !boxText.isEmpty(); }));
   EXPECT_EQ(boxText, "No se puede escribir «x»");
   EXPECT_EQ(icon, QMessageBox::Critical);
   // The program goes on: the button still works.

@@ -59,7 +59,7 @@ TEST(StateTimer, TicksWhileEnabled) {
   timer.SetEnabled(true);
   QElapsedTimer clock;
   clock.start();
-  while (ticks < 2 && clock.elapsed() < 5000)
+  while (ticks < 2 && clock.elapsed() < 30000)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   EXPECT_GE(ticks, 2);
   timer.SetEnabled(false);

@@ -33,17 +33,6 @@ bool OwnedFolder(const std::string& path, unsigned uid) {
          st.st_uid == uid;
 }
 
-std::string Parent(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-bool Inside(const std::string& path, const std::string& folder) {
-  return !folder.empty() && path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
-         path[folder.size()] == '/';
-}
-
 }  // namespace
 
 std::optional<UserAccount> AskingUser() {
@@ -74,19 +63,6 @@ void UseFoldersOf(const UserAccount& user) {
   ::setenv("HOME", user.Home.c_str(), 1);
   const auto config = GetEnv("XDG_CONFIG_HOME");
   if (config && !OwnedFolder(*config, user.Uid)) ::unsetenv("XDG_CONFIG_HOME");
-}
-
-bool HandOver(const std::string& Path, const UserAccount& user) {
-  const std::string home = user.Home;
-  const std::string config = ConfigHomeFolder();
-  bool ok = ::fchownat(AT_FDCWD, Path.c_str(), user.Uid, user.Gid, AT_SYMLINK_NOFOLLOW) == 0;
-  for (std::string folder = Parent(Path); Inside(folder, home) || Inside(folder, config);
-       folder = Parent(folder)) {
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0) break;
-    ok = ::fchownat(AT_FDCWD, folder.c_str(), user.Uid, user.Gid, AT_SYMLINK_NOFOLLOW) == 0 && ok;
-  }
-  return ok;
 }
 
 bool StartProgram(const std::string& Path, const std::vector<std::string>& Args, const UserAccount* As) {

@@ -122,7 +122,8 @@ void ModifyStore(RegRoot root, const std::function<void(Store&)>& change) {
   const std::string path = Registry::StoreFilePath(root);
   const mode_t fileMode = root == RegRoot::CurrentUser ? 0600 : 0644;
   MakeFolders(FolderOf(path), root == RegRoot::CurrentUser ? 0700 : 0755);
-  const int lock = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, fileMode);
+  // A link in the lock's place would make whoever writes the store create the file it names.
+  const int lock = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, fileMode);
   if (lock < 0) throw RegistryError(ErrnoText("cannot lock the key store", path));
   while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
   }

@@ -1,0 +1,19 @@
+#pragma once
+// Work that root does for a user, done with the user's rights: what it creates belongs to the
+// user, and a link or a folder that the user controls leads it nowhere the user could not write
+// to anyway.
+#include <functional>
+#include <string>
+
+#include "platform/askinguser.h"
+
+namespace platform {
+
+// Runs Work in a child process that has taken the account's groups, group and user ids (real,
+// effective and saved: it cannot take root's back) and waits for it. Work returns "" on success
+// or the text of its failure; an exception it raises counts as a failure with its what(). The
+// child shares nothing with this process afterwards: what Work changes in memory is lost, only
+// its files and its answer remain. Returns Work's answer, or why the child could not run it.
+std::string DoAsUser(const UserAccount& User, const std::function<std::string()>& Work);
+
+}  // namespace platform
