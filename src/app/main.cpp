@@ -1,6 +1,9 @@
 // Sorvane: the splash while the main window runs the start-up sequence, then the event loop.
 #include <QPointer>
 
+#include <cstdio>
+
+#include "app/singleinstance.h"
 #include "app/unitmain.h"
 #include "app/unitsplash.h"
 #include "common/constants.h"
@@ -21,6 +24,18 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments().mid(1);
   ApplyAutomaticLanguage(args);
 
+  // A second start hands its command line to the copy that runs, which comes to the front.
+  SingleInstance instance;
+  switch (instance.Claim(args)) {
+    case SingleInstance::TClaim::First:
+      break;
+    case SingleInstance::TClaim::HandedOver:
+      return 0;
+    case SingleInstance::TClaim::Refused:
+      std::fprintf(stderr, "%s\n", qPrintable(rsAlreadyRunning()));
+      return 0;
+  }
+
   // The splash is on the screen before the long start-up; it is not the main window.
   QPointer<TFormSplash> FormSplash = new TFormSplash();
   FormSplash->show();
@@ -29,6 +44,11 @@ int main(int argc, char** argv) {
 
   QPointer<TFormMain> FormMain = new TFormMain(args, [FormSplash] {
     if (FormSplash) FormSplash->FadeOut();
+  });
+  QObject::connect(&instance, &SingleInstance::Activated, FormMain, [FormMain](const QStringList& handed) {
+    // Log-in starts pass "/minimized": a copy that already runs stays where it is.
+    const bool minimized = handed.contains(QStringLiteral("/minimized"), Qt::CaseInsensitive);
+    if (FormMain && !minimized) FormMain->TrayIconDblClick();
   });
   FormMain->show();
   const int code = Shutdown::RunEventLoop();

@@ -10,11 +10,11 @@ MessagePrompts::MessagePrompts(QWidget* parent, std::function<void()> requestShu
 // from the engine already translated.
 bool MessagePrompts::AskYesNo(const QString& caption, const QString& text) {
   // Escape and the close button answer no, as does a box closed by a pending shutdown.
-  return ShowLiveMessageBox(parent, QMessageBox::Question, caption, text, {rsYes, rsNo}, 1, 0) == 0;
+  return ShowUnaskedMessageBox(parent, QMessageBox::Question, caption, text, {rsYes, rsNo}, 1, 0) == 0;
 }
 
 bool MessagePrompts::AskYesNoDefaultNo(const QString& caption, const QString& text) {
-  return ShowLiveMessageBox(parent, QMessageBox::Question, caption, text, {rsYes, rsNo}, 1, 1) == 0;
+  return ShowUnaskedMessageBox(parent, QMessageBox::Question, caption, text, {rsYes, rsNo}, 1, 1) == 0;
 }
 
 int MessagePrompts::AskChoice(const QString& caption, const QString& text, const QStringList& choices,
@@ -25,7 +25,7 @@ int MessagePrompts::AskChoice(const QString& caption, const QString& text, const
 }
 
 void MessagePrompts::ShowError(const QString& caption, const QString& text) {
-  ShowLiveMessageBox(parent, QMessageBox::Critical, caption, text, {rsOK}, 0, 0);
+  ShowUnaskedMessageBox(parent, QMessageBox::Critical, caption, text, {rsOK}, 0, 0);
 }
 
 void MessagePrompts::ShowMessage(const QString& caption, const QString& text, TMsgKind kind) {
@@ -41,7 +41,7 @@ void MessagePrompts::ShowMessage(const QString& caption, const QString& text, TM
       icon = QMessageBox::Critical;
       break;
   }
-  ShowLiveMessageBox(parent, icon, caption, text, {rsOK}, 0, 0);
+  ShowUnaskedMessageBox(parent, icon, caption, text, {rsOK}, 0, 0);
 }
 
 void MessagePrompts::RequestShutdown() {

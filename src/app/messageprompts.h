@@ -1,6 +1,7 @@
 #pragma once
 // The engine's questions and messages as real message boxes over a window, with the program's
-// name as caption. A shutdown request goes to the function given (the main window's DoShutdown).
+// name as caption. The engine raises them by itself (a sweep's restore question, a failed backup),
+// so each box ignores keys for its first second. A shutdown request goes to the function given (the main window's DoShutdown).
 #include <QPointer>
 #include <QWidget>
 #include <functional>

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/typedfolder.h"
 #include "common/constants.h"
 #include "ui_unitaddgame.h"
 #include "widgets/folderchooser.h"
@@ -40,6 +41,11 @@ TFormAddGame::TFormAddGame(QWidget* parent) : QDialog(parent), ui(std::make_uniq
   connect(ui->BitBtnSaveFolderBrowse, &QPushButton::clicked, this,
           &TFormAddGame::BitBtnSaveFolderBrowseClick);
   connect(ui->BitBtnNextSaveFolder, &QPushButton::clicked, this, &TFormAddGame::BitBtnNextSaveFolderClick);
+  // No step forward without a folder to check.
+  connect(ui->LabeledEditSaveFolder, &QLineEdit::textChanged, this, [this](const QString& text) {
+    ui->BitBtnNextSaveFolder->setEnabled(!text.trimmed().isEmpty());
+  });
+  ui->BitBtnNextSaveFolder->setEnabled(false);
   connect(ui->BitBtnBackSaveFolder, &QPushButton::clicked, this, &TFormAddGame::BitBtnBackSaveFolderClick);
   connect(ui->BitBtnBackGameName, &QPushButton::clicked, this, &TFormAddGame::BitBtnBackGameNameClick);
   connect(ui->BitBtnFinishGameName, &QPushButton::clicked, this, &TFormAddGame::BitBtnFinishGameNameClick);
@@ -157,6 +163,9 @@ void TFormAddGame::BitBtnSaveFolderBrowseClick() {
 }
 
 void TFormAddGame::BitBtnNextSaveFolderClick() {
+  // "~/..." is stored as the folder it names, and a folder that is not there is made now or
+  // corrected: the first backup would otherwise find nothing.
+  if (!AcceptTypedFolder(this, ui->LabeledEditSaveFolder)) return;
   if (SaveFolderRefusal && !SaveFolderRefusal(SaveFolder()).isEmpty()) {
     const QString folder = SaveFolder();
     ShowLiveMessageBox(

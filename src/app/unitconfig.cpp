@@ -1,15 +1,22 @@
 #include "app/unitconfig.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QPalette>
 #include <QStyle>
 
+#include "app/autostartsetting.h"
 #include "app/pictures.h"
+#include "app/typedfolder.h"
 #include "common/constants.h"
 #include "common/i18n.h"
 #include "common/languagecode.h"
 #include "common/tools.h"
+#include "common/typedpath.h"
+#include "common/constants.h"
 #include "engine/configstore.h"
+#include "platform/autostart.h"
 #include "ui_unitconfig.h"
 #include "widgets/folderchooser.h"
 #include "widgets/languagelist.h"
@@ -56,6 +63,7 @@ TFormConfig::TFormConfig(RConfig& config, QWidget* parent)
           &TFormConfig::SpinEditCloudFolderSweepIntervalChange);
   connect(ui->SpinEditBackupsToKeep, &QSpinBox::valueChanged, this,
           &TFormConfig::SpinEditBackupsToKeepChange);
+  connect(ui->CheckBoxNotifySuccess, &QCheckBox::toggled, this, [this] { Modified = true; });
   connect(ui->BitBtnOk, &QPushButton::clicked, this, &TFormConfig::BitBtnOkClick);
   connect(ui->BitBtnCancel, &QPushButton::clicked, this, &TFormConfig::BitBtnCancelClick);
 
@@ -84,6 +92,9 @@ void TFormConfig::FormCreate() {
   ui->SpinEditBackupsToKeep->setValue(
       Config.CloudFolder.isEmpty() && Config.BackupsToKeep == DefaultBackupsToKeep ? OfferedBackupsToKeep
                                                                                    : Config.BackupsToKeep);
+  ui->CheckBoxNotifySuccess->setChecked(Config.NotifySuccess);
+  // The log-in entry is the setting itself, also when the desktop's own settings changed it.
+  ui->CheckBoxAutostart->setChecked(AutostartEnabled());
   ui->GroupBoxAutoUpdates->setEnabled(Config.AutoUpdateEnabled);
   ui->LabelAutoUpdatesDisabled->setVisible(!Config.AutoUpdateEnabled);
   // Filling the fields went through their change events.
@@ -96,10 +107,36 @@ void TFormConfig::FormCreate() {
   ui->Label6->setText(UserLanguageShortId());
 }
 
+QString rsPresetServiceMissing() {
+  return QCoreApplication::translate(
+      "unitconfig",
+      "No se encuentra la carpeta del servicio de sincronización:\n%1\nInstala y configura su programa, o "
+      "elige otra carpeta.");
+}
+QString rsPresetFolderCreated() {
+  return QCoreApplication::translate("unitconfig", "Se ha creado la carpeta de Sorvane:\n%1");
+}
+
 void TFormConfig::ApplyPreset(const QString& folderTemplate) {
-  // The folder is neither created nor checked: the sync client may not have made it yet, and the
-  // start-up check reports a missing folder.
-  ui->LabeledEditCloudFolder->setText(ExpandEnvStr(folderTemplate));
+  // Sorvane's folder inside the sync client's is made here, since the folder dialog cannot pick
+  // a folder that does not exist. Without the client's own folder nothing is made: a folder of
+  // that name would only look synchronised.
+  const QString folder = ExpandEnvStr(folderTemplate);
+  if (!QFileInfo(folder).isDir()) {
+    const QString service = QFileInfo(folder).absolutePath();
+    if (!QFileInfo(service).isDir()) {
+      ShowMessageBox(this, QMessageBox::Warning, ProgramName, rsPresetServiceMissing().arg(service), {rsOK()},
+                     0);
+      return;
+    }
+    if (!QDir().mkpath(folder)) {
+      ShowMessageBox(this, QMessageBox::Warning, ProgramName, rsFolderNotCreated().arg(folder), {rsOK()}, 0);
+      return;
+    }
+    ShowMessageBox(this, QMessageBox::Information, ProgramName, rsPresetFolderCreated().arg(folder), {rsOK()},
+                   0);
+  }
+  ui->LabeledEditCloudFolder->setText(folder);
 }
 
 void TFormConfig::BitBtnGoogleDriveClick() { ApplyPreset(GoogleDriveFolderTemplate); }
@@ -121,6 +158,13 @@ void TFormConfig::SpinEditCloudFolderSweepIntervalChange() { Modified = true; }
 void TFormConfig::SpinEditBackupsToKeepChange() { Modified = true; }
 
 void TFormConfig::BitBtnOkClick() {
+  // Written at once: the entry is not part of the settings record.
+  if (ui->CheckBoxAutostart->isChecked() != AutostartEnabled() &&
+      !SetAutostartEnabled(ui->CheckBoxAutostart->isChecked())) {
+    const QString entry = QString::fromStdString(platform::AutostartEntryPath(ProgramName.toStdString()));
+    ShowMessageBox(this, QMessageBox::Warning, ProgramName, rsAutostartNotSaved().arg(entry), {rsOK()}, 0);
+    return;
+  }
   const int languageIndex = GetTag(ui->ScrollBox);
   const QString folder = ui->LabeledEditCloudFolder->text();
   if (Modified && CloudFolderRefusal && !CloudFolderRefusal(folder).isEmpty()) {
@@ -132,13 +176,14 @@ void TFormConfig::BitBtnOkClick() {
     return;
   }
   if (Modified || languageIndex != -1) {
-    Config.CloudFolder = ui->LabeledEditCloudFolder->text();
+    Config.CloudFolder = ExpandTypedPath(ui->LabeledEditCloudFolder->text());
     Config.AutoUpdate = ui->CheckBoxAutoUpdate->isChecked();
     Config.AutoUpdateList = ui->CheckBoxAutoUpdateGameList->isChecked();
     Config.UpdateURL = ui->LabeledEditUpdateURL->text();
     Config.UpdateTemplatesURL = ui->LabeledEditGameTemplatesUpdateURL->text();
     Config.CloudFolderSweepInterval = ui->SpinEditCloudFolderSweepInterval->value();
     Config.BackupsToKeep = ui->SpinEditBackupsToKeep->value();
+    Config.NotifySuccess = ui->CheckBoxNotifySuccess->isChecked();
     if (languageIndex >= 0 && languageIndex < Languages.size())
       Config.Language = Languages[languageIndex].Code;
     Config.Modified = true;

@@ -20,6 +20,10 @@ inline const QString GoogleDriveFolderTemplate = QStringLiteral("%HOMEPATH%/Goog
 inline const QString DropBoxFolderTemplate = QStringLiteral("%HOMEPATH%/Dropbox/Sorvane");
 inline const QString MegaFolderTemplate = QStringLiteral("%HOMEPATH%/MEGA/Sorvane");
 
+// What a preset button says when it could not use, or has made, its folder.
+QString rsPresetServiceMissing();  // "%1": the sync client's folder
+QString rsPresetFolderCreated();   // "%1": Sorvane's folder inside it
+
 class TFormConfig : public QDialog {
   Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "app/unitmain.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QIcon>
@@ -11,13 +12,19 @@
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
 #include <exception>
 #include <utility>
 
+#include "app/autostartsetting.h"
+#include "app/cloudfolderquestion.h"
+#include "app/desktopnotifications.h"
+#include "app/gameslist.h"
 #include "app/messageprompts.h"
 #include "app/pictures.h"
+#include "app/typedfolder.h"
 #include "app/unitabout.h"
 #include "app/unitconfig.h"
 #include "buildsettings.h"
@@ -97,7 +104,9 @@ TFormMain::TFormMain(const QStringList& Arguments, std::function<void()> SplashF
   // Fixed single border with system menu and minimise, no maximise.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  // The window grows with the games list and with larger fonts; it is never narrower than its
+  // menu, whose last entries would otherwise hide behind a chevron.
+  layout()->setSizeConstraint(QLayout::SetMinimumSize);
   for (QLineEdit* edit : {ui->LabeledEditStatus, ui->LabeledEditGameRunning}) {
     QPalette p = edit->palette();
     p.setColor(QPalette::Base, p.color(QPalette::Button));
@@ -117,7 +126,16 @@ TFormMain::TFormMain(const QStringList& Arguments, std::function<void()> SplashF
   CreateTimers();
   CreateTray();
   ConnectMenu();
+  FitMenu();
+  ShowGames();
   State.ShowJob = [this](TStatus Kind, int Percent) { ShowJob(Kind, Percent); };
+  State.JobEnded = [this](const RJobEnd& End) {
+    DesktopNotifications().JobEnded(End, State.Config.NotifySuccess);
+    if (!State.Closing) ShowGames();
+  };
+  connect(ui->ListViewGames, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* row) {
+    if (row) ManageGames(row->data(0, GameIndexRole).toInt());
+  });
 
   // The start-up sequence is the window's creation handler: an error escaping it is shown like
   // one escaping any other handler, and the program goes on with the window.
@@ -222,6 +240,7 @@ void TFormMain::FormCreate() {
       prompts->ShowMessage(ProgramName, note, TMsgKind::Warning);
   });
   RunStep([this] { CheckCloudFolder(); });
+  RunStep([this] { ShowGames(); });
   RunStep([this] { StartProcessMonitor(); });
   // Taken before the call, so that a failing fade is not tried a second time.
   if (splashFadeOut) RunStep(std::exchange(splashFadeOut, nullptr));
@@ -231,7 +250,7 @@ void TFormMain::AskDevVersionWarning() {
   enum { Accept = 0, Exit = 1, DoNotShowAgain = 2 };
   // Escape or the close button go on, as "Aceptar" does.
   // Live texts: the box follows a language switch made while it is open.
-  const int answer = ShowLiveMessageBox(this, QMessageBox::Warning, ProgramName, rsDevVersionWarning,
+  const int answer = ShowUnaskedMessageBox(this, QMessageBox::Warning, ProgramName, rsDevVersionWarning,
                                         {rsOK, rsExit, rsDoNotShowAgain}, Accept, Accept);
   if (answer == DoNotShowAgain) {
     State.Config.ShowDevVersionWarning = false;
@@ -245,17 +264,36 @@ void TFormMain::AskDevVersionWarning() {
 void TFormMain::CheckConfiguration() {
   QString Message = CheckBasicConfiguration(State, Prompts());
   if (Message.isEmpty()) return;
-  ShowLiveMessageBox(
-      this, QMessageBox::Warning, ProgramName,
-      [&Message] { return Message + "\n" + rsEnteringConfiguration(); }, {rsOK}, 0);
-  // A settings save that fails inside the dialog is shown; the folder is checked again all the same.
-  RunStep([this] { DoConfig(false); });
-  Message = CheckBasicConfiguration(State, Prompts());
-  if (Message.isEmpty()) return;
-  ShowLiveMessageBox(
-      this, QMessageBox::Critical, ProgramName, [&Message] { return Message + "\n" + rsProgramMustClose(); },
-      {rsOK}, 0);
-  DoShutdown();
+  const bool firstRun = State.Config.CloudFolder.isEmpty();
+  if (firstRun) {
+    ShowUnaskedMessageBox(
+        this, QMessageBox::Warning, ProgramName, [&Message] { return Message + "\n" + rsEnteringConfiguration(); },
+        {rsOK}, 0);
+    // A settings save that fails inside the dialog is shown; the folder is checked again all the same.
+    RunStep([this] { DoConfig(false); });
+    Message = CheckBasicConfiguration(State, Prompts());
+  }
+  // A folder that is not there yet (a sync client not set up, a drive not mounted) is made or
+  // replaced here; the program ends only when the user says so.
+  while (!Message.isEmpty() && !Shutdown::Pending()) {
+    const QString folder = State.Config.CloudFolder;
+    switch (AskAboutCloudFolder(this, folder)) {
+      case TCloudFolderAnswer::Create:
+        if (!QDir().mkpath(folder) || !QDir(folder).exists())
+          ShowUnaskedMessageBox(this, QMessageBox::Critical, ProgramName,
+                                [folder] { return rsFolderNotCreated().arg(folder); }, {rsOK}, 0);
+        break;
+      case TCloudFolderAnswer::Choose:
+        RunStep([this] { DoConfig(false); });
+        break;
+      case TCloudFolderAnswer::Exit:
+        DoShutdown();
+        return;
+    }
+    Message = CheckBasicConfiguration(State, Prompts());
+  }
+  // A new user is asked once; the settings dialog changes it later.
+  if (firstRun && Message.isEmpty() && !Shutdown::Pending()) AskAutostartAtFirstRun(this);
 }
 
 void TFormMain::LoadParameters() {
@@ -330,6 +368,17 @@ void TFormMain::Retranslate() {
   }
   if (shownJob) ShowJob(shownJob->first, shownJob->second);
   if (!ui->LabeledEditGameRunning->text().isEmpty()) ShowRunningGames();
+  ShowGames();
+  FitMenu();
+}
+
+void TFormMain::ShowGames() {
+  FillGamesList(ui->ListViewGames, ui->LabelNoGames, State.GameList);
+  ui->ListViewGames->setAccessibleName(ui->LabelGames->text());
+}
+
+void TFormMain::FitMenu() {
+  ui->centralwidget->setMinimumWidth(std::max(481, menuBar()->sizeHint().width()));
 }
 
 void TFormMain::MenuItemStartClick() { StartProcessMonitor(); }

@@ -119,7 +119,10 @@ class TFormMain : public QMainWindow {
 
   // Game management (unitmain_games.cpp).
   void AddGame();
-  void ManageGames();
+  // SelectGame: the game shown selected when the dialog opens, or -1.
+  void ManageGames(qint32 SelectGame = -1);
+  // Refills the games list from the game list.
+  void ShowGames();
   void DoTemplates();
 
   // Undoing the last restore (unitmain_undo.cpp). The command is enabled only when there is one.
@@ -160,6 +163,7 @@ class TFormMain : public QMainWindow {
   void CreateTimers();
   void ConnectMenu();
   void Retranslate();
+  void FitMenu();
 
   QStringList arguments;
   std::function<void()> splashFadeOut;

@@ -28,9 +28,15 @@ void TFormMain::TimerCloudTimer() { CheckCloudFolder(); }
 void TFormMain::ShowRunningGames() { ui->LabeledEditGameRunning->setText(::ShowRunningGames(State)); }
 
 // A failed backup ends the poll before the display is refreshed; the error reaches the error box.
-void TFormMain::CheckRunning() { ui->LabeledEditGameRunning->setText(::CheckRunning(State)); }
+void TFormMain::CheckRunning() {
+  ui->LabeledEditGameRunning->setText(::CheckRunning(State));
+  ShowGames();  // who plays; a backup's end refreshes the list itself, failed or made
+}
 
-void TFormMain::CheckCloudFolder() { ::CheckCloudFolder(State, Prompts()); }
+void TFormMain::CheckCloudFolder() {
+  ::CheckCloudFolder(State, Prompts());
+  if (!State.Closing) ShowGames();  // newer archives found
+}
 void TFormMain::BackupGame(qint32 GameIndex) { ::BackupGame(State, GameIndex); }
 void TFormMain::RestoreGame(qint32 GameIndex, qint32 BackupIndex) {
   ::RestoreGame(State, Prompts(), GameIndex, BackupIndex);

@@ -35,14 +35,17 @@ void TFormMain::AddGame() {
   }
   // The game joins the list only now, so a poll or sweep that ran meanwhile never saw half of it.
   AppendGame(State, wizard->GameName(), wizard->Process(), wizard->SaveFolder());
+  ShowGames();
 }
 
-void TFormMain::ManageGames() {
+void TFormMain::ManageGames(qint32 SelectGame) {
   const auto dialog = std::make_unique<TFormManageGames>(
       State, [this](qint32 GameIndex, qint32 BackupIndex) { DoRestoreGame(GameIndex, BackupIndex); }, this);
-  if (ExecModal(*dialog) != QDialog::Accepted) return;
+  dialog->SelectGame(SelectGame);
+  if (ExecModal(*dialog) != QDialog::Accepted) return ShowGames();  // restores made meanwhile stay
   State.GameList = RebuildGameList(dialog->Rows(), State.GameList);
   SaveGameList(State);
+  ShowGames();
 }
 
 void TFormMain::DoTemplates() {

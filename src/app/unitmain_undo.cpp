@@ -9,6 +9,7 @@ void TFormMain::MenuItemUndoRestoreClick() { UndoLastRestore(); }
 void TFormMain::UndoLastRestore() {
   ::UndoLastRestore(State, Prompts());
   RefreshUndoRestore();
+  ShowGames();
 }
 
 // Reads only the safety copies' folder: cheap enough for each opening of the menu.

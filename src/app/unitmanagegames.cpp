@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QStyle>
 
+#include "app/typedfolder.h"
 #include "common/constants.h"
 #include "common/datetimetext.h"
 #include "common/texttools.h"
@@ -124,6 +125,16 @@ QList<RGameRow> TFormManageGames::Rows() const {
                  item->text(cProcess), item->text(cIndex), item->text(cEdited)});
   }
   return rows;
+}
+
+void TFormManageGames::SelectGame(qint32 Index) {
+  for (int r = 0; r < ui->ListView->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* row = ui->ListView->topLevelItem(r);
+    if (GameIndexOf(row) != Index || Index < 0) continue;
+    ui->ListView->setCurrentItem(row);
+    ui->ListView->scrollToItem(row);
+    return;
+  }
 }
 
 QTreeWidgetItem* TFormManageGames::SelectedRow() const {
@@ -248,6 +259,8 @@ void TFormManageGames::BitBtnDeleteBackupClick() {
 }
 
 void TFormManageGames::BitBtnOkClick() {
+  // Typed folders are expanded (and made) first, so that the checks see the folders meant.
+  if (!AcceptEditedFolders()) return;
   // The rows become the list: no process name twice, and no folder that holds another's saves or
   // the archives.
   const QList<RGameRow> rows = Rows();
@@ -283,6 +296,30 @@ void TFormManageGames::BitBtnOkClick() {
     return;
   }
   accept();
+}
+
+// A changed save folder is kept expanded ("~/...") and existing: a game whose folder is not there
+// loses its next session. The first row that fails is shown, and the dialog stays open.
+bool TFormManageGames::AcceptEditedFolders() {
+  for (int r = 0; r < ui->ListView->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* row = ui->ListView->topLevelItem(r);
+    const qint32 game = GameIndexOf(row);
+    const QString typed = row->text(cSaveFolder);
+    if (game >= 0 && typed == State.GameList[game].SaveFolder) continue;
+    const std::optional<QString> folder = AcceptTypedFolder(this, typed);
+    if (!folder) {
+      ui->ListView->setCurrentItem(row);
+      ui->LabeledEditSaveFolder->setFocus();
+      return false;
+    }
+    row->setText(cSaveFolder, *folder);
+    if (row == SelectedRow()) {
+      FillingTheForm = true;
+      ui->LabeledEditSaveFolder->setText(*folder);
+      FillingTheForm = false;
+    }
+  }
+  return true;
 }
 
 void TFormManageGames::changeEvent(QEvent* event) {

@@ -41,6 +41,9 @@ class TFormManageGames : public QDialog {
   // Set while a row is copied into the edits, so that the copy is not taken for an edit.
   bool FillingTheForm = false;
 
+  // Selects the row of the game at Index of the game list, showing its details; -1 selects none.
+  void SelectGame(qint32 Index);
+
   // The rows as they stand, in list order.
   QList<RGameRow> Rows() const;
 
@@ -62,6 +65,7 @@ class TFormManageGames : public QDialog {
   QTreeWidgetItem* SelectedRow() const;
   qint32 GameIndexOf(const QTreeWidgetItem* Row) const;  // -1 when the row names no game
   void SetBackupButtons(bool Enabled);
+  bool AcceptEditedFolders();
   bool Ask(QString (*Question)());
   void Retranslate();
 

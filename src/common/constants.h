@@ -21,6 +21,7 @@ inline const QString PropertyURL = QStringLiteral("URL");
 inline const QString PropertyURLList = QStringLiteral("URLList");
 inline const QString PropertySweepInterval = QStringLiteral("SweepInterval");
 inline const QString PropertyBackupsToKeep = QStringLiteral("BackupsToKeep");
+inline const QString PropertyNotifySuccess = QStringLiteral("NotifySuccess");
 inline const QString PropertyPath = QStringLiteral("Path");
 inline const QString PropertyDevVerWarning = QStringLiteral("DevVerWarning");
 inline const QString PropertyEnabled = QStringLiteral("Enabled");

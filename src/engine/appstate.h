@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+#include "engine/jobend.h"
 #include "engine/rconfig.h"
 #include "engine/recordcache.h"
 #include "engine/rgamelist.h"
@@ -35,6 +36,9 @@ struct AppState {
   // Set by the main window: shows a running job's status and percentage (0-100), and is called
   // with -1 when the job has ended. Empty in tests that do not watch it.
   std::function<void(TStatus Kind, int Percent)> ShowJob;
+  // Set by the main window: told when a backup or a restore has ended, made or failed. Empty in
+  // tests that do not watch it.
+  std::function<void(const RJobEnd&)> JobEnded;
   // Archive file names answered "No" in this run: a declined restore is not asked about again
   // until a newer archive arrives.
   QSet<QString> DeclinedArchives;

@@ -39,9 +39,28 @@ TDateTime BackupStamp(TDateTime Time, TDateTime LastSave) {
   return StripSeconds(Time);
 }
 
+namespace {
+// The backup itself; returns the archive's time.
+TDateTime PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo);
+}  // namespace
+
 void BackupGame(AppState& State, qint32 GameIndex, const QString& YieldedTo) {
   if (GameIndex < 0 || GameIndex >= State.GameList.size())
     throw std::out_of_range("BackupGame: no such game");
+  RJobEnd end{sBackingUp, State.GameList[GameIndex].Name};
+  try {
+    end.Time = PackGame(State, GameIndex, YieldedTo);
+  } catch (const std::exception& e) {
+    end.Failed = true;
+    end.Error = QString::fromUtf8(e.what());
+    if (State.JobEnded) State.JobEnded(end);
+    throw;
+  }
+  if (State.JobEnded) State.JobEnded(end);
+}
+
+namespace {
+TDateTime PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo) {
   RGameList& game = State.GameList[GameIndex];
   game.Running = false;
   // An unset save folder is a missing one, never the current folder that an empty path would name.
@@ -75,11 +94,13 @@ void BackupGame(AppState& State, qint32 GameIndex, const QString& YieldedTo) {
 
   // Events went on while the archive was written: the game is looked up again.
   const qint32 i = GameAfterJob(State, GameIndex, packed);
-  if (i < 0) return;
+  if (i < 0) return time;
   // LastSave never moves back: archives without a record are still judged against it.
   State.GameList[i].LastSave = std::max(State.GameList[i].LastSave, time);
   RecordLastMatch(State.GameList[i], record);
   SaveGameList(State);
   SetHoldsUndoneRestore(packed.Process, false);  // what an undo put back is in the cloud now
   PruneGameArchives(State, i);
+  return time;
 }
+}  // namespace

@@ -91,6 +91,7 @@ bool LoadConfigI(AppState& State) {
   c.UpdateEnabled = ini.ReadBool(SectionUpdate, PropertyEnabled, true);
   c.AutoUpdateEnabled = ini.ReadBool(SectionUpdate, IniAutoEnabled, true);
   c.Language = ini.ReadString(SectionMisc, PropertyLanguage, QString());
+  c.NotifySuccess = ini.ReadBool(SectionMisc, PropertyNotifySuccess, true);
   return true;
 }
 
@@ -121,6 +122,7 @@ bool LoadConfigR(AppState& State) {
   c.UpdateEnabled = boolean(RegName(SectionUpdate, PropertyEnabled), true);
   c.AutoUpdateEnabled = boolean(RegAutoEnabled, true);
   c.Language = str(RegName(SectionMisc, PropertyLanguage), QString());
+  c.NotifySuccess = boolean(RegName(SectionMisc, PropertyNotifySuccess), true);
   return true;
 }
 
@@ -141,6 +143,7 @@ bool SaveConfigI(AppState& State) {
   ini.WriteBool(SectionUpdate, PropertyEnabled, c.UpdateEnabled);
   ini.WriteBool(SectionUpdate, IniAutoEnabled, c.AutoUpdateEnabled);
   ini.WriteString(SectionMisc, PropertyLanguage, c.Language);
+  ini.WriteBool(SectionMisc, PropertyNotifySuccess, c.NotifySuccess);
   ini.UpdateFile();  // raises EFileError; Modified then stays set
   State.Config.Modified = false;
   SetConfig(State);
@@ -168,6 +171,7 @@ bool SaveConfigR(AppState& State) {
         V::Bool(name(RegName(SectionUpdate, PropertyEnabled)), c.UpdateEnabled),
         V::Bool(name(RegAutoEnabled), c.AutoUpdateEnabled),
         V::String(name(RegName(SectionMisc, PropertyLanguage)), c.Language.toStdString()),
+        V::Bool(name(RegName(SectionMisc, PropertyNotifySuccess)), c.NotifySuccess),
     });
   } catch (const platform::RegistryError& e) {
     throw ERegistryException(QCoreApplication::translate("unitmain", "Error al guardar la configuración: %1")

@@ -20,4 +20,5 @@ struct RConfig {
   bool StartMinimized = false;    // command line only
   QString DataFolder;             // computed, never stored
   QString Language;
+  bool NotifySuccess = false;  // a desktop notice also for made backups and restores (failures always)
 };

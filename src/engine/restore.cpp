@@ -115,7 +115,33 @@ QString rsRestoreFailed() {
                                      "No se ha restaurado la copia de seguridad \"%2\" del juego \"%1\". %3");
 }
 
+namespace {
+// The restore itself; returns what it left behind (a made restore).
+QStringList ReplaceFromArchive(AppState& State, qint32 GameIndex, qint32 BackupIndex);
+}  // namespace
+
 void DoRestoreGame(AppState& State, qint32 GameIndex, qint32 BackupIndex) {
+  RJobEnd end{sRestoring};
+  if (GameIndex >= 0 && GameIndex < State.GameList.size()) {
+    end.Game = State.GameList[GameIndex].Name;
+    end.Time = State.GameList[GameIndex].Backups.value(BackupIndex);
+  }
+  QStringList warnings;
+  try {
+    warnings = ReplaceFromArchive(State, GameIndex, BackupIndex);
+  } catch (const std::exception& e) {
+    end.Failed = true;
+    end.Error = QString::fromUtf8(e.what());
+    if (State.JobEnded) State.JobEnded(end);
+    throw;
+  }
+  if (State.JobEnded) State.JobEnded(end);
+  // The restore is made and recorded; what it left behind is still worth an error box.
+  if (!warnings.isEmpty()) throw EFileError(warnings.join(u'\n'));
+}
+
+namespace {
+QStringList ReplaceFromArchive(AppState& State, qint32 GameIndex, qint32 BackupIndex) {
   const RGameList game = gameAt(State, GameIndex, BackupIndex);
   const TDateTime time = game.Backups[BackupIndex];
   const std::optional<RArchiveRecord> provenance = ReadArchiveRecord(GameArchivePath(State.Config, game, time));
@@ -143,6 +169,6 @@ void DoRestoreGame(AppState& State, qint32 GameIndex, qint32 BackupIndex) {
     SaveGameList(State);
   }
   ForgetRestoreRecord(record);
-  // The restore is made and recorded; what it left behind is still worth an error box.
-  if (!warnings.isEmpty()) throw EFileError(warnings.join(u'\n'));
+  return warnings;
 }
+}  // namespace

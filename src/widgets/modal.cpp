@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPushButton>
 
+#include "widgets/keydelay.h"
 #include "widgets/mnemonic.h"
 #include "widgets/shutdown.h"
 
@@ -67,6 +68,9 @@ class LiveMessageBox : public QMessageBox {
   QList<QPair<QPushButton*, LiveText>> buttons_;
 };
 
+int ShowBox(QWidget* parent, QMessageBox::Icon icon, const LiveText& caption, const LiveText& text,
+            const QList<LiveText>& buttons, int escapeIndex, int defaultIndex, bool unasked);
+
 }  // namespace
 
 int ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
@@ -78,6 +82,17 @@ int ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& capti
 
 int ShowLiveMessageBox(QWidget* parent, QMessageBox::Icon icon, const LiveText& caption, const LiveText& text,
                        const QList<LiveText>& buttons, int escapeIndex, int defaultIndex) {
+  return ShowBox(parent, icon, caption, text, buttons, escapeIndex, defaultIndex, false);
+}
+
+int ShowUnaskedMessageBox(QWidget* parent, QMessageBox::Icon icon, const LiveText& caption, const LiveText& text,
+                          const QList<LiveText>& buttons, int escapeIndex, int defaultIndex) {
+  return ShowBox(parent, icon, caption, text, buttons, escapeIndex, defaultIndex, true);
+}
+
+namespace {
+int ShowBox(QWidget* parent, QMessageBox::Icon icon, const LiveText& caption, const LiveText& text,
+            const QList<LiveText>& buttons, int escapeIndex, int defaultIndex, bool unasked) {
   if (Shutdown::Pending()) return -1;
   // Over a window that is not on the screen (the main window during start-up, or in the
   // notification area) the box would be placed by an invisible frame; centre it on the screen.
@@ -87,7 +102,9 @@ int ShowLiveMessageBox(QWidget* parent, QMessageBox::Icon icon, const LiveText& 
   box.Retranslate();
   if (escapeIndex >= 0 && escapeIndex < pushButtons.size()) box.setEscapeButton(pushButtons[escapeIndex]);
   if (defaultIndex >= 0 && defaultIndex < pushButtons.size()) box.setDefaultButton(pushButtons[defaultIndex]);
+  if (unasked) new KeyDelay(&box);  // owned by the box
   box.exec();
   // A box closed by the shutdown filter has no clicked button.
   return pushButtons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
 }
+}  // namespace

@@ -37,5 +37,12 @@ class LiveText {
 int ShowLiveMessageBox(QWidget* parent, QMessageBox::Icon icon, const LiveText& caption, const LiveText& text,
                        const QList<LiveText>& buttons, int escapeIndex, int defaultIndex = 0);
 
+// ShowLiveMessageBox for a question the user did not ask for (raised by a timer or by the
+// start-up): it ignores keys for its first second (KeyDelay), so that typing meant for another
+// window cannot answer it. Like every box it stands over parent when that is on the screen, else
+// in the middle of the screen.
+int ShowUnaskedMessageBox(QWidget* parent, QMessageBox::Icon icon, const LiveText& caption, const LiveText& text,
+                          const QList<LiveText>& buttons, int escapeIndex, int defaultIndex = 0);
+
 // The word of the single button of a message ("Aceptar").
 QString rsOK();

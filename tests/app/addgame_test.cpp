@@ -1,6 +1,7 @@
 // The add-game wizard driven through its real buttons, with real processes started around it.
 #include <QAccessible>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -92,6 +93,7 @@ TEST_F(AddGameTest, OnlyAProcessStartedAfterTheStartSnapshotIsACandidateAndItNam
 
   f.form()->LabeledEditSaveFolder->setText("~/typed");
   chosenFolder = env.Path("saves");
+  QDir().mkpath(chosenFolder);
   Click(f.form()->BitBtnSaveFolderBrowse);
   EXPECT_EQ(browsedFrom, "~/typed");
   EXPECT_EQ(f.SaveFolder(), chosenFolder);
@@ -181,11 +183,59 @@ TEST_F(AddGameTest, TheKeyboardGoesForwardWithEnterAndLeavesWithEscape) {
   QTest::keyClick(f.form()->ListBoxDiffProcesses, Qt::Key_Return);
   ASSERT_EQ(f.CurrentPage, f.form()->PanelSaveFolder);
   EXPECT_EQ(QApplication::focusWidget(), f.form()->LabeledEditSaveFolder);
+  QTest::keyClick(f.form()->LabeledEditSaveFolder, Qt::Key_Return);  // no folder yet: stays
+  EXPECT_EQ(f.CurrentPage, f.form()->PanelSaveFolder);
+  f.form()->LabeledEditSaveFolder->setText(env.Home());
   QTest::keyClick(f.form()->LabeledEditSaveFolder, Qt::Key_Return);
   ASSERT_EQ(f.CurrentPage, f.form()->PanelGameName);
   QTest::keyClick(f.form()->LabeledEditGameName, Qt::Key_Escape);
   EXPECT_EQ(f.result(), QDialog::Rejected);
   EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(AddGameTest, TheSaveFolderIsExpandedAndMustExistBeforeGoingOn) {
+  TFormAddGame f;
+  f.show();
+  f.EndProcesses.Add("folder-" + tag + ".exe");
+  Click(f.form()->BitBtnNextStart);
+  f.Timer->stop();
+  Click(f.form()->BitBtnNextRunGame);
+  f.form()->ListBoxDiffProcesses->setCurrentRow(0);
+  Click(f.form()->BitBtnNextListProcess);
+  QLineEdit* folder = f.form()->LabeledEditSaveFolder;
+  EXPECT_FALSE(f.form()->BitBtnNextSaveFolder->isEnabled()) << "no folder yet";
+  folder->setText("   ");
+  EXPECT_FALSE(f.form()->BitBtnNextSaveFolder->isEnabled());
+  env.SetEnv("SORVANE_SAVES", env.Home() + "/Games");
+  QDir().mkpath(env.Home() + "/Games/Old");
+
+  struct Step {
+    QString typed;
+    QString answer;  // to the message Siguiente raises; empty: none expected
+    QString stored;  // the folder once on the name page; empty: stays on the folder page
+  };
+  const Step steps[] = {
+      {"Games/Old", "Aceptar", ""},  // relative: refused
+      {"~/Games/New", "No", ""},     // missing, not made
+      {"$SORVANE_SAVES/Old", "", env.Home() + "/Games/Old"},
+      {"~/Games/New/", "Sí", env.Home() + "/Games/New"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.typed.toStdString());
+    if (f.CurrentPage != f.form()->PanelSaveFolder) Click(f.form()->BitBtnBackGameName);
+    folder->setText(step.typed);
+    QString text;
+    QTimer* watch = step.answer.isEmpty() ? nullptr : Answer(&f, step.answer, &text);
+    Click(f.form()->BitBtnNextSaveFolder);
+    if (watch) EXPECT_FALSE(text.isEmpty()) << "a message came up";
+    if (step.stored.isEmpty()) {
+      EXPECT_EQ(f.CurrentPage, f.form()->PanelSaveFolder);
+    } else {
+      EXPECT_EQ(f.CurrentPage, f.form()->PanelGameName);
+      EXPECT_EQ(f.SaveFolder(), step.stored);
+    }
+  }
+  EXPECT_TRUE(QFileInfo(env.Home() + "/Games/New").isDir());
 }
 
 TEST_F(AddGameTest, EveryControlHasANameForScreenReaders) {
@@ -229,6 +279,7 @@ TEST_F(AddGameTest, FinishingAppendsTheGameAndCancellingOnAnyPageChangesNothing)
   };
   const Steps toName = [&](TFormAddGame& f) {
     toFolder(f);
+    f.form()->LabeledEditSaveFolder->setText(env.Home());
     Click(f.form()->BitBtnNextSaveFolder);
   };
   struct Case {
@@ -267,6 +318,7 @@ TEST_F(AddGameTest, FinishingAppendsTheGameAndCancellingOnAnyPageChangesNothing)
                                     f.form()->ListBoxDiffProcesses->setCurrentRow(0);
                                     Click(f.form()->BitBtnNextListProcess);
                                     f.form()->LabeledEditSaveFolder->setText("~/saves/finish/");
+                                    Answer(&f, "Sí");  // made now, so the first backup finds it
                                     Click(f.form()->BitBtnNextSaveFolder);
                                     f.form()->LabeledEditGameName->setText("Finish Line");
                                     Click(f.form()->BitBtnFinishGameName);
@@ -277,7 +329,8 @@ TEST_F(AddGameTest, FinishingAppendsTheGameAndCancellingOnAnyPageChangesNothing)
   ASSERT_EQ(reloaded.GameList.size(), 2);
   const RGameList& g = reloaded.GameList[1];
   EXPECT_EQ(std::make_tuple(g.Name, g.Process, g.SaveFolder, g.LastSave, g.Enabled),
-            std::make_tuple(QString("Finish Line"), game, QString("~/saves/finish/"), 0.0, true));
+            std::make_tuple(QString("Finish Line"), game, env.Home() + "/saves/finish", 0.0, true));
+  EXPECT_TRUE(QFileInfo(env.Home() + "/saves/finish").isDir());
   EXPECT_EQ(reloaded.GameList[0].Name, "Old");
   EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }

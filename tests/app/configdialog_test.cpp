@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -17,6 +18,7 @@
 
 #include "app/unitconfig.h"
 #include "common/i18n.h"
+#include "support/modalanswer.h"
 #include "support/tempenv.h"
 #include "ui_unitconfig.h"
 #include "widgets/readablecolor.h"
@@ -91,28 +93,40 @@ TEST_F(ConfigDialogTest, OkWithoutChangesNeitherCopiesNorSaves) {
   EXPECT_TRUE(dialog.isNull()) << "the dialog must be destroyed after use";
 }
 
-TEST_F(ConfigDialogTest, PresetThenOkStoresTheExpandedFolderWithoutCreatingIt) {
+TEST_F(ConfigDialogTest, APresetMakesItsFolderInsideTheSyncClientsFolderAndSaysSo) {
+  QDir().mkpath(env.Home() + "/Dropbox");
+  QDir().mkpath(env.Home() + "/MEGA/Sorvane");
   const struct {
     const char* button;
-    QString folder;  // below HOME
+    QString folder;   // below HOME
+    QString message;  // the start of what the button says; empty: nothing
+    QString stored;   // the cloud folder after OK
   } cases[] = {
-      {"BitBtnGoogleDrive", "GoogleDrive/Sorvane"},
-      {"BitBtnDropBox", "Dropbox/Sorvane"},
-      {"BitBtnMega", "MEGA/Sorvane"},
+      {"BitBtnDropBox", "Dropbox/Sorvane", "Se ha creado la carpeta de Sorvane:", env.Home() + "/Dropbox/Sorvane"},
+      {"BitBtnMega", "MEGA/Sorvane", "", env.Home() + "/MEGA/Sorvane"},
+      // No sync client's folder: nothing is made, and the box keeps what it had.
+      {"BitBtnGoogleDrive", "GoogleDrive/Sorvane", "No se encuentra la carpeta del servicio", "/srv/cloud/Sorvane"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
     config = storedConfig();
     saves = 0;
+    QString said;
     run([&](TFormConfig& f) {
+      const QPointer<QTimer> watch = AnswerNextModal(
+          [&](QWidget* w) {
+            said = qobject_cast<QMessageBox*>(w)->text();
+            ClickButton(w, "Aceptar");
+          },
+          &f);
       QTest::mouseClick(f.findChild<QPushButton*>(c.button), Qt::LeftButton);
+      delete watch.data();  // nothing came up: it must not answer a later box
+      f.form()->CheckBoxAutoUpdate->toggle();  // a change, so that OK copies the fields
       ok(f);
     });
-    const QString expected = env.Home() + "/" + c.folder;
-    EXPECT_EQ(config.CloudFolder, expected);
-    EXPECT_EQ(saves, 1);
-    EXPECT_EQ(savedConfig.CloudFolder, expected);
-    EXPECT_FALSE(QDir(expected).exists());
+    EXPECT_TRUE(c.message.isEmpty() ? said.isEmpty() : said.startsWith(c.message)) << said.toStdString();
+    EXPECT_EQ(config.CloudFolder, c.stored);
+    EXPECT_EQ(QDir(env.Home() + "/" + c.folder).exists(), c.stored != "/srv/cloud/Sorvane");
     EXPECT_EQ(config.Language, "ca") << "no language was chosen";
   }
 }
@@ -123,11 +137,11 @@ TEST_F(ConfigDialogTest, OkAfterAnEditCopiesEveryFieldAsTyped) {
     f.form()->CheckBoxAutoUpdate->setChecked(false);
     f.form()->CheckBoxAutoUpdateGameList->setChecked(true);
     f.form()->LabeledEditGameTemplatesUpdateURL->clear();
-    f.form()->LabeledEditCloudFolder->setText("  /nowhere/at all ");
+    f.form()->LabeledEditCloudFolder->setText("  ~/nowhere/at all ");
     ok(f);
   });
   EXPECT_EQ(saves, 1);
-  EXPECT_EQ(savedConfig.CloudFolder, "  /nowhere/at all ");
+  EXPECT_EQ(savedConfig.CloudFolder, env.Home() + "/nowhere/at all") << "typed paths are expanded";
   EXPECT_FALSE(savedConfig.AutoUpdate);
   EXPECT_TRUE(savedConfig.AutoUpdateList);
   EXPECT_EQ(savedConfig.UpdateURL, "not a url");
@@ -379,4 +393,43 @@ TEST_F(ConfigDialogTest, ANewUserIsOfferedTwentyKeptCopiesAndExistingSettingsKee
   });
   EXPECT_EQ(saves, 2);
   EXPECT_EQ(config.BackupsToKeep, 3);
+}
+
+TEST_F(ConfigDialogTest, TheLogInStartIsTheAutostartEntryAndFollowsTheDesktopsOwnSwitch) {
+  const QString entry = env.ConfigHome() + "/autostart/Sorvane.desktop";
+  bool shown = true;
+  const auto toggle = [&](TFormConfig& f) {
+    shown = f.form()->CheckBoxAutostart->isChecked();
+    f.form()->CheckBoxAutostart->toggle();
+    ok(f);
+  };
+  run(toggle);
+  EXPECT_FALSE(shown);
+  EXPECT_TRUE(TempEnv::ReadFile(entry).contains(" /minimized\n")) << "written at once on OK";
+  EXPECT_EQ(saves, 0) << "the entry is no setting of the record";
+
+  // Switched off in the desktop's own settings: shown off, and switched on again only when asked.
+  TempEnv::WriteFile(entry, TempEnv::ReadFile(entry) + "Hidden=true\n");
+  run([&](TFormConfig& f) {
+    shown = f.form()->CheckBoxAutostart->isChecked();
+    ok(f);
+  });
+  EXPECT_FALSE(shown);
+  EXPECT_TRUE(TempEnv::ReadFile(entry).contains("Hidden=true"));
+  run(toggle);
+  EXPECT_FALSE(TempEnv::ReadFile(entry).contains("Hidden=true"));
+  run(toggle);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(QFile::exists(entry));
+}
+
+TEST_F(ConfigDialogTest, TheNoticeForMadeJobsIsASetting) {
+  config.NotifySuccess = true;
+  run([](TFormConfig& f) {
+    EXPECT_TRUE(f.form()->CheckBoxNotifySuccess->isChecked());
+    f.form()->CheckBoxNotifySuccess->toggle();
+    ok(f);
+  });
+  EXPECT_EQ(saves, 1);
+  EXPECT_FALSE(savedConfig.NotifySuccess);
 }

@@ -23,6 +23,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "app/autostartsetting.h"
 #include "app/unitconfig.h"
 #include "app/unitmain.h"
 #include "buildsettings.h"
@@ -126,6 +127,8 @@ const QString kNotSet = "No se ha configurado una carpeta de la nube.";
 const QString kMissing = "La carpeta de la nube no existe.";
 const QString kEntering = "\nLa ventana de configuración se mostrará a continuación.";
 const QString kMustClose = "\nEl programa no puede continuar y se cerrará.";
+const QString kNeeded = "\nSorvane guarda las copias de seguridad en esa carpeta: elige una o sal del programa.";
+const QString kWhatNow = "Puedes crearla ahora, elegir otra carpeta o salir del programa.";
 
 class MainWindowTest : public TempEnvTest {
  protected:
@@ -187,44 +190,64 @@ TEST_F(MainWindowTest, WithAUsableConfigurationStartsWithoutADialogAndWaits) {
 TEST_F(MainWindowTest, ConfigurationCheckBranches) {
   struct Case {
     const char* name;
-    QString iniFolder;  // as stored; "<cloud>" is the existing cloud folder
+    QString iniFolder;  // as stored
     std::function<QList<ModalScript::Step>(const QString& cloud)> answers;
     std::function<QStringList()> expectedSeen;
     bool endsProgram;
   };
+  const QString later = env.Path("later/cloud");
   const QList<Case> cases = {
       {"unset, then a folder confirmed", "",
        [](const QString& c) {
-         return QList<ModalScript::Step>{Click("Aceptar"), ConfigOk(c)};
+         return QList<ModalScript::Step>{Click("Aceptar"), ConfigOk(c), Click("No")};
        },
        [] {
-         return QStringList{kNotSet + kEntering, "TFormConfig"};
+         return QStringList{kNotSet + kEntering, "TFormConfig", rsAskAutostart()};
        },
        false},
-      {"unset, then cancelled", "",
+      {"unset, then cancelled, then left", "",
        [](const QString&) {
-         return QList<ModalScript::Step>{Click("Aceptar"), ConfigCancel(), Click("Aceptar")};
+         return QList<ModalScript::Step>{Click("Aceptar"), ConfigCancel(), Click("Salir")};
        },
        [] {
-         return QStringList{kNotSet + kEntering, "TFormConfig", kNotSet + kMustClose};
+         return QStringList{kNotSet + kEntering, "TFormConfig", kNotSet + kNeeded};
        },
        true},
-      {"missing, then an existing folder confirmed", "/nonexistent/cloud",
+      {"unset, cancelled, then chosen after all", "",
        [](const QString& c) {
-         return QList<ModalScript::Step>{Click("Aceptar"), ConfigOk(c)};
+         return QList<ModalScript::Step>{Click("Aceptar"), ConfigCancel(), Click("Elegir una carpeta"), ConfigOk(c),
+                                         Click("No")};
        },
        [] {
-         return QStringList{kMissing + kEntering, "TFormConfig"};
+         return QStringList{kNotSet + kEntering, "TFormConfig", kNotSet + kNeeded, "TFormConfig", rsAskAutostart()};
        },
        false},
-      {"missing, and confirmed still missing", "/nonexistent/cloud",
-       [](const QString&) {
-         return QList<ModalScript::Step>{Click("Aceptar"), ConfigOk("/nonexistent/other"), Click("Aceptar")};
+      {"missing, then an existing folder chosen", "/nonexistent/cloud",
+       [](const QString& c) {
+         return QList<ModalScript::Step>{Click("Elegir otra carpeta"), ConfigOk(c)};
        },
        [] {
-         return QStringList{kMissing + kEntering, "TFormConfig", kMissing + kMustClose};
+         return QStringList{kMissing + "\n/nonexistent/cloud\n" + kWhatNow, "TFormConfig"};
+       },
+       false},
+      {"missing, chosen still missing, then left", "/nonexistent/cloud",
+       [](const QString&) {
+         return QList<ModalScript::Step>{Click("Elegir otra carpeta"), ConfigOk("/nonexistent/other"),
+                                         Click("Salir")};
+       },
+       [] {
+         return QStringList{kMissing + "\n/nonexistent/cloud\n" + kWhatNow, "TFormConfig",
+                            kMissing + "\n/nonexistent/other\n" + kWhatNow};
        },
        true},
+      {"missing, and made", later,
+       [](const QString&) {
+         return QList<ModalScript::Step>{Click("Crear la carpeta")};
+       },
+       [later] {
+         return QStringList{kMissing + "\n" + later + "\n" + kWhatNow};
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,10 +264,27 @@ TEST_F(MainWindowTest, ConfigurationCheckBranches) {
       EXPECT_TRUE(LoopEndsByItself());
     } else {
       EXPECT_EQ(StatusText(), "A la espera");
-      EXPECT_EQ(Ini().ReadString("Cloud", "Folder", ""), cloud);  // the dialog's OK saved it
+      EXPECT_TRUE(QFileInfo(form->State.Config.CloudFolder).isDir());
     }
     delete form;
   }
+  EXPECT_FALSE(QFile::exists(env.ConfigHome() + "/autostart/Sorvane.desktop")) << "answered no";
+}
+
+TEST_F(MainWindowTest, ANewUserIsAskedOnceToStartSorvaneAtLogIn) {
+  WriteIni("", false);
+  {
+    ModalScript script({Click("Aceptar"), ConfigOk(cloud), Click("Sí")});
+    Start();
+    EXPECT_EQ(script.seen.value(2), rsAskAutostart());
+  }
+  const QByteArray entry = TempEnv::ReadFile(env.ConfigHome() + "/autostart/Sorvane.desktop");
+  EXPECT_TRUE(entry.contains(" /minimized\n")) << entry.toStdString();
+  delete form;
+  // The next start has its folder: no question, whatever the entry says.
+  ModalScript none({});
+  Start();
+  EXPECT_TRUE(none.seen.isEmpty()) << none.seen.join(" | ").toStdString();
 }
 
 TEST_F(MainWindowTest, DevelopmentVersionQuestion) {
@@ -346,9 +386,9 @@ TEST_F(MainWindowTest, NoVolverAMostrarIsStoredBeforeTheRestOfTheStartUp) {
                         storedWhenNextBoxCame = Ini().ReadBool("Misc", "DevVerWarning", true);
                         Click("Aceptar")(w);
                       },
-                      ConfigOk(cloud)});
+                      ConfigOk(cloud), Click("No")});
   Start();
-  EXPECT_EQ(script.seen.size(), 3);
+  EXPECT_EQ(script.seen.size(), 4);
   EXPECT_FALSE(storedWhenNextBoxCame);
   // And the next start asks nothing.
   delete form;
@@ -639,8 +679,11 @@ TEST_F(MainWindowTest, MenuHasItsCaptionsInOrder) {
   EXPECT_EQ(items(ui().MenuItemHelp), QStringList({"MenuItemForum=Foro de soporte", "MenuItemSeparator2=-",
                                                    "MenuItemAbout=Acerca de..."}));
   EXPECT_EQ(form->windowTitle(), "Sorvane");
-  // The designed size, or more where the desktop's font needs it.
-  EXPECT_EQ(form->centralWidget()->size(), QSize(481, 144).expandedTo(form->centralWidget()->sizeHint()));
+  // The designed size at least, wider where the menu needs it (no entry behind a chevron), and
+  // free to grow with the games list.
+  form->show();
+  EXPECT_GE(form->centralWidget()->width(), std::max(481, form->menuBar()->sizeHint().width()));
+  EXPECT_GE(form->centralWidget()->height(), 144);
   EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
 }
 

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include "app/unitgametemplates.h"
 #include "app/unitmanagegames.h"
 #include "common/archivename.h"
+#include "common/typedpath.h"
 #include "engine/backup.h"
 #include "engine/gameliststore.h"
 #include "engine/longjob.h"
@@ -168,8 +170,10 @@ TEST_F(ManageGamesTest, AnEditedRowIsMarkedAndItsBackupsCanNoLongerBeTouched) {
     Type(ui->LabeledEditSaveFolder, "/more");
     ClickRow(list, 1);
     EXPECT_FALSE(ui->BitBtnRestoreBackup->isEnabled());
+    Answer(&d, "Sí");  // the changed folder is not there yet: made now
     Click(ui->BitBtnOk);
   }));
+  EXPECT_TRUE(QFileInfo(Save(0) + "/more").isDir());
   const TGameList& g = main->State.GameList;
   ASSERT_EQ(g.size(), 3);
   EXPECT_EQ(std::make_tuple(g[0].Name, g[0].SaveFolder),
@@ -196,6 +200,39 @@ TEST_F(ManageGamesTest, OkRefusesAnEditedProcessThatAnotherGameUsesNamingThatGam
   }));
   ASSERT_EQ(main->State.GameList.size(), 3);
   EXPECT_EQ(main->State.GameList[1].Process, "UNO.exe-2");
+}
+
+TEST_F(ManageGamesTest, AChangedSaveFolderIsExpandedAndMustExistBeforeOk) {
+  StartMain();
+  QDir().mkpath(env.Home() + "/Saves/Uno");
+  const QByteArray before = TempEnv::ReadFile(ListFile());
+  struct Step {
+    QString typed;   // into the second row's folder
+    QString answer;  // to the message that OK raises; empty: none expected
+    bool closes;
+  };
+  const Step steps[] = {
+      {"saves/relative", "Aceptar", false},   // refused: read against no known folder
+      {"~/Saves/Nueva", "No", false},         // not created: the dialog stays
+      {"  ~/Saves/Uno ", "", true},           // exists: no question
+  };
+  ASSERT_TRUE(Manage([&](TFormManageGames& d) {
+    auto* ui = d.form();
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.typed.toStdString());
+      ClickRow(ui->ListView, 1);
+      ui->LabeledEditSaveFolder->setText(step.typed);
+      QString text;
+      QTimer* watch = step.answer.isEmpty() ? nullptr : Answer(&d, step.answer, &text);
+      Click(ui->BitBtnOk);
+      EXPECT_EQ(d.isVisible(), !step.closes);
+      if (watch) EXPECT_TRUE(text.contains(ExpandTypedPath(step.typed))) << text.toStdString();
+      if (!step.closes) EXPECT_EQ(ui->ListView->currentItem(), ui->ListView->topLevelItem(1));
+    }
+  }));
+  EXPECT_FALSE(QFileInfo::exists(env.Home() + "/Saves/Nueva"));
+  EXPECT_EQ(main->State.GameList[1].SaveFolder, env.Home() + "/Saves/Uno");
+  EXPECT_NE(TempEnv::ReadFile(ListFile()), before);
 }
 
 TEST_F(ManageGamesTest, RestoringTakesExactlyOneBackupAndReplacesTheSaveFolder) {

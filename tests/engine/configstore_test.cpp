@@ -27,6 +27,7 @@ void ExpectDefaults(const RConfig& c) {
   EXPECT_EQ(c.InstallPath, "");
   EXPECT_FALSE(c.ShowDevVersionWarning);
   EXPECT_EQ(c.Language, "");
+  EXPECT_TRUE(c.NotifySuccess);
   EXPECT_FALSE(c.Modified);
 }
 
@@ -44,13 +45,14 @@ RConfig Custom() {
   c.InstallPath = "/opt/Sorvane/";
   c.ShowDevVersionWarning = true;
   c.Language = "ca";
+  c.NotifySuccess = false;
   return c;
 }
 
 auto Stored(const RConfig& c) {
   return std::make_tuple(c.CloudFolder, c.AutoUpdateEnabled, c.UpdateEnabled, c.AutoUpdate, c.AutoUpdateList,
                          c.UpdateURL, c.UpdateTemplatesURL, c.CloudFolderSweepInterval, c.BackupsToKeep,
-                         c.InstallPath, c.ShowDevVersionWarning, c.Language);
+                         c.InstallPath, c.ShowDevVersionWarning, c.Language, c.NotifySuccess);
 }
 }  // namespace
 
@@ -140,7 +142,7 @@ TEST_F(ConfigStore, BadValuesInTheSettingsFileCostOnlyTheirOwnField) {
   }
 }
 
-TEST_F(ConfigStore, SavingTheFileWritesTwelveKeysAndKeepsWhatItHeld) {
+TEST_F(ConfigStore, SavingTheFileWritesThirteenKeysAndKeepsWhatItHeld) {
   TempEnv::WriteFile(CwdIni(), "; mine\n[Cloud]\nFolder=/nube\nColor=blue\n\n[Extra]\nx=1\n");
   LocateConfig(state);
   ASSERT_TRUE(LoadConfig(state));
@@ -152,7 +154,7 @@ TEST_F(ConfigStore, SavingTheFileWritesTwelveKeysAndKeepsWhatItHeld) {
             "[Update]\nAuto=1\nAutoList=1\nURL=" SORVANE_UPDATE_SCHEME "://" SORVANE_MAKER_HOST
             "/sorvane/update.cfg\nURLList=" SORVANE_UPDATE_SCHEME "://" SORVANE_MAKER_HOST
             "/sorvane/gamelist.cfg\nEnabled=1\nAutoEnabled=1\n\n"
-            "[Install]\nPath=\n\n[Misc]\nDevVerWarning=0\nLanguage=\n");
+            "[Install]\nPath=\n\n[Misc]\nDevVerWarning=0\nLanguage=\nNotifySuccess=1\n");
 }
 
 TEST_F(ConfigStore, BothBackendsGiveBackWhatWasSaved) {
@@ -184,6 +186,7 @@ TEST_F(ConfigStore, TheKeyStoreUsesTheExactValueNamesAndTypes) {
       {"Cloud - BackupsToKeep", T::Integer}, {"Install Path", T::String},
       {"Misc - DevVerWarning", T::Integer},  {"Update - Enabled", T::Integer},
       {"Update - AutoEnabled", T::Integer},  {"Misc - Language", T::String},
+      {"Misc - NotifySuccess", T::Integer},
   };
   std::vector<std::string> names;
   for (const auto& [name, type] : expected) {

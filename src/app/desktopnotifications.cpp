@@ -1,0 +1,64 @@
+#include "app/desktopnotifications.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QVariantMap>
+
+#include "common/constants.h"
+#include "common/datetimetext.h"
+
+QString rsNoticeBackupMade() { return QCoreApplication::translate("notifications", "Partida guardada"); }
+QString rsNoticeBackupMadeBody() {
+  return QCoreApplication::translate("notifications", "%1: copia de seguridad del %2 en la carpeta de la nube.");
+}
+QString rsNoticeBackupFailed() {
+  return QCoreApplication::translate("notifications", "No se ha podido guardar la partida");
+}
+QString rsNoticeRestoreMade() { return QCoreApplication::translate("notifications", "Partida recuperada"); }
+QString rsNoticeRestoreMadeBody() {
+  return QCoreApplication::translate("notifications", "%1: recuperada la copia de seguridad del %2.");
+}
+QString rsNoticeRestoreFailed() {
+  return QCoreApplication::translate("notifications", "No se ha podido recuperar la partida");
+}
+QString rsNoticeFailedBody() { return QCoreApplication::translate("notifications", "%1: %2"); }
+
+namespace {
+std::optional<QDBusConnection>& TestBus() {
+  static std::optional<QDBusConnection> bus;
+  return bus;
+}
+}  // namespace
+
+QDBusConnection NotificationBus() { return TestBus() ? *TestBus() : QDBusConnection::sessionBus(); }
+void SetNotificationBusForTesting(std::optional<QDBusConnection> bus) { TestBus() = std::move(bus); }
+
+DesktopNotifications::DesktopNotifications(QDBusConnection bus_) : bus(std::move(bus_)) {}
+
+void DesktopNotifications::JobEnded(const RJobEnd& End, bool successes) {
+  const bool backup = End.Kind == sBackingUp;
+  if (End.Failed) {
+    Notify(backup ? rsNoticeBackupFailed() : rsNoticeRestoreFailed(), rsNoticeFailedBody().arg(End.Game, End.Error),
+           true);
+  } else if (successes) {
+    Notify(backup ? rsNoticeBackupMade() : rsNoticeRestoreMade(),
+           (backup ? rsNoticeBackupMadeBody() : rsNoticeRestoreMadeBody()).arg(End.Game, DateTimeToStr(End.Time)),
+           false);
+  }
+}
+
+bool DesktopNotifications::Notify(const QString& summary, const QString& body, bool critical) {
+  if (!bus.isConnected()) return false;
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                     QStringLiteral("/org/freedesktop/Notifications"),
+                                     QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+  QVariantMap hints;
+  hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(critical ? 2 : 1)));
+  hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("sorvane"));
+  call.setArguments({ProgramName, uint(0), QStringLiteral("sorvane"), summary, body, QStringList(), hints,
+                     int(-1)});
+  // No answer is awaited: the notice must never hold up the program.
+  call.setAutoStartService(true);
+  return bus.send(call);
+}

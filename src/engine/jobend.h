@@ -1,0 +1,14 @@
+#pragma once
+// How a backup or a restore ended, for whoever tells the user (the desktop's notifications).
+#include <QString>
+
+#include "common/datetime.h"
+#include "engine/tstatus.h"
+
+struct RJobEnd {
+  TStatus Kind = sBackingUp;  // sBackingUp or sRestoring
+  QString Game;               // the game's name
+  TDateTime Time = 0.0;       // the archive's time: made by the backup, or restored
+  bool Failed = false;
+  QString Error;              // the failure's text; empty when it succeeded
+};
