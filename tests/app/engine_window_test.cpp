@@ -103,22 +103,24 @@ TEST_F(EngineWindowTest, AnEndedGameIsPackedWithinOnePollAndASecondInstanceOffer
   EXPECT_EQ(QProcess::execute("unzip", {"-tqq", cloud + u'/' + archives[0]}), 0);
   delete form;
 
-  // The second computer starts, sweeps, asks once; the answer "Sí" restores the save folder.
+  // The second computer starts, sweeps, asks once: its own stale save never went to the cloud, so
+  // it is asked which save to go on with; taking the other's first sets its own aside as an archive.
   SetUpComputer(env.Path("b/work"), env.Path("b/config"), saveB);
   QString question;
   AnswerNextModal([&](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
     question = box ? box->windowTitle() + " | " + box->text() : "not a message box";
-    ClickButton(w, "Sí");
+    ClickButton(w, "Tomar la partida del otro ordenador");
   });
   form = new TFormMain({"/IgnoreBadExePath"});
-  EXPECT_TRUE(question.startsWith("Restaurar copia de seguridad | El juego \"Fake Game\" dispone"))
+  EXPECT_TRUE(question.startsWith("Partidas separadas | Las partidas guardadas de \"Fake Game\""))
       << question.toStdString();
-  EXPECT_TRUE(question.contains("(Nunca)"));
   EXPECT_EQ(TempEnv::ReadFile(saveB + "/slot1.sav"), "level 7");
   EXPECT_EQ(TempEnv::ReadFile(saveB + "/profiles/hero.sav"), "hero");
   EXPECT_FALSE(QFileInfo::exists(saveB + "/old.sav"));
-  EXPECT_DOUBLE_EQ(form->State.GameList[0].LastSave, read->DateTime);
+  EXPECT_EQ(ListCloudArchives(cloud).size(), 2);  // B's stale save, set aside
+  // The set-aside backup was made here after the archive's minute; LastSave never moves back.
+  EXPECT_GE(form->State.GameList[0].LastSave, read->DateTime);
 
   // The sweep timer goes on without asking again.
   bool askedAgain = false;
