@@ -13,9 +13,11 @@
 
 #include "common/errors.h"
 #include "common/pathtools.h"
+#include "engine/archiverecord.h"
 #include "engine/foldercontents.h"
 #include "engine/gameliststore.h"
 #include "engine/interruptedswap.h"
+#include "engine/lineage.h"
 #include "engine/restorejournal.h"
 #include "engine/safetysnapshots.h"
 #include "engine/savefiles.h"
@@ -215,12 +217,18 @@ QStringList CleanUpInterruptedWork(AppState& State) {
     for (RGameList& game : State.GameList) {
       if (game.Process != record.process || RealFolderPath(game.SaveFolder) != QFile::decodeName(folder))
         continue;
-      const TDateTime before = game.LastSave;
+      const RGameList before = game;
       game.LastSave = std::max(game.LastSave, record.time);
+      // The folder now matches that archive: without its record, the sweep would see the archive
+      // as newer than this computer's last one and offer it again.
+      if (!record.archive.isEmpty() && QFileInfo(record.archive).fileName() == record.archive) {
+        if (const auto provenance = ReadArchiveRecord(State.Config.CloudFolder + u'/' + record.archive))
+          RecordLastMatch(game, provenance);
+      }
       try {
         SaveGameList(State);
       } catch (const SorvaneError&) {
-        game.LastSave = before;
+        game = before;
         return false;
       }
       return true;

@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTimeZone>
 #include <QScopeGuard>
 #include <QSet>
 
+#include "engine/archiverecord.h"
 #include "engine/enginetestsupport.h"
 #include "engine/gameliststore.h"
 #include "engine/interruptedwork.h"
@@ -235,6 +237,20 @@ TEST_F(InterruptionTest, AGameRestoreKilledAnywhereIsRecordedAtTheNextStartAndIt
   const TDateTime time = At(2024, 1, 16, 10, 0);
   QDir().mkpath(cloud);
   ASSERT_TRUE(QFile::copy(archive, cloud + "/" + name));
+  // The archive says where it comes from: a restore finished at the start must record that match
+  // too, or the sweep would offer the same archive again as newer.
+  RArchiveRecord provenance{NewArchiveId(), "other-pc", QDateTime(QDate(2024, 1, 16), QTime(10, 0), QTimeZone::utc()),
+                            ArchiveDigest(archive), {}, {}};
+  {
+    QProcess zip;
+    zip.start("zip", {"-q", "-z", cloud + "/" + name});
+    ASSERT_TRUE(zip.waitForStarted());
+    zip.write(FormatArchiveRecord(provenance));
+    zip.closeWriteChannel();
+    ASSERT_TRUE(zip.waitForFinished(60000) && zip.exitCode() == 0);
+    ASSERT_EQ(ReadArchiveRecord(cloud + "/" + name).value_or(RArchiveRecord{}).Id, provenance.Id);
+  }
+  QString matched;
   const auto writeList = [&] {
     AppState s;
     s.Config.DataFolder = data;
@@ -250,6 +266,7 @@ TEST_F(InterruptionTest, AGameRestoreKilledAnywhereIsRecordedAtTheNextStartAndIt
     AppState reread;
     reread.Config.DataFolder = data;
     LoadGameList(reread);
+    matched = reread.GameList.value(0).LastArchiveId;
     return reread.GameList.value(0).LastSave;
   };
 
@@ -273,15 +290,18 @@ TEST_F(InterruptionTest, AGameRestoreKilledAnywhereIsRecordedAtTheNextStartAndIt
     if (!run.killed) {
       ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
       EXPECT_EQ(lastSave, time);
+      EXPECT_EQ(matched, provenance.Id);
       finished = true;
     } else if (now == oldState) {
       EXPECT_EQ(lastSave, 0.0) << "step " << step;
+      EXPECT_EQ(matched, "") << "step " << step;
       EXPECT_FALSE(notes.contains("completado")) << "step " << step;
     } else {
       ++finishedAtStart;
       EXPECT_TRUE(now.contains("extra.sav") && !now.contains("only-here.txt"))
           << "step " << step << ": " << Text(now).toStdString();
       EXPECT_EQ(lastSave, time) << "step " << step << "\n" << run.output.toStdString();
+      EXPECT_EQ(matched, provenance.Id) << "step " << step;
       EXPECT_TRUE(notes.contains(name) && notes.contains("se ha completado")) << notes.toStdString();
     }
     EXPECT_EQ(WorkLeftIn(save), QStringList{}) << "step " << step;
