@@ -15,6 +15,7 @@
 #include "engine/gameliststore.h"
 #include "engine/interruptedwork.h"
 #include "engine/safetysnapshots.h"
+#include "engine/savefiles.h"
 #include "engine/zip/zipwriter.h"
 #include "platform/rawfiles.h"
 #include "ziptools.h"
@@ -236,20 +237,21 @@ TEST_F(InterruptionTest, AGameRestoreKilledAnywhereIsRecordedAtTheNextStartAndIt
   const QString name = "SVA-zelda.exe(2401161000).zip";
   const TDateTime time = At(2024, 1, 16, 10, 0);
   QDir().mkpath(cloud);
-  ASSERT_TRUE(QFile::copy(archive, cloud + "/" + name));
   // The archive says where it comes from: a restore finished at the start must record that match
   // too, or the sweep would offer the same archive again as newer.
+  const QString packed = env.Path("packed");
+  WriteTree(packed, {{"slot1.sav", "new slot"}, {"profiles/p.sav", "new profile"},
+                     {"profiles/more/q.sav", "deeper"}, {"extra.sav", "extra"}},
+            QDateTime(QDate(2024, 1, 16), QTime(10, 0)));
   RArchiveRecord provenance{NewArchiveId(), "other-pc", QDateTime(QDate(2024, 1, 16), QTime(10, 0), QTimeZone::utc()),
-                            ArchiveDigest(archive), {}, {}};
-  {
-    QProcess zip;
-    zip.start("zip", {"-q", "-z", cloud + "/" + name});
-    ASSERT_TRUE(zip.waitForStarted());
-    zip.write(FormatArchiveRecord(provenance));
-    zip.closeWriteChannel();
-    ASSERT_TRUE(zip.waitForFinished(60000) && zip.exitCode() == 0);
-    ASSERT_EQ(ReadArchiveRecord(cloud + "/" + name).value_or(RArchiveRecord{}).Id, provenance.Id);
-  }
+                            {}, {}, {}};
+  ZipWriteOptions options;
+  options.comment = [&](const QList<ZipWrittenEntry>& entries) {
+    provenance.Digest = ContentDigest(entries);
+    return FormatArchiveRecord(provenance);
+  };
+  WriteArchive(cloud + "/" + name, ListSaveFiles(packed), options);
+  ASSERT_EQ(ReadArchiveRecord(cloud + "/" + name).value_or(RArchiveRecord{}).Id, provenance.Id);
   QString matched;
   const auto writeList = [&] {
     AppState s;
