@@ -8,9 +8,9 @@
 
 #include "app/typedfolder.h"
 #include "common/constants.h"
+#include "common/typedpath.h"
 #include "ui_unitaddgame.h"
 #include "widgets/folderchooser.h"
-#include "common/constants.h"
 #include "widgets/mnemonic.h"
 #include "widgets/modal.h"
 #include "widgets/standardicon.h"
@@ -165,15 +165,16 @@ void TFormAddGame::BitBtnSaveFolderBrowseClick() {
 void TFormAddGame::BitBtnNextSaveFolderClick() {
   // "~/..." is stored as the folder it names, and a folder that is not there is made now or
   // corrected: the first backup would otherwise find nothing.
-  if (!AcceptTypedFolder(this, ui->LabeledEditSaveFolder)) return;
-  if (SaveFolderRefusal && !SaveFolderRefusal(SaveFolder()).isEmpty()) {
-    const QString folder = SaveFolder();
+  // The rules come first, so that a refused folder is never offered for creation.
+  const QString folder = ExpandTypedPath(SaveFolder());
+  if (SaveFolderRefusal && !SaveFolderRefusal(folder).isEmpty()) {
     ShowLiveMessageBox(
         this, QMessageBox::Warning, ProgramName, [this, folder] { return SaveFolderRefusal(folder); }, {rsOK},
         0);
     ui->LabeledEditSaveFolder->setFocus();
     return;
   }
+  if (!AcceptTypedFolder(this, ui->LabeledEditSaveFolder)) return;
   // Every time forward: an earlier edit of the name gives way to the candidate's name.
   ui->LabeledEditGameName->setText(ProposedGameName(Process()));
   ChangePage(ui->PanelGameName);

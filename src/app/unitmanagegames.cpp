@@ -9,6 +9,7 @@
 
 #include "app/typedfolder.h"
 #include "common/constants.h"
+#include "common/typedpath.h"
 #include "common/datetimetext.h"
 #include "common/texttools.h"
 #include "common/archivename.h"
@@ -259,8 +260,6 @@ void TFormManageGames::BitBtnDeleteBackupClick() {
 }
 
 void TFormManageGames::BitBtnOkClick() {
-  // Typed folders are expanded (and made) first, so that the checks see the folders meant.
-  if (!AcceptEditedFolders()) return;
   // The rows become the list: no process name twice, and no folder that holds another's saves or
   // the archives.
   const QList<RGameRow> rows = Rows();
@@ -276,7 +275,9 @@ void TFormManageGames::BitBtnOkClick() {
     ShowLiveMessageBox(this, QMessageBox::Warning, ProgramName, clash, {rsOK}, 0);
     return;  // the dialog stays open to change or cancel
   }
-  const TGameList games = RebuildGameList(rows, State.GameList);
+  // The rules see each folder as it will be stored; a refused one is never offered for creation.
+  TGameList games = RebuildGameList(rows, State.GameList);
+  for (RGameList& g : games) g.SaveFolder = ExpandTypedPath(g.SaveFolder);
   // The rows edited here first: the message then names the folder the user just typed.
   QList<qsizetype> order;
   for (qsizetype i = 0; i < rows.size(); ++i)
@@ -295,7 +296,7 @@ void TFormManageGames::BitBtnOkClick() {
     ui->LabeledEditSaveFolder->setFocus();
     return;
   }
-  accept();
+  if (AcceptEditedFolders()) accept();
 }
 
 // A changed save folder is kept expanded ("~/...") and existing: a game whose folder is not there

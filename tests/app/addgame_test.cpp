@@ -279,7 +279,8 @@ TEST_F(AddGameTest, FinishingAppendsTheGameAndCancellingOnAnyPageChangesNothing)
   };
   const Steps toName = [&](TFormAddGame& f) {
     toFolder(f);
-    f.form()->LabeledEditSaveFolder->setText(env.Home());
+    QDir().mkpath(env.Home() + "/saves/cancelled");
+    f.form()->LabeledEditSaveFolder->setText(env.Home() + "/saves/cancelled");
     Click(f.form()->BitBtnNextSaveFolder);
   };
   struct Case {
@@ -377,6 +378,8 @@ TEST_F(AddGameTest, AProcessAnotherGameUsesIsRefusedNamingThatGame) {
                                         Candidates(f).indexOf("fresh-" + tag + ".exe"));
                                     Click(f.form()->BitBtnNextListProcess);
                                     EXPECT_EQ(f.CurrentPage, f.form()->PanelSaveFolder);
+                                    QDir().mkpath(env.Home() + "/saves/fresh");
+                                    f.form()->LabeledEditSaveFolder->setText(env.Home() + "/saves/fresh");
                                     Click(f.form()->BitBtnNextSaveFolder);
                                     Click(f.form()->BitBtnFinishGameName);
                                   }));
