@@ -1,5 +1,6 @@
 // The windows that set a save folder or the cloud folder refuse one that a restore would empty of
 // other things than one game's saves, say which folder and why, and stay open to have it fixed.
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -56,6 +57,8 @@ TEST_F(SaveFolderWindowsTest, TheWizardStaysOnTheFolderPageWhileTheFolderIsRefus
           EXPECT_TRUE(warning.contains('"' + c.folder + '"')) << warning.toStdString();
           EXPECT_EQ(f.CurrentPage, ui->PanelSaveFolder);
         }
+        // An existing folder, so that no offer to create it comes between the click and the next page.
+        ASSERT_TRUE(QDir().mkpath(Save(2)));
         ui->LabeledEditSaveFolder->setText(Save(2));
         EXPECT_EQ(WarningOnClick(&f, ui->BitBtnNextSaveFolder), QString());
         EXPECT_EQ(f.CurrentPage, ui->PanelGameName);
@@ -75,6 +78,7 @@ TEST_F(SaveFolderWindowsTest, ManageGamesKeepsTheDialogOpenWhileARowTakesAnother
             << warning.toStdString();
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(ui->ListView->currentItem(), ui->ListView->topLevelItem(1));
+        ASSERT_TRUE(QDir().mkpath(Save(1) + "/elsewhere"));
         ui->LabeledEditSaveFolder->setText(Save(1) + "/elsewhere");
         EXPECT_EQ(WarningOnClick(&d, ui->BitBtnOk), QString());
       }));
