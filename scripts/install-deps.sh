@@ -12,6 +12,7 @@ PACKAGES=(
   python3 zip unzip p7zip-full pigz xvfb xauth x11-utils dbus-daemon time fonts-dejavu-core
   desktop-file-utils dpkg-dev
   clang libclang-rt-14-dev
+  syncthing
 )
 
 missing=()
