@@ -1,7 +1,11 @@
 // Figures of the sweep once archives carry records: 10,000 archives of 500 games (20 per game, each
 // descending from the one before), every game's folder matching its newest. The first sweep reads
-// every record; later sweeps find them in the cache (name, size, modification time).
+// every record; later sweeps find them in the cache (name, size, modification time). The folder
+// last changed an hour before, as between two sweeps of the timer; the last line is an unchanged
+// sweep right after the folder changed, when its names are read and filed again.
 // Run: build/bench/records_bench [runs]   (prints medians; nothing is asserted)
+#include <sys/time.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -68,12 +72,23 @@ int main(int argc, char** argv) {
     game.LastSave = EncodeDateTime({2030, 1, 1, 0, 0});
     state.GameList.append(game);
   }
+  // Sets the folder's modification time secondsAgo before now.
+  const QByteArray folderPath = QFile::encodeName(cloud.path());
+  auto touchFolder = [&](long secondsAgo) {
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    now.tv_sec -= secondsAgo;
+    const timeval times[2] = {now, now};
+    utimes(folderPath.constData(), times);
+  };
   SilentPrompts prompts;
-  std::vector<double> first, firstCpu, again, againCpu;
+  std::vector<double> first, firstCpu, again, againCpu, fresh, freshCpu;
   qint64 reads = 0;
   for (int r = 0; r < runs; ++r) {
     state.Records = TRecordCache();
     state.SettledGames.clear();
+    state.CloudListing = {};
+    touchFolder(3600);
     for (RGameList& g : state.GameList) g.Backups.clear(), g.BackupFiles.clear();
     const Sample a = measure([&] { CheckCloudFolder(state, prompts); });
     reads = state.Records.Reads();
@@ -82,6 +97,11 @@ int main(int argc, char** argv) {
     firstCpu.push_back(a.cpuMs);
     again.push_back(b.wallMs);
     againCpu.push_back(b.cpuMs);
+    touchFolder(0);
+    CheckCloudFolder(state, prompts);
+    const Sample c = measure([&] { CheckCloudFolder(state, prompts); });
+    fresh.push_back(c.wallMs);
+    freshCpu.push_back(c.cpuMs);
   }
   std::printf("sweep with records: 10000 archives, 500 games, %lld records read by the first sweep, "
               "%d questions, median of %d runs\n",
@@ -90,5 +110,7 @@ int main(int argc, char** argv) {
               median(first), median(firstCpu));
   std::printf("  unchanged sweep (cache)            %8.2f ms wall %8.2f ms cpu   (target < 20 ms)\n",
               median(again), median(againCpu));
+  std::printf("  unchanged sweep, folder just changed %6.2f ms wall %8.2f ms cpu\n", median(fresh),
+              median(freshCpu));
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "engine/jobend.h"
@@ -51,6 +52,15 @@ struct AppState {
   // Games whose archives needed no question at the last sweep, by process: the state they were
   // judged in (CloudFolderStamp, folder, match, number of archives).
   QHash<QString, QPair<QString, bool>> SettledGames;
+  // The cloud folder's archive names at the last sweep, with the folder's modification time taken
+  // before they were read. While that time stays as it was, and each game still has the archives
+  // it had after filing, a sweep neither reads nor files the names again.
+  struct RCloudListing {
+    QString Folder, Stamp;
+    bool Trusted = false;  // the stamp was old enough when read (see CheckCloudFolder)
+    QStringList Names;
+    QList<QPair<QString, qsizetype>> Filed;  // each game's process and number of archives after filing
+  } CloudListing;
   // Divergences already put to the user in this run ("process|this id|other id").
   QSet<QString> AskedDivergences;
   // This computer's tag in the archives' records; empty: the system's (ComputerTag()).

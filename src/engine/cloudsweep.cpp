@@ -1,6 +1,7 @@
 #include "engine/cloudsweep.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QScopeGuard>
@@ -105,19 +106,51 @@ void ReportFutureArchives(AppState& State, UserPrompts& Prompts, const RGameList
 }
 }  // namespace
 
+namespace {
+QList<QPair<QString, qsizetype>> FiledState(const TGameList& Games) {
+  QList<QPair<QString, qsizetype>> filed;
+  filed.reserve(Games.size());
+  for (const RGameList& g : Games) filed.append({g.Process, g.Backups.size()});
+  return filed;
+}
+
+// Reads and files the cloud folder's names, unless the folder is as it was at the last sweep.
+// A folder's time changes with every name added, removed or renamed in it, but only to the file
+// system's granularity (up to two seconds): a listing taken within that of the last change could
+// miss a name that leaves the time as it was, so it is read again until the change is older.
+void FileCloudFolder(AppState& State, const QString& FolderStamp) {
+  constexpr qint64 kSettleSeconds = 3;
+  AppState::RCloudListing& last = State.CloudListing;
+  const bool same = last.Trusted && !FolderStamp.isEmpty() && last.Stamp == FolderStamp &&
+                    last.Folder == State.Config.CloudFolder;
+  if (!same) {
+    last.Folder = State.Config.CloudFolder;
+    last.Stamp = FolderStamp;
+    // The real clock, as the file system's: the engine's clock may be set apart in tests.
+    last.Trusted = !FolderStamp.isEmpty() &&
+                   QDateTime::currentSecsSinceEpoch() - FolderStamp.section(u'.', 0, 0).toLongLong() >= kSettleSeconds;
+    last.Names = ListCloudArchives(State.Config.CloudFolder);
+    State.Records.KeepOnly(QSet<QString>(last.Names.cbegin(), last.Names.cend()));
+  } else if (last.Filed == FiledState(State.GameList)) {
+    return;
+  }
+  FileCloudArchives(State, last.Names);
+  last.Filed = FiledState(State.GameList);
+}
+}  // namespace
+
 void CheckCloudFolder(AppState& State, UserPrompts& Prompts) {
   if (State.Sweeping || State.Working) return;
   State.Sweeping = true;
   const auto done = qScopeGuard([&] { State.Sweeping = false; });
 
   ReportSharedProcesses(State, Prompts);
-  const QStringList names = ListCloudArchives(State.Config.CloudFolder);
-  FileCloudArchives(State, names);
-  State.Records.KeepOnly(QSet<QString>(names.cbegin(), names.cend()));
+  // Taken before the names are read: a change while they are read shows at the next sweep.
+  const QString folderStamp = CloudFolderStamp(State.Config.CloudFolder);
+  FileCloudFolder(State, folderStamp);
   const TDateTime limit = Now() + MaxArchiveAhead;
   // The list is looked at afresh for each game: a backup may run while a question waits.
   QList<bool> shared = GamesSharingEarlierProcess(State.GameList);
-  const QString folderStamp = CloudFolderStamp(State.Config.CloudFolder);
   for (qsizetype i = 0; i < State.GameList.size(); ++i) {
     if (shared.size() != State.GameList.size()) shared = GamesSharingEarlierProcess(State.GameList);
     if (shared[i]) continue;

@@ -1,5 +1,8 @@
 #include "engine/cloudsweep.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -253,4 +256,50 @@ TEST_F(SweepTest, NoRestoreIsOfferedWhileTheGameRunsHere) {
   CheckCloudFolder(pc.State, prompts);
   EXPECT_EQ(prompts.asked.size(), 2);
   EXPECT_EQ(TempEnv::ReadFile(save + "/slot.sav"), "from the cloud");
+}
+
+namespace {
+// The folder's modification time, to the nanosecond, and a way to set it.
+timespec FolderTime(const QString& folder) {
+  struct stat st{};
+  ::stat(QFile::encodeName(folder).constData(), &st);
+  return st.st_mtim;
+}
+void SetFolderTime(const QString& folder, timespec time) {
+  const timespec times[2] = {time, time};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+}
+}  // namespace
+
+TEST_F(SweepTest, ASweepFindsNamesAddedSinceTheLastOneWhateverTheFolderTimeSays) {
+  // A sweep may pass over names it read before while the folder's time is unchanged; every way a
+  // new archive or a new game can arrive must still be seen.
+  enum Change { NewArchive, NewArchiveWithinTheTimeGranularity, NewGame };
+  for (const Change change : {NewArchive, NewArchiveWithinTheTimeGranularity, NewGame}) {
+    SCOPED_TRACE(int(change));
+    TempEnv env;
+    const QString cloud = env.Path("cloud");
+    Computer pc(env.Path("data"), cloud);
+    ScriptedPrompts prompts;
+    pc.AddGame("Game", "game.exe", env.Path("s1"));
+    TempEnv::WriteFile(cloud + "/SVA-game.exe(2401151230).zip", "PK");
+    TempEnv::WriteFile(cloud + "/SVA-other.exe(2401151230).zip", "PK");
+    // Settled an hour ago, or changed a moment ago when the change keeps the folder's time.
+    timespec before = FolderTime(cloud);
+    if (change != NewArchiveWithinTheTimeGranularity) before.tv_sec -= 3600;
+    SetFolderTime(cloud, before);
+    CheckCloudFolder(pc.State, prompts);
+    CheckCloudFolder(pc.State, prompts);
+    ASSERT_EQ(pc.State.GameList[0].Backups, QList<TDateTime>{At(2024, 1, 15, 12, 30)});
+
+    if (change == NewGame) {
+      pc.AddGame("Other", "other.exe", env.Path("s2"));
+    } else {
+      TempEnv::WriteFile(cloud + "/SVA-game.exe(2401161230).zip", "PK");
+      if (change == NewArchiveWithinTheTimeGranularity) SetFolderTime(cloud, before);
+    }
+    CheckCloudFolder(pc.State, prompts);
+    const RGameList& g = pc.State.GameList[change == NewGame ? 1 : 0];
+    EXPECT_TRUE(g.Backups.contains(change == NewGame ? At(2024, 1, 15, 12, 30) : At(2024, 1, 16, 12, 30)));
+  }
 }
