@@ -40,10 +40,11 @@ void DesktopNotifications::JobEnded(const RJobEnd& End, bool successes) {
   if (End.Failed) {
     Notify(backup ? rsNoticeBackupFailed() : rsNoticeRestoreFailed(), rsNoticeFailedBody().arg(End.Game, End.Error),
            true);
-  } else if (successes) {
-    Notify(backup ? rsNoticeBackupMade() : rsNoticeRestoreMade(),
-           (backup ? rsNoticeBackupMadeBody() : rsNoticeRestoreMadeBody()).arg(End.Game, DateTimeToStr(End.Time)),
-           false);
+  } else if (successes || !End.Note.isEmpty()) {
+    QString body =
+        (backup ? rsNoticeBackupMadeBody() : rsNoticeRestoreMadeBody()).arg(End.Game, DateTimeToStr(End.Time));
+    if (!End.Note.isEmpty()) body += u'\n' + End.Note;
+    Notify(backup ? rsNoticeBackupMade() : rsNoticeRestoreMade(), body, false);
   }
 }
 

@@ -24,7 +24,8 @@ class DesktopNotifications {
  public:
   explicit DesktopNotifications(QDBusConnection bus = NotificationBus());
 
-  // Tells of a job's end: failures always, made jobs only when successes is set. A failure is
+  // Tells of a job's end: failures always, made jobs when successes is set or the job carries a
+  // note. A failure is
   // sent as critical, so that the desktop keeps it until the player has seen it.
   void JobEnded(const RJobEnd& End, bool successes);
 

@@ -45,6 +45,8 @@ struct AppState {
   QSet<QString> DeclinedArchives;
   // Archive file names already reported as stamped too far ahead of this computer's clock.
   QSet<QString> ReportedFutureArchives;
+  // Links left out of backups ("process|link"), told once in a run.
+  QSet<QString> ReportedLeftOutLinks;
   // The last report of games sharing a process name: said once, again only when it changes.
   QString ReportedSharedProcesses;
   // The records of the cloud folder's archives, by name, size and modification time.

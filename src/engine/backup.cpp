@@ -19,6 +19,14 @@
 #include "engine/savefolderrules.h"
 #include "engine/zip/zipwriter.h"
 
+QString rsLinksLeftOut() {
+  return QCoreApplication::translate("unitmain",
+                                     "La copia de seguridad de \"%1\" no incluye %2: son enlaces a carpetas "
+                                     "que no pueden ser de partidas guardadas (como tu carpeta personal o la "
+                                     "carpeta de la nube). Lo que contienen no viaja con las partidas y una "
+                                     "restauración no lo cambia.");
+}
+
 QString rsSaveFolderMissing() {
   return QCoreApplication::translate("unitmain",
                                      "No se ha hecho la copia de seguridad de \"%1\": la carpeta de partidas "
@@ -40,8 +48,8 @@ TDateTime BackupStamp(TDateTime Time, TDateTime LastSave) {
 }
 
 namespace {
-// The backup itself; returns the archive's time.
-TDateTime PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo);
+// The backup itself; sets the archive's time and what to tell of it.
+void PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo, RJobEnd& End);
 }  // namespace
 
 void BackupGame(AppState& State, qint32 GameIndex, const QString& YieldedTo) {
@@ -49,7 +57,7 @@ void BackupGame(AppState& State, qint32 GameIndex, const QString& YieldedTo) {
     throw std::out_of_range("BackupGame: no such game");
   RJobEnd end{sBackingUp, State.GameList[GameIndex].Name};
   try {
-    end.Time = PackGame(State, GameIndex, YieldedTo);
+    PackGame(State, GameIndex, YieldedTo, end);
   } catch (const std::exception& e) {
     end.Failed = true;
     end.Error = QString::fromUtf8(e.what());
@@ -60,7 +68,19 @@ void BackupGame(AppState& State, qint32 GameIndex, const QString& YieldedTo) {
 }
 
 namespace {
-TDateTime PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo) {
+// The links left out that this run has not told of yet, as one note; marks them told.
+QString LeftOutNote(AppState& State, const RGameList& Game, const QStringList& Links) {
+  QStringList untold;
+  for (const QString& link : Links) {
+    const QString key = Game.Process + u'|' + link;
+    if (State.ReportedLeftOutLinks.contains(key)) continue;
+    State.ReportedLeftOutLinks.insert(key);
+    untold << u'"' + link + u'"';
+  }
+  return untold.isEmpty() ? QString() : rsLinksLeftOut().arg(Game.Name, untold.join(QStringLiteral(", ")));
+}
+
+void PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo, RJobEnd& End) {
   RGameList& game = State.GameList[GameIndex];
   game.Running = false;
   // An unset save folder is a missing one, never the current folder that an empty path would name.
@@ -72,6 +92,8 @@ TDateTime PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo) 
   const QString archive = CloudArchivePath(State.Config, game.Process, time);
   const RGameList packed = game;
   const RConfig config = State.Config;
+  const LinkRules links(config.CloudFolder, State.GameList, GameIndex);
+  QStringList leftOut;
   RArchiveRecord record = NewRecordFor(State, game);
   record.YieldedTo = YieldedTo;
   RunLongJob(State, sBackingUp, [&](const ZipProgress& progress) {
@@ -89,18 +111,19 @@ TDateTime PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo) 
       time = NextMinute(time);
       return CloudArchivePath(config, packed.Process, time);
     };
-    WriteArchive(archive, ListSaveFiles(packed.SaveFolder), options);
+    WriteArchive(archive, ListSaveFiles(packed.SaveFolder, links, &leftOut), options);
   });
 
+  End.Time = time;
+  End.Note = LeftOutNote(State, packed, leftOut);
   // Events went on while the archive was written: the game is looked up again.
   const qint32 i = GameAfterJob(State, GameIndex, packed);
-  if (i < 0) return time;
+  if (i < 0) return;
   // LastSave never moves back: archives without a record are still judged against it.
   State.GameList[i].LastSave = std::max(State.GameList[i].LastSave, time);
   RecordLastMatch(State.GameList[i], record);
   SaveGameList(State);
   SetHoldsUndoneRestore(packed.Process, false);  // what an undo put back is in the cloud now
   PruneGameArchives(State, i);
-  return time;
 }
 }  // namespace

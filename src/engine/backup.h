@@ -28,6 +28,7 @@ inline constexpr int kMaxStampTries = 24 * 60;
 // After a made backup, the game's archives beyond the newest BackupsToKeep are deleted
 // (PruneGameArchives).
 // The archive carries a record (its id, this computer, the time, the contents' digest and the
-// folder's lineage) in its comment, and the game then matches it. YieldedTo marks the archive as
+// folder's lineage) in its comment, and the game then matches it. Links to folders that links
+// may not lead to (LinkRules) are left out, and the job's end says so once in a run. YieldedTo marks the archive as
 // set aside for another computer's archive of that id, which this computer takes next.
 void BackupGame(AppState& State, qint32 GameIndex, const QString& YieldedTo = QString());

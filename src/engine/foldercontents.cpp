@@ -32,8 +32,8 @@ QString rsLinkAroundFolder(const QByteArray& link, const QByteArray& folder) {
 // switch together or not at all.
 class Restore {
  public:
-  Restore(const QString& archive, const ZipProgress& progress, RestoreRecord* record)
-      : archive_(archive), progress_(progress), record_(record) {}
+  Restore(const QString& archive, const ZipProgress& progress, RestoreRecord* record, const LinkRules& links)
+      : archive_(archive), progress_(progress), record_(record), links_(links) {}
 
   QStringList Run(const QByteArray& folder) {
     try {
@@ -55,7 +55,7 @@ class Restore {
  private:
   // Prepares, extracts and seals one part; the parts its links lead to are added on the way.
   void Add(const QByteArray& given, const QByteArray& prefix) {
-    auto owned = std::make_unique<SwapPart>(given, prefix);
+    auto owned = std::make_unique<SwapPart>(given, prefix, links_);
     owned->Prepare();
     SwapPart& part = *owned;
     parts_.push_back(std::move(owned));
@@ -175,6 +175,7 @@ class Restore {
   // still finished at the next start.
   QStringList Finish() {
     QStringList warnings;
+    for (const auto& part : parts_) warnings += part->notes;
     const std::vector<SwapPart*> order = SwitchOrder();
     std::string firstError;
     for (SwapPart* part : order) {
@@ -199,6 +200,7 @@ class Restore {
   QString archive_;
   ZipProgress progress_;
   RestoreRecord* record_ = nullptr;
+  const LinkRules& links_;
   std::vector<std::unique_ptr<SwapPart>> parts_;  // in the order they were begun: the save folder's first
 };
 
@@ -209,11 +211,11 @@ void ForgetRestoreRecord(const RestoreRecord& record) {
   if (!record.work.isEmpty()) folderswitch::RemoveWork(record.work, ignored);
 }
 
-QStringList ReplaceFolderContents(const QString& Folder, const QString& Archive, const ZipProgress& progress,
-                                  RestoreRecord* record) {
+QStringList ReplaceFolderContents(const QString& Folder, const QString& Archive, const LinkRules& Links,
+                                  const ZipProgress& progress, RestoreRecord* record) {
   if (Folder.isEmpty())
     throw EFileError(
         QCoreApplication::translate("unitmain", "El juego no tiene carpeta de partidas guardadas."));
-  return Restore(Archive, progress, record)
+  return Restore(Archive, progress, record, Links)
       .Run(QFile::encodeName(QDir::cleanPath(QFileInfo(Folder).absoluteFilePath())));
 }

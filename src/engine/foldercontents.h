@@ -6,13 +6,16 @@
 #include <functional>
 
 #include "engine/restorejournal.h"
+#include "engine/savefolderrules.h"
 #include "engine/zip/zipprogress.h"
 
 // Replaces what a backup of Folder covers (see ListSaveFiles) by the contents of Archive, or
 // changes nothing at all. Entries a backup never holds (hidden subfolders, special files, links
 // that lead nowhere or back up the tree) stay where they are, unless the archive holds an entry
 // of the same name. A link to a folder stays a link: the folder it leads to is restored the same
-// way, from the archive's entries below the link's name, as part of the same restore.
+// way, from the archive's entries below the link's name, as part of the same restore. A link that
+// may not lead where it does (Links) stays too, but nothing is written through it: the archive's
+// entries below its name are left out, and the warnings say so.
 //
 // Each folder of the restore (Folder and every folder a link leads to outside it, and so on) is
 // a part: the archive is extracted and checked completely into new/ of a hidden work folder
@@ -38,7 +41,7 @@
 // stored what the record says and calls ForgetRestoreRecord: a restore stopped in between is
 // finished at the next start together with its record.
 [[nodiscard]] QStringList ReplaceFolderContents(const QString& Folder, const QString& Archive,
-                                                const ZipProgress& progress = {},
+                                                const LinkRules& Links, const ZipProgress& progress = {},
                                                 RestoreRecord* record = nullptr);
 void ForgetRestoreRecord(const RestoreRecord& record);
 

@@ -11,4 +11,5 @@ struct RJobEnd {
   TDateTime Time = 0.0;       // the archive's time: made by the backup, or restored
   bool Failed = false;
   QString Error;              // the failure's text; empty when it succeeded
+  QString Note;               // what the player must hear of a made job, even when made jobs are not told
 };

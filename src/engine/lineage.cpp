@@ -49,12 +49,12 @@ void MergeIntoLineage(RGameList& Game, const RArchiveRecord& Record) {
   Game.LastLineage = merged.mid(0, kMaxLineage - 1);
 }
 
-std::optional<QString> SaveFolderDigest(const QString& SaveFolder) {
+std::optional<QString> SaveFolderDigest(const QString& SaveFolder, const LinkRules& Links) {
   if (SaveFolder.isEmpty()) return std::nullopt;
   if (!QFileInfo(SaveFolder).isDir()) return ContentDigest({});
   QList<ZipWrittenEntry> entries;
   try {
-    for (const ZipSource& s : ListSaveFiles(SaveFolder)) {
+    for (const ZipSource& s : ListSaveFiles(SaveFolder, Links)) {
       std::string error;
       const int fd = platform::OpenForReading(s.path.toStdString(), error);
       if (fd < 0) return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "engine/appstate.h"
 #include "engine/archiverecord.h"
+#include "engine/savefolderrules.h"
 
 // This computer's tag in records: the host name's plain characters, "-", and the machine tag (so
 // that people can tell their computers apart, and two with one host name still differ).
@@ -25,4 +26,4 @@ void MergeIntoLineage(RGameList& Game, const RArchiveRecord& Record);
 
 // The digest a backup of SaveFolder would carry now (the files' names, CRC-32s and sizes); nullopt
 // when a file cannot be read. A missing folder holds nothing.
-std::optional<QString> SaveFolderDigest(const QString& SaveFolder);
+std::optional<QString> SaveFolderDigest(const QString& SaveFolder, const LinkRules& Links = LinkRules());

@@ -87,7 +87,9 @@ void AskDivergence(AppState& State, UserPrompts& Prompts, qint32 Index, const QL
   QString thisTime = DateTimeToStrNever(game.LastSave);
   for (const Found& f : All)
     if (f.record.Id == game.LastArchiveId) thisTime = LocalTime(f.record.Time);
-  if (const auto changed = NewestUnsyncedChange(game.SaveFolder, game.LastSave)) thisTime = DateTimeToStr(*changed);
+  const LinkRules links(State.Config.CloudFolder, State.GameList, Index);
+  if (const auto changed = NewestUnsyncedChange(game.SaveFolder, game.LastSave, links))
+    thisTime = DateTimeToStr(*changed);
   const QString text = rsDivergence().arg(game.Name, ComputerTag(State), thisTime, Other.record.Computer,
                                           LocalTime(Other.record.Time));
   const int choice = Prompts.AskChoice(rsDivergenceCaption(), text, {rsKeepThisSave(), rsTakeOtherSave(), rsDecideLater()},
@@ -113,7 +115,7 @@ void AskDivergence(AppState& State, UserPrompts& Prompts, qint32 Index, const QL
   // stay; when it is still the archive it last matched, that archive already holds it.
   RArchiveRecord setAside;
   if (QFileInfo(game.SaveFolder).isDir()) {
-    const std::optional<QString> digest = SaveFolderDigest(game.SaveFolder);
+    const std::optional<QString> digest = SaveFolderDigest(game.SaveFolder, links);
     if (game.LastDigest.isEmpty() || !digest || *digest != game.LastDigest) {
       BackupGame(State, i, Other.record.Id);
       if (SameGameAfterBackup(State, i, game)) setAside.Id = State.GameList[i].LastArchiveId;
@@ -187,11 +189,12 @@ bool SweepGameByLineage(AppState& State, UserPrompts& Prompts, qint32 GameIndex,
   std::sort(open.begin(), open.end(), [](const Found& a, const Found& b) { return a.record.Time > b.record.Time; });
 
   std::optional<QString> folderDigest;  // read only when needed: it reads every save file
+  const LinkRules links(State.Config.CloudFolder, State.GameList, GameIndex);
   bool digestRead = false;
   for (const Found& f : open) {
     bool same = !game.LastDigest.isEmpty() && f.record.Digest == game.LastDigest;
     if (!same && game.LastArchiveId.isEmpty()) {
-      if (!digestRead) folderDigest = SaveFolderDigest(game.SaveFolder), digestRead = true;
+      if (!digestRead) folderDigest = SaveFolderDigest(game.SaveFolder, links), digestRead = true;
       same = folderDigest && *folderDigest == f.record.Digest;
     }
     if (same) {
@@ -210,11 +213,11 @@ bool SweepGameByLineage(AppState& State, UserPrompts& Prompts, qint32 GameIndex,
     if (!game.LastArchiveId.isEmpty()) {
       newer = f.record.DescendsFrom(game.LastArchiveId);
     } else {
-      if (!NewestUnsyncedChange(game.SaveFolder, game.LastSave) && f.time <= game.LastSave) {
+      if (!NewestUnsyncedChange(game.SaveFolder, game.LastSave, links) && f.time <= game.LastSave) {
         asked = false;
         continue;
       }
-      newer = !NewestUnsyncedChange(game.SaveFolder, game.LastSave);
+      newer = !NewestUnsyncedChange(game.SaveFolder, game.LastSave, links);
     }
     if (newer)
       RestoreGame(State, Prompts, GameIndex, qint32(game.Backups.indexOf(f.time)));

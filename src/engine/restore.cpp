@@ -57,7 +57,7 @@ const RGameList& gameAt(const AppState& State, qint32 GameIndex, qint32 BackupIn
 // Whether restoring the archive would leave a save folder that holds files empty. An archive that
 // cannot be read says nothing here: the restore itself refuses it and says why. One that holds
 // entries a restore would have to leave out is refused before the question (EFileError).
-bool WouldEmptyTheFolder(const QString& Archive, const QString& SaveFolder) {
+bool WouldEmptyTheFolder(const QString& Archive, const QString& SaveFolder, const LinkRules& Links) {
   QList<ZipEntry> entries;
   try {
     entries = ListArchive(Archive);
@@ -66,7 +66,7 @@ bool WouldEmptyTheFolder(const QString& Archive, const QString& SaveFolder) {
   }
   RefuseDroppedEntries(Archive, entries);
   try {
-    return entries.isEmpty() && !ListSaveFiles(SaveFolder).isEmpty();
+    return entries.isEmpty() && !ListSaveFiles(SaveFolder, Links).isEmpty();
   } catch (const SorvaneError&) {
     return false;
   }
@@ -83,12 +83,13 @@ void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32
     throw EFileError(rsRestoreFailed().arg(asked.Name, GameArchiveName(asked, archive), refused));
   QString question = RestoreQuestionText(asked.Name, archive, asked.LastSave);
   // Progress that only this computer holds: the question says so and "No" becomes the default.
+  const LinkRules links(State.Config.CloudFolder, State.GameList, GameIndex);
   const std::optional<TDateTime> unsynced =
-      NewestUnsyncedChange(asked.SaveFolder, HoldsUndoneRestore(asked.Process) ? 0.0 : asked.LastSave);
+      NewestUnsyncedChange(asked.SaveFolder, HoldsUndoneRestore(asked.Process) ? 0.0 : asked.LastSave, links);
   if (unsynced) question += u'\n' + UnsyncedChangesText(asked.Name, *unsynced);
   bool empties = false;
   try {
-    empties = WouldEmptyTheFolder(GameArchivePath(State.Config, asked, archive), asked.SaveFolder);
+    empties = WouldEmptyTheFolder(GameArchivePath(State.Config, asked, archive), asked.SaveFolder, links);
   } catch (const EFileError& e) {
     throw EFileError(rsRestoreFailed().arg(asked.Name, GameArchiveName(asked, archive), e.Text()));
   }
@@ -152,8 +153,9 @@ QStringList ReplaceFromArchive(AppState& State, qint32 GameIndex, qint32 BackupI
   try {
     CheckSaveFolderOrRaise(State.Config.CloudFolder, State.GameList, GameIndex);
     const QString archive = GameArchivePath(State.Config, game, time);
+    const LinkRules links(State.Config.CloudFolder, State.GameList, GameIndex);
     RunLongJob(State, sRestoring, [&](const ZipProgress& progress) {
-      warnings = ReplaceSaveFolderSafely(game, archive, progress, &record);
+      warnings = ReplaceSaveFolderSafely(game, links, archive, progress, &record);
     });
   } catch (const EFileError& e) {
     // Whoever shows it (the sweep, the manage-games dialog) names no game or archive of its own.

@@ -95,7 +95,7 @@ QString rsSafetySnapshotFailed() {
       "local de ellas, y no se ha podido (%2). Las partidas guardadas no han cambiado.");
 }
 
-QString TakeSafetySnapshot(const RGameList& Game) {
+QString TakeSafetySnapshot(const RGameList& Game, const LinkRules& Links) {
   try {
     if (Game.Process.isEmpty() || SafetySnapshotsFolder().isEmpty())
       throw EFileError(QCoreApplication::translate("unitmain", "no hay carpeta para las copias locales"));
@@ -104,7 +104,7 @@ QString TakeSafetySnapshot(const RGameList& Game) {
     const QString name =
         QDateTime::fromMSecsSinceEpoch(NextCopyTime(), QTimeZone::utc()).toString(kTimeFormat) + kExtension;
     const QString path = folder + u'/' + name;
-    WriteArchive(path, ListSaveFiles(Game.SaveFolder));
+    WriteArchive(path, ListSaveFiles(Game.SaveFolder, Links));
     return path;
   } catch (const SorvaneError& e) {
     throw EFileError(rsSafetySnapshotFailed().arg(Game.Name, QString::fromUtf8(e.what())));
@@ -131,12 +131,12 @@ void SetHoldsUndoneRestore(const QString& Process, bool holds) {
   if (mark.open(QIODevice::WriteOnly)) mark.close();
 }
 
-QStringList ReplaceSaveFolderSafely(const RGameList& Game, const QString& Archive,
+QStringList ReplaceSaveFolderSafely(const RGameList& Game, const LinkRules& Links, const QString& Archive,
                                     const ZipProgress& progress, RestoreRecord* record) {
-  const QString copy = TakeSafetySnapshot(Game);
+  const QString copy = TakeSafetySnapshot(Game, Links);
   QStringList warnings;
   try {
-    warnings = ReplaceFolderContents(Game.SaveFolder, Archive, progress, record);
+    warnings = ReplaceFolderContents(Game.SaveFolder, Archive, Links, progress, record);
   } catch (...) {
     // The folder is as it was: a copy of it would only hide the copy of the last real restore.
     QFile::remove(copy);

@@ -12,6 +12,7 @@
 #include "common/datetime.h"
 #include "engine/restorejournal.h"
 #include "engine/rgamelist.h"
+#include "engine/savefolderrules.h"
 #include "engine/zip/zipprogress.h"
 
 // How many safety copies of each game are kept; older ones are removed after each restore.
@@ -45,7 +46,7 @@ QString rsSafetySnapshotFailed();
 // path. Its time is now, or just after the newest copy of any game when the clock went back, so
 // that the newest copy is always the last one taken. Throws EFileError (rsSafetySnapshotFailed)
 // when it cannot be written; no file is then left under a copy's name.
-QString TakeSafetySnapshot(const RGameList& Game);
+QString TakeSafetySnapshot(const RGameList& Game, const LinkRules& Links);
 
 // Whether the game's save folder holds what an undo put back, which no archive holds until the
 // next backup: the restore question then warns whatever the files' times. A hidden mark in the
@@ -60,6 +61,6 @@ void SetHoldsUndoneRestore(const QString& Process, bool holds);
 // are removed and the undo mark is cleared. Returns ReplaceFolderContents's warnings. File work
 // only (no AppState), so that it can run as a long job; progress follows the extraction.
 // record: see ReplaceFolderContents.
-[[nodiscard]] QStringList ReplaceSaveFolderSafely(const RGameList& Game, const QString& Archive,
-                                                  const ZipProgress& progress = {},
+[[nodiscard]] QStringList ReplaceSaveFolderSafely(const RGameList& Game, const LinkRules& Links,
+                                                  const QString& Archive, const ZipProgress& progress = {},
                                                   RestoreRecord* record = nullptr);

@@ -18,7 +18,7 @@ using FolderId = std::pair<quint64, quint64>;  // device, inode
 }
 
 void Walk(const QByteArray& folder, const QByteArray& prefix, bool enterLinks, QList<FolderId>& onTheWay,
-          const Visit& visit) {
+          const Visit& visit, const LinkRules& links) {
   // A folder that cannot be listed would silently be missing from the backup, and a restore of
   // that backup on another computer would then delete it there: refuse instead.
   std::vector<std::string> names;
@@ -47,6 +47,8 @@ void Walk(const QByteArray& folder, const QByteArray& prefix, bool enterLinks, Q
       const FolderId id{target.device, target.inode};
       if (name.startsWith('.') || onTheWay.contains(id))
         visit(SaveEntryKind::LeftOut, prefix + name, path);
+      else if (link && !links.Allows(QFile::decodeName(path)))
+        visit(SaveEntryKind::RefusedLink, prefix + name, path);
       else
         folders.append({name, path, link, id});
     } else {  // fifos, sockets, devices, dangling links
@@ -58,28 +60,31 @@ void Walk(const QByteArray& folder, const QByteArray& prefix, bool enterLinks, Q
     visit(sub.link ? SaveEntryKind::LinkedFolder : SaveEntryKind::Folder, relative, sub.path);
     if (sub.link && !enterLinks) continue;
     onTheWay.append(sub.id);
-    Walk(sub.path, relative + '/', enterLinks, onTheWay, visit);
+    Walk(sub.path, relative + '/', enterLinks, onTheWay, visit, links);
     onTheWay.removeLast();
   }
 }
 
 }  // namespace
 
-void WalkSaveFolder(const QByteArray& saveFolder, bool enterLinks, const Visit& visit) {
+void WalkSaveFolder(const QByteArray& saveFolder, bool enterLinks, const Visit& visit, const LinkRules& links) {
   platform::NodeInfo root;
   std::string error;
   if (!platform::Inspect(saveFolder.toStdString(), true, root, error)) CannotRead(saveFolder, error);
   if (root.type != platform::NodeType::Folder) return;
   QList<FolderId> onTheWay{{root.device, root.inode}};
-  Walk(saveFolder, QByteArray(), enterLinks, onTheWay, visit);
+  Walk(saveFolder, QByteArray(), enterLinks, onTheWay, visit, links);
 }
 
-QList<ZipSource> ListSaveFiles(const QString& saveFolder) {
+QList<ZipSource> ListSaveFiles(const QString& saveFolder, const LinkRules& links, QStringList* refusedLinks) {
   QList<ZipSource> out;
   if (saveFolder.isEmpty()) return out;
-  WalkSaveFolder(QFile::encodeName(saveFolder), true,
-                 [&](SaveEntryKind kind, const QByteArray& relative, const QByteArray& path) {
-                   if (kind == SaveEntryKind::File) out.append(ZipSource(relative, path));
-                 });
+  WalkSaveFolder(
+      QFile::encodeName(saveFolder), true,
+      [&](SaveEntryKind kind, const QByteArray& relative, const QByteArray& path) {
+        if (kind == SaveEntryKind::File) out.append(ZipSource(relative, path));
+        if (kind == SaveEntryKind::RefusedLink && refusedLinks) refusedLinks->append(QFile::decodeName(relative));
+      },
+      links);
   return out;
 }

@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
+#include "engine/savefolderrules.h"
 #include "engine/zip/zipwriter.h"
 
 // Every file below saveFolder, named relative to it with "/" by the exact bytes of its name: in
@@ -13,11 +15,13 @@
 // subfolders whose name starts with "." (hidden on Linux) are not entered. Links are followed: a
 // link to a file is packed with the file's contents under the link's name, a link to a folder is
 // entered like a folder, except where it leads back to a folder on the way down to it (the same
-// device and inode), which would loop. Dangling links and special files (fifos, sockets, devices)
-// are left out, as reading them could hang or fail. No entries for folders. A missing or empty
-// folder gives an empty list; a folder below it that cannot be listed (no permission) raises
-// EFileError, so that a backup never silently leaves part of the saves out.
-QList<ZipSource> ListSaveFiles(const QString& saveFolder);
+// device and inode), which would loop, or leads to a folder that links may not lead to (links),
+// whose relative names are added to refusedLinks. Dangling links and special files (fifos,
+// sockets, devices) are left out, as reading them could hang or fail. No entries for folders. A
+// missing or empty folder gives an empty list; a folder below it that cannot be listed (no
+// permission) raises EFileError, so that a backup never silently leaves part of the saves out.
+QList<ZipSource> ListSaveFiles(const QString& saveFolder, const LinkRules& links = LinkRules(),
+                               QStringList* refusedLinks = nullptr);
 
 // How a backup treats an entry below a save folder.
 enum class SaveEntryKind {
@@ -25,6 +29,7 @@ enum class SaveEntryKind {
   Folder,        // entered
   LinkedFolder,  // a link to a folder, entered through the link
   LeftOut,       // never packed: hidden folders, special files, dangling or looping links
+  RefusedLink,   // a link to a folder that links may not lead to: never packed, never written through
 };
 
 // Walks saveFolder (the exact bytes of its path) by the rules of ListSaveFiles and calls visit for
@@ -34,7 +39,8 @@ enum class SaveEntryKind {
 // folder that cannot be listed.
 void WalkSaveFolder(
     const QByteArray& saveFolder, bool enterLinks,
-    const std::function<void(SaveEntryKind, const QByteArray& relative, const QByteArray& path)>& visit);
+    const std::function<void(SaveEntryKind, const QByteArray& relative, const QByteArray& path)>& visit,
+    const LinkRules& links = LinkRules());
 
 // The prefix of the hidden work folders a restore makes beside (or inside) a save folder.
 inline constexpr char kRestoreWorkPrefix[] = ".sorvane-restore-";

@@ -151,9 +151,8 @@ QString CloudFolderRefusal(const QString& CloudFolder, const TGameList& Games) {
   return {};
 }
 
-bool LinkTargetAllowed(const QString& Folder, const QString& CloudFolder, const TGameList& Games,
-                       qsizetype Self) {
-  return Reason(RealFolderPath(Folder), CloudFolder, Games, Self).isEmpty();
+bool LinkRules::Allows(const QString& Folder) const {
+  return Reason(RealFolderPath(Folder), cloudFolder_, games_, self_).isEmpty();
 }
 
 void CheckSaveFolderOrRaise(const QString& CloudFolder, const TGameList& Games, qsizetype GameIndex) {

@@ -22,10 +22,24 @@ QString SaveFolderRefusal(const QString& SaveFolder, const QString& CloudFolder,
 // of their save folders. Empty when it can.
 QString CloudFolderRefusal(const QString& CloudFolder, const TGameList& Games);
 
-// Whether Folder (a real path) may be written through by a restore or packed by a backup when a
-// link below a save folder leads to it: the same rules as SaveFolderRefusal, for the game at Self.
-bool LinkTargetAllowed(const QString& Folder, const QString& CloudFolder, const TGameList& Games,
-                       qsizetype Self);
+// Where the links below one game's save folder may lead. A backup follows a link to a folder, and
+// a restore replaces that folder's contents too, so a link may lead only where the game's save
+// folder itself could be (SaveFolderRefusal, for the game at Self): a Wine prefix links its
+// "Documents" to the home's, and a restore must never empty that. Made without a game list, the
+// rules still keep the user's own folders (the root, the home folder and its user folders) out.
+class LinkRules {
+ public:
+  LinkRules() = default;
+  LinkRules(const QString& CloudFolder, const TGameList& Games, qsizetype Self)
+      : cloudFolder_(CloudFolder), games_(Games), self_(Self) {}
+  // Whether a link may lead to Folder (links resolved as far as it exists).
+  bool Allows(const QString& Folder) const;
+
+ private:
+  QString cloudFolder_;
+  TGameList games_;
+  qsizetype self_ = -1;
+};
 
 // Throws EFileError with SaveFolderRefusal's text when the game's save folder is refused; run
 // before every backup and restore.

@@ -37,6 +37,16 @@ QString rsCannotMove(const QByteArray& path, const std::string& reason, const QB
       .arg(ShownPath(path), FromSystem(reason));
 }
 
+QString rsLinkNotRestored(const QByteArray& link) {
+  std::string target, ignored;
+  platform::ResolvePath(S(link), target, ignored);
+  return QCoreApplication::translate("unitmain",
+                                     "\"%1\" no se ha restaurado: es un enlace a \"%2\", una carpeta que no "
+                                     "puede ser de partidas guardadas, y una restauración no escribe en ella. "
+                                     "Esa carpeta queda como estaba.")
+      .arg(ShownPath(link), QFile::decodeName(QByteArray::fromStdString(target)));
+}
+
 QByteArray ParentOf(const QByteArray& path) {
   const qsizetype slash = path.lastIndexOf('/');
   return slash <= 0 ? QByteArray("/") : path.left(slash);
@@ -141,16 +151,19 @@ void SwapPart::Extract(const QString& archive, const ZipProgress& progress, cons
   // What stays: every entry a backup leaves out, and every link to a folder, as a link; the
   // folder it leads to is restored from the archive's entries below the link's name.
   QList<QByteArray> keep;
-  WalkSaveFolder(journal.folder, false,
-                 [&](SaveEntryKind kind, const QByteArray& relative, const QByteArray& path) {
-                   if (kind == SaveEntryKind::LeftOut) keep.append(relative);
-                   if (kind != SaveEntryKind::LinkedFolder) return;
-                   linked(path, prefix_ + relative + '/');
-                   std::string why;
-                   if (!platform::RemoveTree(S(journal.NewTree() + '/' + relative), why))
-                     throw EFileError(rsCannotPrepare(path, why));
-                   keep.append(relative);
-                 });
+  WalkSaveFolder(
+      journal.folder, false,
+      [&](SaveEntryKind kind, const QByteArray& relative, const QByteArray& path) {
+        if (kind == SaveEntryKind::LeftOut) keep.append(relative);
+        if (kind != SaveEntryKind::LinkedFolder && kind != SaveEntryKind::RefusedLink) return;
+        if (kind == SaveEntryKind::LinkedFolder) linked(path, prefix_ + relative + '/');
+        const QByteArray extracted = journal.NewTree() + '/' + relative;
+        if (kind == SaveEntryKind::RefusedLink && Exists(extracted)) notes.append(rsLinkNotRestored(path));
+        std::string why;
+        if (!platform::RemoveTree(S(extracted), why)) throw EFileError(rsCannotPrepare(path, why));
+        keep.append(relative);
+      },
+      links_);
   for (const QByteArray& p : std::as_const(keep))
     if (!Exists(journal.NewTree() + '/' + p) && MakeParents(p))
       journal.kept.append(p);  // else the archive's wins

@@ -5,17 +5,21 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 
 #include "engine/restorejournal.h"
+#include "engine/savefolderrules.h"
 #include "engine/zip/zipprogress.h"
 
 class SwapPart {
  public:
   // given: the folder as the game list or the link names it; prefix: the archive's entries for
   // it ("" for the save folder, "link/" for a linked one).
-  SwapPart(const QByteArray& given, const QByteArray& prefix) : given_(given), prefix_(prefix) {}
+  // links: where the links below it may lead; outlives the part.
+  SwapPart(const QByteArray& given, const QByteArray& prefix, const LinkRules& links)
+      : given_(given), prefix_(prefix), links_(links) {}
 
   // Resolves the folder (creating a missing one with its parents) and makes the work folder.
   // Throws EFileError, leaving nothing behind.
@@ -23,7 +27,9 @@ class SwapPart {
 
   // Extracts the archive's entries into new/ and notes what stays (entries no backup holds). Each
   // link to a folder stays a link; linked is called with its path and the archive prefix for the
-  // folder it leads to. Throws EFileError; Discard then removes the work.
+  // folder it leads to. A link that may not lead where it does (links) is never written through:
+  // the archive's entries below its name are left out, and notes says so. Throws EFileError;
+  // Discard then removes the work.
   using Linked = std::function<void(const QByteArray& link, const QByteArray& prefix)>;
   void Extract(const QString& archive, const ZipProgress& progress, const Linked& linked);
 
@@ -46,6 +52,8 @@ class SwapPart {
   bool RemoveTrees(std::string& error) const;
 
   RestoreJournal journal;
+  // What the player must hear about a part that switched: links the restore did not go through.
+  QStringList notes;
 
  private:
   bool MakeParents(const QByteArray& relative);
@@ -59,6 +67,7 @@ class SwapPart {
   QList<QByteArray> created_;
   QByteArray given_;
   QByteArray prefix_;
+  const LinkRules& links_;
 };
 
 // Texts shared by the restore and its parts.

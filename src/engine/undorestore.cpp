@@ -57,9 +57,10 @@ void UndoLastRestore(AppState& State, UserPrompts& Prompts) {
   }
   CheckSaveFolderOrRaise(State.Config.CloudFolder, State.GameList, now->GameIndex);
   const QString snapshot = now->Snapshot.Path;
+  const LinkRules links(State.Config.CloudFolder, State.GameList, now->GameIndex);
   QStringList warnings;
   RunLongJob(State, sRestoring, [&](const ZipProgress& progress) {
-    warnings = ReplaceSaveFolderSafely(game, snapshot, progress);
+    warnings = ReplaceSaveFolderSafely(game, links, snapshot, progress);
   });
   SetHoldsUndoneRestore(game.Process, true);
   if (!warnings.isEmpty()) throw EFileError(warnings.join(u'\n'));

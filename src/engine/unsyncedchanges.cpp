@@ -22,7 +22,7 @@ QString UnsyncedChangesText(const QString& GameName, TDateTime NewestChange) {
   return rsUnsyncedChanges().arg(GameName, DateTimeToStr(NewestChange));
 }
 
-std::optional<TDateTime> NewestUnsyncedChange(const QString& SaveFolder, TDateTime LastSave) {
+std::optional<TDateTime> NewestUnsyncedChange(const QString& SaveFolder, TDateTime LastSave, const LinkRules& Links) {
   if (SaveFolder.isEmpty()) return std::nullopt;
   // One conversion of the limit, then whole seconds compared per file: no time zone work per file.
   const qint64 limit = LastSave <= 0.0 ? std::numeric_limits<qint64>::min()
@@ -40,7 +40,8 @@ std::optional<TDateTime> NewestUnsyncedChange(const QString& SaveFolder, TDateTi
                        newest = info.modifiedSeconds;
                        found = true;
                      }
-                   });
+                   },
+                   Links);
   } catch (const SorvaneError&) {
     return std::nullopt;
   }

@@ -6,6 +6,7 @@
 
 #include "common/datetime.h"
 #include "engine/rgamelist.h"
+#include "engine/savefolderrules.h"
 
 // The newest modification time among the files a backup of SaveFolder would pack (see
 // ListSaveFiles), when it lies after the minute of LastSave; nullopt when none does, or the folder
@@ -13,7 +14,8 @@
 // minute, so only times from the next minute on count. With LastSave 0.0 (never backed up or
 // restored here) every file counts. Reads file times only; a folder that cannot be read says
 // nothing (the restore itself then fails and says why).
-std::optional<TDateTime> NewestUnsyncedChange(const QString& SaveFolder, TDateTime LastSave);
+std::optional<TDateTime> NewestUnsyncedChange(const QString& SaveFolder, TDateTime LastSave,
+                                             const LinkRules& Links = LinkRules());
 
 // The line added to the restore question: "%1" the game's name, "%2" the newest local change.
 QString rsUnsyncedChanges();

@@ -118,7 +118,7 @@ TEST_F(OddNamesTest, ARestoreReplacesFoldersWhateverTheBytesOfTheirNames) {
   const QString archive = env.Path("a.zip");
   TempEnv::WriteFile(archive, MakeZip({{QString(), "new", 0, 0, false, "b\xe9.sav", 0x031E, false}}));
 
-  EXPECT_EQ(ReplaceFolderContents(env.Path("save"), archive), QStringList{});
+  EXPECT_EQ(ReplaceFolderContents(env.Path("save"), archive, LinkRules()), QStringList{});
 
   EXPECT_EQ(ReadRawTree(save), (QMap<QByteArray, QByteArray>{{"b\xe9.sav", "new"}}));
   std::vector<std::string> names;

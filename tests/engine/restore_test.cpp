@@ -22,6 +22,7 @@
 #include "engine/restorereasons.h"
 #include "engine/savefiles.h"
 #include "engine/teststeps.h"
+#include "engine/zip/zipreader.h"
 #include "platform/rawfiles.h"
 #include "ziptools.h"
 
@@ -288,6 +289,57 @@ TEST_F(LinkedRestoreTest, WhenPuttingBackFailsTooNothingIsRemovedAndTheNextStart
   SetFolderRenameForTesting({});
   EXPECT_TRUE(completed);
   EXPECT_GT(lost, 3);
+}
+
+TEST_F(RestoreTest, ALinkToAFolderNoSaveFolderMayBeIsNeitherBackedUpNorRestoredThrough) {
+  // A Wine prefix links its "Documents" to the home's: a restore through it would empty the
+  // player's documents. Only links to where a save folder could be are followed.
+  pc.AddGame("Mario", "mario.exe", env.Path("saves/Mario"));
+  const struct {
+    const char* link;
+    QString target;
+    bool followed;
+  } cases[] = {{"docs", env.Home() + "/Documents", false},
+               {"home", env.Home(), false},
+               {"cloud", cloud, false},
+               {"mario", env.Path("saves/Mario"), false},
+               {"shared", env.Path("elsewhere/Shared"), true}};
+  for (const auto& c : cases) {
+    TempEnv::WriteFile(c.target + "/mine.txt", "mine");
+    ASSERT_TRUE(QFile::link(c.target, save + '/' + c.link));
+  }
+  QStringList notes;
+  pc.State.JobEnded = [&](const RJobEnd& end) { notes << end.Note; };
+
+  BackupGame(pc.State, 0);
+  BackupGame(pc.State, 0);
+  ASSERT_EQ(notes.size(), 2);
+  EXPECT_TRUE(notes[1].isEmpty()) << "told once in a run: " << notes[1].toStdString();
+  QString packed;
+  for (const QFileInfo& archive : QDir(cloud).entryInfoList({"SVA-zelda.exe*"}, QDir::Files))
+    for (const ZipEntry& e : ListArchive(archive.filePath())) packed += e.name + ' ';
+  for (const auto& c : cases) {
+    const QString prefix = QString::fromUtf8(c.link) + '/';
+    EXPECT_EQ(packed.contains(prefix + "mine.txt"), c.followed) << c.link << ": " << packed.toStdString();
+    EXPECT_EQ(notes[0].contains('"' + QString::fromUtf8(c.link) + '"'), !c.followed) << notes[0].toStdString();
+  }
+
+  QList<TestZipEntry> entries = GoodEntries();
+  for (const auto& c : cases) entries.append({QString::fromUtf8(c.link) + "/mine.txt", "from the archive"});
+  PutArchive(entries);
+  QString warning;
+  try {
+    DoRestoreGame(pc.State, 0, 1);
+  } catch (const EFileError& e) {
+    warning = e.Text();
+  }
+  EXPECT_EQ(TempEnv::ReadFile(save + "/slot1.sav"), "new slot") << "the restore was made";
+  for (const auto& c : cases) {
+    EXPECT_TRUE(QFileInfo(save + '/' + c.link).isSymLink()) << c.link;
+    EXPECT_EQ(TempEnv::ReadFile(c.target + "/mine.txt"), c.followed ? "from the archive" : "mine") << c.link;
+    EXPECT_EQ(warning.contains(save + '/' + c.link), !c.followed) << warning.toStdString();
+    EXPECT_EQ(LeftoversBeside(c.target), QStringList{}) << c.link;
+  }
 }
 
 TEST_F(RestoreTest, ALinkToAFolderThatHoldsTheSaveFolderIsRefusedAndNothingChanges) {

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     } else if (args[1] == "backup") {
       WriteArchive(args[3], ListSaveFiles(args[2]), ZipWriteOptions{1});
     } else {
-      for (const QString& warning : ReplaceFolderContents(args[2], args[3]))
+      for (const QString& warning : ReplaceFolderContents(args[2], args[3], LinkRules()))
         std::printf("warning: %s\n", warning.toUtf8().constData());
     }
   } catch (const SorvaneError& e) {
