@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPalette>
 #include <QStyle>
 
@@ -14,7 +16,6 @@
 #include "common/languagecode.h"
 #include "common/tools.h"
 #include "common/typedpath.h"
-#include "common/constants.h"
 #include "engine/configstore.h"
 #include "platform/autostart.h"
 #include "ui_unitconfig.h"
@@ -29,7 +30,37 @@
 
 namespace {
 const QSize kDesignedSize(512, 640);
+
+// Each language in its own words, as a speaker looks for it; the table's names stay as they are
+// for the installer.
+QString OwnLanguageName(const TLanguages& l) {
+  if (l.Code.isEmpty()) return rsLanguageOfTheSystem();
+  if (l.Code == QLatin1String("es")) return QStringLiteral("Español");
+  if (l.Code == QLatin1String("en")) return QStringLiteral("English");
+  if (l.Code == QLatin1String("ca")) return QStringLiteral("Català");
+  return l.Language;
 }
+
+// The system's language named in itself ("Català"); its identifier when Qt knows no name for it.
+QString SystemLanguageName() {
+  const QString id = UserLanguageShortId();
+  const QLocale locale(id);
+  // "C" and "POSIX" name no language: the program then speaks its own, Spanish.
+  if (id.isEmpty() || locale.language() == QLocale::C)
+    return QCoreApplication::translate("unitconfig", "sin indicar");
+  QString name = locale.nativeLanguageName();
+  if (name.isEmpty()) return id;
+  name[0] = name[0].toUpper();
+  return name;
+}
+}  // namespace
+
+QString rsIntervalRange() { return QCoreApplication::translate("unitconfig", "(de %1 a %2 s)"); }
+QString rsIntervalOutOfRange() {
+  return QCoreApplication::translate("unitconfig",
+                                     "El intervalo entre escaneos debe estar entre %1 y %2 segundos.");
+}
+QString rsLanguageOfTheSystem() { return QCoreApplication::translate("unitconfig", "Según el sistema"); }
 
 TFormConfig::TFormConfig(RConfig& config, QWidget* parent)
     : QDialog(parent), Config(config), ui(std::make_unique<Ui::TFormConfig>()) {
@@ -61,6 +92,7 @@ TFormConfig::TFormConfig(RConfig& config, QWidget* parent)
           &TFormConfig::CheckBoxAutoUpdateGameListChange);
   connect(ui->SpinEditCloudFolderSweepInterval, &QSpinBox::valueChanged, this,
           &TFormConfig::SpinEditCloudFolderSweepIntervalChange);
+  connect(ui->SpinEditCloudFolderSweepInterval, &QSpinBox::valueChanged, this, &TFormConfig::ShowIntervalRange);
   connect(ui->SpinEditBackupsToKeep, &QSpinBox::valueChanged, this,
           &TFormConfig::SpinEditBackupsToKeepChange);
   connect(ui->CheckBoxNotifySuccess, &QCheckBox::toggled, this, [this] { Modified = true; });
@@ -86,8 +118,9 @@ void TFormConfig::FormCreate() {
   ui->CheckBoxAutoUpdateGameList->setChecked(Config.AutoUpdateList);
   ui->LabeledEditUpdateURL->setText(Config.UpdateURL);
   ui->LabeledEditGameTemplatesUpdateURL->setText(Config.UpdateTemplatesURL);
-  // The spin box clamps a stored value outside 10..3600; that alone is not a change by the user.
-  ui->SpinEditCloudFolderSweepInterval->setValue(Config.CloudFolderSweepInterval);
+  // A stored value outside the range is shown as the sweep uses it; that alone is not a change.
+  ui->SpinEditCloudFolderSweepInterval->setValue(
+      std::clamp(Config.CloudFolderSweepInterval, MinCloudFolderSweepInterval, MaxCloudFolderSweepInterval));
   // A new user (no cloud folder yet) is offered a limit; existing settings keep what they hold.
   ui->SpinEditBackupsToKeep->setValue(
       Config.CloudFolder.isEmpty() && Config.BackupsToKeep == DefaultBackupsToKeep ? OfferedBackupsToKeep
@@ -101,10 +134,7 @@ void TFormConfig::FormCreate() {
   Modified = false;
   // One radio button per language; the scroll box's Tag is -1 until a language is clicked, then
   // that language's index, which BitBtnOkClick stores.
-  ListLanguages(ui->ScrollBox);
-  // The identifiers the system gives for the user, full ("es_ES.UTF-8") and short ("es").
-  ui->Label5->setText(UserLanguageId());
-  ui->Label6->setText(UserLanguageShortId());
+  ListLanguages(ui->ScrollBox, OwnLanguageName);
 }
 
 QString rsPresetServiceMissing() {
@@ -148,6 +178,23 @@ void TFormConfig::BitBtnCloudFolderBrowseClick() {
   if (!folder.isEmpty()) ui->LabeledEditCloudFolder->setText(folder);
 }
 
+bool TFormConfig::IntervalInRange() const {
+  const int value = ui->SpinEditCloudFolderSweepInterval->value();
+  return value >= MinCloudFolderSweepInterval && value <= MaxCloudFolderSweepInterval;
+}
+
+// The box takes any number, so that a value out of range is said rather than silently undone.
+void TFormConfig::ShowIntervalRange() {
+  const bool inRange = IntervalInRange();
+  ui->LabelIntervalRange->setText(
+      (inRange ? rsIntervalRange() : rsIntervalOutOfRange())
+          .arg(MinCloudFolderSweepInterval)
+          .arg(MaxCloudFolderSweepInterval));
+  PaintText(ui->LabelIntervalRange, inRange ? palette().color(QPalette::WindowText) : WarningColor(palette()));
+  ui->SpinEditCloudFolderSweepInterval->setAccessibleDescription(ui->LabelSeconds->text() + u' ' +
+                                                                 ui->LabelIntervalRange->text());
+}
+
 void TFormConfig::LabeledEditCloudFolderChange() { Modified = true; }
 void TFormConfig::LabeledEditUpdateURLChange() { Modified = true; }
 void TFormConfig::LabeledEditGameTemplatesUpdateURLChange() { Modified = true; }
@@ -163,6 +210,16 @@ void TFormConfig::BitBtnOkClick() {
       !SetAutostartEnabled(ui->CheckBoxAutostart->isChecked())) {
     const QString entry = QString::fromStdString(platform::AutostartEntryPath(ProgramName.toStdString()));
     ShowMessageBox(this, QMessageBox::Warning, ProgramName, rsAutostartNotSaved().arg(entry), {rsOK()}, 0);
+    return;
+  }
+  if (!IntervalInRange()) {
+    ui->PageControl->setCurrentWidget(ui->TabSheetCloudFolder);
+    ShowLiveMessageBox(
+        this, QMessageBox::Warning, ProgramName,
+        [] { return rsIntervalOutOfRange().arg(MinCloudFolderSweepInterval).arg(MaxCloudFolderSweepInterval); },
+        {rsOK}, 0);
+    ui->SpinEditCloudFolderSweepInterval->setFocus();
+    ui->SpinEditCloudFolderSweepInterval->selectAll();
     return;
   }
   const int languageIndex = GetTag(ui->ScrollBox);
@@ -209,7 +266,9 @@ void TFormConfig::Retranslate() {
   NameWordlessButton(ui->BitBtnCloudFolderBrowse, tr("&Examinar carpetas"));
   ui->SpinEditCloudFolderSweepInterval->setAccessibleName(
       WithoutMnemonic(ui->LabelCloudFolderSweepInterval->text()));
-  ui->SpinEditCloudFolderSweepInterval->setAccessibleDescription(ui->LabelSeconds->text());
+  ShowIntervalRange();
+  // The system's language, which "Según el sistema" follows.
+  ui->Label5->setText(tr("Idioma del sistema: %1").arg(SystemLanguageName()));
   ui->SpinEditBackupsToKeep->setAccessibleName(WithoutMnemonic(ui->LabelBackupsToKeep->text()));
   ui->SpinEditBackupsToKeep->setAccessibleDescription(ui->LabelBackupsToKeepHint->text());
   ui->LabeledEditUpdateURL->setAccessibleName(

@@ -23,6 +23,12 @@ inline const QString MegaFolderTemplate = QStringLiteral("%HOMEPATH%/MEGA/Sorvan
 // What a preset button says when it could not use, or has made, its folder.
 QString rsPresetServiceMissing();  // "%1": the sync client's folder
 QString rsPresetFolderCreated();   // "%1": Sorvane's folder inside it
+// The sweep interval's bounds, "%1" and "%2" in seconds: the hint beside the box, and what it says
+// (and OK says) about a value outside them.
+QString rsIntervalRange();
+QString rsIntervalOutOfRange();
+// The choice of no fixed language: the language the system asks for at each start.
+QString rsLanguageOfTheSystem();
 
 class TFormConfig : public QDialog {
   Q_OBJECT
@@ -67,6 +73,8 @@ class TFormConfig : public QDialog {
 
  private:
   void ApplyPreset(const QString& folderTemplate);
+  bool IntervalInRange() const;
+  void ShowIntervalRange();
   void Retranslate();
 
   RConfig& Config;

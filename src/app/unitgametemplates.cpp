@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPalette>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QToolButton>
@@ -25,6 +26,12 @@ TFormGameTemplates::TFormGameTemplates(TSQLite3Connection& SQLite3Conn, QWidget*
   // The navigator moves through and edits an open data set; with none, every button is off.
   const bool active = SQLQuery1->query().isActive();
   for (QToolButton* b : ui->DBNavigator1->findChildren<QToolButton*>()) b->setEnabled(active);
+  // An empty grid under a row of dead buttons tells nothing: the window says why it is empty.
+  const bool empty = SQLQuery1->rowCount() == 0;
+  ui->Panel1->setVisible(!empty);
+  ui->DBGrid1->setVisible(!empty);
+  ui->LabelEmpty->setVisible(empty);
+  connect(ui->BitBtnClose, &QPushButton::clicked, this, &QDialog::reject);
   Retranslate();
 }
 
@@ -51,4 +58,6 @@ void TFormGameTemplates::Retranslate() {
   }
   ui->DBNavigator1->setAccessibleName(tr("Navegador de plantillas"));
   ui->DBGrid1->setAccessibleName(windowTitle());
+  ui->LabelEmpty->setAccessibleName(windowTitle());
+  ui->LabelEmpty->setAccessibleDescription(ui->LabelEmpty->text());
 }

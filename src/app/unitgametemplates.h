@@ -1,7 +1,8 @@
 #pragma once
 // The game-templates window: a grid and its navigator bar bound to a query on the main window's
 // templates connection. The query has no text and is never run, so the grid is empty, the
-// navigator's buttons stay disabled, and closing is all the window offers.
+// navigator's buttons stay disabled, and closing is all the window offers. While the grid is empty
+// the window shows, in its place, why and how templates arrive.
 #include <QDialog>
 #include <memory>
 

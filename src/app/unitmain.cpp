@@ -132,6 +132,7 @@ TFormMain::TFormMain(const QStringList& Arguments, std::function<void()> SplashF
   State.JobEnded = [this](const RJobEnd& End) {
     DesktopNotifications().JobEnded(End, State.Config.NotifySuccess);
     if (!State.Closing) ShowGames();
+    emit JobHasEnded();
   };
   connect(ui->ListViewGames, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* row) {
     if (row) ManageGames(row->data(0, GameIndexRole).toInt());

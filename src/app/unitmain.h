@@ -149,6 +149,10 @@ class TFormMain : public QMainWindow {
   void TimerProcessesStopTimer();
   void TimerCloudTimer();
 
+ signals:
+  // A backup or a restore has ended, made or failed: its archive may be new to the open windows.
+  void JobHasEnded();
+
  protected:
   void showEvent(QShowEvent* event) override;    // FormShow
   void closeEvent(QCloseEvent* event) override;  // FormClose

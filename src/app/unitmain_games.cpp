@@ -42,6 +42,8 @@ void TFormMain::ManageGames(qint32 SelectGame) {
   const auto dialog = std::make_unique<TFormManageGames>(
       State, [this](qint32 GameIndex, qint32 BackupIndex) { DoRestoreGame(GameIndex, BackupIndex); }, this);
   dialog->SelectGame(SelectGame);
+  // Queued: the job's caller is still on the stack when it ends.
+  connect(this, &TFormMain::JobHasEnded, dialog.get(), &TFormManageGames::RefreshBackups, Qt::QueuedConnection);
   if (ExecModal(*dialog) != QDialog::Accepted) return ShowGames();  // restores made meanwhile stay
   State.GameList = RebuildGameList(dialog->Rows(), State.GameList);
   SaveGameList(State);

@@ -2,6 +2,9 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
+#include <algorithm>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScopeGuard>
@@ -14,6 +17,7 @@
 #include "common/texttools.h"
 #include "common/archivename.h"
 #include "engine/cloudarchive.h"
+#include "engine/cloudsweep.h"
 #include "engine/processowners.h"
 #include "engine/savefolderrules.h"
 #include "ui_unitmanagegames.h"
@@ -27,14 +31,17 @@ QString rsDeleteGame() {
                                      "¿Estás seguro de querer quitar el juego de la lista?");
 }
 QString rsDeleteBackup() {
-  return QCoreApplication::translate("unitmanagegames",
-                                     "¿Estás seguro de querer borrar las copias de seguridad seleccionadas?");
+  return QCoreApplication::translate(
+      "unitmanagegames",
+      "¿Quieres borrar las copias de seguridad seleccionadas?\nSe borran de la carpeta de la nube, y por "
+      "tanto de todos los ordenadores que la sincronizan. No se puede deshacer.");
 }
 QString rsRestoreBackup() {
   return QCoreApplication::translate(
       "unitmanagegames",
-      "¿Quieres recuperar esta copia de seguridad del juego?\nAtención: Recuperar "
-      "una versión antigua eliminará los datos de la partida actual");
+      "¿Quieres restaurar la copia de seguridad de «%1» del %2?\nLas partidas de la carpeta actual se "
+      "sustituyen por las de la copia. Antes se guarda la carpeta actual como copia de seguridad, y "
+      "puedes deshacer la restauración con Juegos > Deshacer la última restauración.");
 }
 QString rsSyncClientCopy() {
   return QCoreApplication::translate("unitmanagegames", "%1 (copia del cliente de sincronización)");
@@ -53,6 +60,10 @@ enum { cName = 0, cEnabled, cLastSave, cSaveFolder, cProcess, cIndex, cEdited };
 const QString cMarked = QStringLiteral("Y");
 const QString cUnmarked = QStringLiteral("N");
 constexpr int cTimeRole = Qt::UserRole;  // a backup entry's archive time
+// A sync client writes an archive in several steps: the list is read once the folder is quiet.
+constexpr int kRefreshDelayMs = 300;
+// Widest a column grows to fit a long name or folder; the rest shows in its tooltip.
+constexpr int kMaxColumnWidth = 320;
 
 }  // namespace
 
@@ -66,10 +77,6 @@ TFormManageGames::TFormManageGames(AppState& State_, RestoreFunction DoRestoreGa
   SetStandardIcon(ui->BitBtnOk, QStyle::SP_DialogOkButton);
   SetStandardIcon(ui->BitBtnCancel, QStyle::SP_DialogCancelButton);
   QTreeWidget* list = ui->ListView;
-  list->setColumnWidth(cName, 200);
-  list->setColumnWidth(cLastSave, 100);
-  list->setColumnWidth(cSaveFolder, 200);
-  list->setColumnWidth(cProcess, 100);
   list->setColumnHidden(cIndex, true);
   list->setColumnHidden(cEdited, true);
 
@@ -91,8 +98,20 @@ TFormManageGames::TFormManageGames(AppState& State_, RestoreFunction DoRestoreGa
   // The tick's caption is a label of its own so that it can wrap; a click on it ticks the box.
   ui->LabelEnabled->installEventFilter(this);
 
+  // Archives arrive while the dialog is open: made here by the poll, or brought by the sync
+  // client. The sweep would file them only at its next turn.
+  RefreshTimer = new QTimer(this);
+  RefreshTimer->setSingleShot(true);
+  RefreshTimer->setInterval(kRefreshDelayMs);
+  connect(RefreshTimer, &QTimer::timeout, this, &TFormManageGames::RefreshBackups);
+  CloudWatcher = new QFileSystemWatcher(this);
+  if (!State.Config.CloudFolder.isEmpty() && QFileInfo(State.Config.CloudFolder).isDir())
+    CloudWatcher->addPath(State.Config.CloudFolder);
+  connect(CloudWatcher, &QFileSystemWatcher::directoryChanged, RefreshTimer, qOverload<>(&QTimer::start));
+
   Retranslate();
   FormCreate();
+  RefreshBackups();
 }
 
 TFormManageGames::~TFormManageGames() = default;
@@ -114,8 +133,22 @@ void TFormManageGames::FormCreate() {
     const QString texts[] = {row.Name,    row.Enabled, row.LastSave, row.SaveFolder,
                              row.Process, row.Index,   row.Edited};
     for (int i = cName; i <= cEdited; ++i) item->setText(i, texts[i]);
+    item->setToolTip(cName, row.Name);
+    item->setToolTip(cSaveFolder, row.SaveFolder);
   }
   ui->PanelGameDetails->hide();
+  FitColumns();
+}
+
+// Each column as wide as its heading and its texts, so no heading is cut; long names and folders
+// stop at a width that leaves room for the others.
+void TFormManageGames::FitColumns() {
+  QTreeWidget* list = ui->ListView;
+  for (const int c : {cName, cEnabled, cLastSave, cSaveFolder, cProcess}) {
+    list->resizeColumnToContents(c);
+    const int heading = list->header()->sectionSizeHint(c);
+    list->setColumnWidth(c, std::max(heading, std::min(list->columnWidth(c), kMaxColumnWidth)));
+  }
 }
 
 QList<RGameRow> TFormManageGames::Rows() const {
@@ -166,19 +199,47 @@ void TFormManageGames::ListViewClick() {
   ui->LabeledEditProcess->setText(row->text(cProcess));
   ui->LabeledEditSaveFolder->setText(row->text(cSaveFolder));
   ui->ListBoxBackups->clear();
-  const qint32 game = GameIndexOf(row);
-  if (game >= 0) {
-    for (const TDateTime time : State.GameList[game].Backups) {
-      // A sync client's copy (two computers wrote one name while apart) is marked as such.
-      const bool copy = bool(ReadSyncCopyName(GameArchiveName(State.GameList[game], time)));
-      auto* entry = new QListWidgetItem(copy ? rsSyncClientCopy().arg(DateTimeToStr(time)) : DateTimeToStr(time),
-                                        ui->ListBoxBackups);
-      entry->setData(cTimeRole, time);
-    }
-  }
+  FillBackups();
   SetBackupButtons(row->text(cEdited) == cUnmarked);
   ui->PanelGameDetails->show();
   FillingTheForm = false;
+}
+
+// The selected game's archives, newest first; entries selected before stay selected.
+void TFormManageGames::FillBackups() {
+  QListWidget* box = ui->ListBoxBackups;
+  QList<TDateTime> selected;
+  for (const QListWidgetItem* entry : box->selectedItems()) selected.append(entry->data(cTimeRole).toDouble());
+  const QListWidgetItem* current = box->currentItem();
+  const TDateTime currentTime = current ? current->data(cTimeRole).toDouble() : -1;
+  box->clear();
+  const qint32 game = GameIndexOf(SelectedRow());
+  if (game < 0) return;
+  QList<TDateTime> times = State.GameList[game].Backups;
+  std::sort(times.begin(), times.end(), std::greater<>());
+  for (const TDateTime time : std::as_const(times)) {
+    // A sync client's copy (two computers wrote one name while apart) is marked as such.
+    const bool copy = bool(ReadSyncCopyName(GameArchiveName(State.GameList[game], time)));
+    auto* entry = new QListWidgetItem(copy ? rsSyncClientCopy().arg(DateTimeToStr(time)) : DateTimeToStr(time),
+                                      box);
+    entry->setData(cTimeRole, time);
+    if (time == currentTime) box->setCurrentItem(entry, QItemSelectionModel::NoUpdate);
+    entry->setSelected(selected.contains(time));
+  }
+}
+
+void TFormManageGames::RefreshBackups() {
+  // A job or a sweep in progress works on the archive lists; they are filed again once it is over.
+  if (State.Working || State.Sweeping) {
+    RefreshTimer->start();
+    return;
+  }
+  if (!State.Config.CloudFolder.isEmpty())
+    FileCloudArchives(State, ListCloudArchives(State.Config.CloudFolder));
+  // A folder made after the dialog opened is watched from now on.
+  if (CloudWatcher->directories().isEmpty() && QFileInfo(State.Config.CloudFolder).isDir())
+    CloudWatcher->addPath(State.Config.CloudFolder);
+  if (SelectedRow()) FillBackups();
 }
 
 void TFormManageGames::LabeledEditNameChange(QObject* Sender) {
@@ -198,13 +259,13 @@ void TFormManageGames::CheckBoxEnabledChange() {
     row->setText(cEnabled, Bool2Str(ui->CheckBoxEnabled->isChecked()));
 }
 
-bool TFormManageGames::Ask(QString (*Question)()) {
-  return ShowLiveMessageBox(this, QMessageBox::NoIcon, ProgramName, Question, {rsYes, rsNo}, 1, 0) == 0;
+bool TFormManageGames::Ask(const LiveText& Question, int DefaultButton) {
+  return ShowLiveMessageBox(this, QMessageBox::Question, ProgramName, Question, {rsYes, rsNo}, 1, DefaultButton) == 0;
 }
 
 void TFormManageGames::BitBtnDeleteClick() {
   QTreeWidgetItem* row = SelectedRow();
-  if (!row || !Ask(rsDeleteGame)) return;
+  if (!row || !Ask(rsDeleteGame, 0)) return;
   delete row;
   // No button may act on the removed game: the details go with it until another row is chosen.
   ui->ListView->clearSelection();
@@ -217,10 +278,12 @@ void TFormManageGames::BitBtnRestoreBackupClick() {
   const QList<QListWidgetItem*> selected = ui->ListBoxBackups->selectedItems();
   QTreeWidgetItem* row = SelectedRow();
   const qint32 game = GameIndexOf(row);
-  if (selected.size() != 1 || game < 0 || !Ask(rsRestoreBackup)) return;
-
+  if (selected.size() != 1 || game < 0) return;
   QListWidgetItem* entry = selected.first();
   const TDateTime time = entry->data(cTimeRole).toDouble();
+  const QString name = State.GameList[game].Name;
+  if (!Ask([name, time] { return rsRestoreBackup().arg(name, DateTimeToStr(time)); }, 0)) return;
+
   // Found by its time: a sweep may have added entries since the list was filled.
   const qint32 backup = qint32(State.GameList[game].Backups.indexOf(time));
   const QString path = GameArchivePath(State.Config, State.GameList[game], time);
@@ -250,7 +313,8 @@ void TFormManageGames::BitBtnDeleteBackupClick() {
   QList<QListWidgetItem*> selected;
   for (int i = 0; i < ui->ListBoxBackups->count(); ++i)
     if (ui->ListBoxBackups->item(i)->isSelected()) selected.append(ui->ListBoxBackups->item(i));
-  if (selected.isEmpty() || !Ask(rsDeleteBackup)) return;
+  // No is the default: the archives go from every computer that shares the cloud folder.
+  if (selected.isEmpty() || !Ask(rsDeleteBackup, 1)) return;
   const qint32 game = GameIndexOf(SelectedRow());
   for (QListWidgetItem* entry : selected) {
     // An archive that cannot be deleted stays listed; one that is gone leaves the list.
@@ -327,6 +391,7 @@ void TFormManageGames::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) {
     ui->retranslateUi(this);
     Retranslate();
+    FitColumns();  // the headings changed their width
   }
   QDialog::changeEvent(event);
 }
@@ -339,7 +404,6 @@ void TFormManageGames::Retranslate() {
   ui->LabeledEditSaveFolder->setAccessibleName(WithoutMnemonic(ui->LabeledEditSaveFolderLabel->text()));
   ui->ListBoxBackups->setAccessibleName(WithoutMnemonic(ui->LabelBackupList->text()));
   ui->CheckBoxEnabled->setAccessibleName(WithoutMnemonic(ui->LabelEnabled->text()));
-  // Two buttons read "Borrar": say which.
   ui->BitBtnDelete->setAccessibleName(tr("Quitar el juego de la lista"));
   ui->BitBtnDeleteBackup->setAccessibleName(tr("Borrar las copias de seguridad seleccionadas"));
   ui->BitBtnRestoreBackup->setAccessibleName(tr("Restaurar la copia de seguridad seleccionada"));

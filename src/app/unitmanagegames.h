@@ -10,7 +10,10 @@
 
 #include "engine/appstate.h"
 #include "engine/gamelistchanges.h"
+#include "widgets/modal.h"
 
+class QFileSystemWatcher;
+class QTimer;
 class QTreeWidgetItem;
 
 namespace Ui {
@@ -20,7 +23,7 @@ class TFormManageGames;
 // The dialog's questions and message, translated at each call.
 QString rsDeleteGame();
 QString rsDeleteBackup();
-QString rsRestoreBackup();
+QString rsRestoreBackup();  // "%1": the game, "%2": the archive's date-time
 QString rsBackupMissing();  // holds %file%
 QString rsSyncClientCopy();  // "%1": the copy's date-time
 
@@ -56,6 +59,9 @@ class TFormManageGames : public QDialog {
   void BitBtnRestoreBackupClick();
   void BitBtnDeleteBackupClick();
   void BitBtnOkClick();
+  // Files the cloud folder's archives under their games and lists the selected game's again. Run
+  // when the dialog opens, when the cloud folder changes and when a backup or restore has ended.
+  void RefreshBackups();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -66,10 +72,14 @@ class TFormManageGames : public QDialog {
   qint32 GameIndexOf(const QTreeWidgetItem* Row) const;  // -1 when the row names no game
   void SetBackupButtons(bool Enabled);
   bool AcceptEditedFolders();
-  bool Ask(QString (*Question)());
+  bool Ask(const LiveText& Question, int DefaultButton);  // DefaultButton: 0 Sí, 1 No
+  void FillBackups();
+  void FitColumns();
   void Retranslate();
 
   AppState& State;
   RestoreFunction DoRestoreGame;
   std::unique_ptr<Ui::TFormManageGames> ui;
+  QFileSystemWatcher* CloudWatcher = nullptr;
+  QTimer* RefreshTimer = nullptr;
 };

@@ -8,6 +8,8 @@
 
 QList<QPointer<QRadioButton>> LangRadioButtons;
 QPointer<QScrollArea> LanguagesScrollBox;
+// How the list in LanguagesScrollBox names its languages; kept while a click relists it.
+static LanguageLabel CurrentLabel;
 
 namespace {
 
@@ -84,8 +86,9 @@ void Relabel() {
   for (int i = 0; i < Languages.size(); ++i) {
     const TLanguages& l = Languages[i];
     QRadioButton* b = LangRadioButtons[i];
-    b->setText(l.Language == l.Translated ? l.Language
-                                          : l.Language + QStringLiteral(" (") + l.Translated + u')');
+    b->setText(CurrentLabel                 ? CurrentLabel(l)
+               : l.Language == l.Translated ? l.Language
+                                            : l.Language + QStringLiteral(" (") + l.Translated + u')');
     b->setAccessibleName(b->text());
     const QString hint =
         l.Translator.isEmpty() ? QString() : rsTranslatedBy() + QStringLiteral(": ") + l.Translator;
@@ -102,12 +105,19 @@ void Relabel() {
 
 }  // namespace
 
-void ListLanguages(QScrollArea* ScrollBox) {
-  if (!ScrollBox) return;
+namespace {
+void Fill(QScrollArea* ScrollBox) {
   LanguagesScrollBox = ScrollBox;
   SetTag(ScrollBox, -1);
   if (!ButtonsBelongTo(ScrollBox)) BuildButtons(ScrollBox);
   Relabel();
+}
+}  // namespace
+
+void ListLanguages(QScrollArea* ScrollBox, LanguageLabel Label) {
+  if (!ScrollBox) return;
+  CurrentLabel = std::move(Label);
+  Fill(ScrollBox);
 }
 
 void TFormDummy::RadioButtonLanguageChange(QRadioButton* Sender) {
@@ -117,6 +127,6 @@ void TFormDummy::RadioButtonLanguageChange(QRadioButton* Sender) {
   if (index < 0 || index >= Languages.size()) return;
   SetDefaultLang(Languages[index].Code);
   if (!LanguagesScrollBox) return;
-  ListLanguages(LanguagesScrollBox);
+  Fill(LanguagesScrollBox);
   SetTag(LanguagesScrollBox, index);
 }

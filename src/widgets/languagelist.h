@@ -9,13 +9,21 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <functional>
+
+#include "common/i18n.h"
 
 extern QList<QPointer<QRadioButton>> LangRadioButtons;
 extern QPointer<QScrollArea> LanguagesScrollBox;
 
+// A button's text for a language, read again at each relabelling.
+using LanguageLabel = std::function<QString(const TLanguages&)>;
+
 // Fills ScrollBox: makes the buttons when ScrollBox does not hold them yet (the one matching
 // GetDefaultLang() checked), else relabels the existing ones without touching their check state.
-void ListLanguages(QScrollArea* ScrollBox);
+// Label names the languages; empty: the name in the language itself, then in parentheses the
+// name in the language in effect when the table was built.
+void ListLanguages(QScrollArea* ScrollBox, LanguageLabel Label = {});
 
 // The holder of the change handler. The handler uses only the globals above and the button that
 // changed, so no instance is needed; the function is bound directly to the buttons' toggled signal.

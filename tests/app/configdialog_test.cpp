@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -171,11 +172,55 @@ TEST_F(ConfigDialogTest, EachWatchedFieldCountsAsAChange) {
 
 TEST_F(ConfigDialogTest, ChangingOnlyTheIntervalIsKept) {
   run([](TFormConfig& f) {
-    f.form()->SpinEditCloudFolderSweepInterval->stepUp();  // arrow step of 60
+    f.form()->SpinEditCloudFolderSweepInterval->stepUp();  // arrow step of 10
     ok(f);
   });
   EXPECT_EQ(saves, 1);
-  EXPECT_EQ(config.CloudFolderSweepInterval, 90);
+  EXPECT_EQ(config.CloudFolderSweepInterval, 40);
+}
+
+// A typed interval outside the range is said beside the box at once, and OK says it again and
+// keeps the dialog open, rather than the box quietly putting back the old value.
+TEST_F(ConfigDialogTest, ATypedIntervalOutOfRangeIsSaidAndNotStored) {
+  const QString range = "(de 10 a 3600 s)";
+  const QString outside = "El intervalo entre escaneos debe estar entre 10 y 3600 segundos.";
+  const struct {
+    const char* typed;
+    bool inRange;
+  } cases[] = {{"5", false}, {"9", false}, {"3601", false}, {"10", true}, {"3600", true}, {"45", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    config = storedConfig();
+    saves = 0;
+    run([&](TFormConfig& f) {
+      QSpinBox* box = f.form()->SpinEditCloudFolderSweepInterval;
+      EXPECT_EQ(f.form()->LabelIntervalRange->text(), range);
+      auto* edit = box->findChild<QLineEdit*>();
+      ASSERT_NE(edit, nullptr);
+      box->setFocus();
+      edit->selectAll();
+      QTest::keyClicks(edit, c.typed);
+      EXPECT_EQ(f.form()->LabelIntervalRange->text(), c.inRange ? range : outside);
+      EXPECT_TRUE(box->accessibleDescription().contains(f.form()->LabelIntervalRange->text()));
+      QString said;
+      QPointer<QTimer> watch = AnswerNextModal([&](QWidget* w) {
+        if (auto* m = qobject_cast<QMessageBox*>(w)) said = m->text();
+        ClickButton(w, "Aceptar");
+      }, &f);
+      ok(f);
+      if (c.inRange) {
+        EXPECT_FALSE(f.isVisible());
+        delete watch.data();
+        return;
+      }
+      EXPECT_EQ(said, outside);
+      ASSERT_TRUE(f.isVisible());
+      EXPECT_TRUE(f.focusWidget() == box || box->isAncestorOf(f.focusWidget()));
+      cancel(f);
+    });
+    EXPECT_EQ(config.CloudFolderSweepInterval, c.inRange ? QString(c.typed).toInt() : 30);
+    EXPECT_EQ(saves, c.inRange ? 1 : 0);
+  }
 }
 
 TEST_F(ConfigDialogTest, IntervalOutsideTheRangeIsShownClampedAndStoredOnlyWithAChange) {

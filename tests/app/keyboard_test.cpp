@@ -83,7 +83,7 @@ TEST_F(KeyboardTest, TabGoesRoundTheOtherWindows) {
   {
     TFormGameTemplates templates(main->SQLite3Conn, main);
     ShowActive(&templates);
-    templates.form()->DBGrid1->setFocus();
+    templates.form()->BitBtnClose->setFocus();
     ExpectTabReachesEverything(&templates, "templates");
   }
   {

@@ -16,16 +16,16 @@
 
 namespace {
 
-QByteArray Catalogue(const char* settings, const char* cloud) {
+QByteArray Catalogue(const char* settings, const char* cloud, const char* system) {
   return QByteArray("msgid \"Configuración\"\nmsgstr \"") + settings + "\"\n\nmsgid \"&Nube\"\nmsgstr \"" +
-         cloud + "\"\n";
+         cloud + "\"\n\nmsgid \"Según el sistema\"\nmsgstr \"" + system + "\"\n";
 }
 
 class LanguagePageTest : public TempEnvTest {
  protected:
   void SetUp() override {
-    TempEnv::WriteFile(env.Path("languages/Sorvane.en.po"), Catalogue("Settings", "C&loud"));
-    TempEnv::WriteFile(env.Path("languages/Sorvane.ca.po"), Catalogue("Configuració", "&Núvol"));
+    TempEnv::WriteFile(env.Path("languages/Sorvane.en.po"), Catalogue("Settings", "C&loud", "Same as the system"));
+    TempEnv::WriteFile(env.Path("languages/Sorvane.ca.po"), Catalogue("Configuració", "&Núvol", "Segons el sistema"));
     SetCatalogueLocation(env.Path("languages"), "Sorvane");
     env.SetEnv("LANG", "C");
     ApplyAutomaticLanguage({"Sorvane"});
@@ -122,8 +122,6 @@ TEST_F(LanguagePageTest, ReopeningTheDialogGivesACompleteWorkingList) {
   Run([](TFormConfig& f) {
     const auto buttons = Buttons(f);
     ASSERT_EQ(buttons.size(), 4);
-    EXPECT_EQ(buttons[0]->text(), "Castellano");
-    EXPECT_EQ(buttons[1]->text(), QStringLiteral("English (Inglés)"));
     EXPECT_TRUE(buttons[1]->isChecked()) << "the language now in effect";
     EXPECT_EQ(f.windowTitle(), "Settings") << "opened in the language in effect";
     buttons[2]->click();
@@ -133,13 +131,40 @@ TEST_F(LanguagePageTest, ReopeningTheDialogGivesACompleteWorkingList) {
   EXPECT_EQ(config.Language, "ca");
 }
 
-TEST_F(LanguagePageTest, ShowsTheUsersLanguageIdentifiers) {
-  env.SetEnv("LANG", "ca_ES.UTF-8");
-  Run([](TFormConfig& f) {
-    EXPECT_EQ(f.form()->Label5->text(), "ca_ES.UTF-8");
-    EXPECT_EQ(f.form()->Label6->text(), "ca");
-    f.form()->BitBtnCancel->click();
-  });
+// Each language by its own name, the automatic choice in the words of the language in effect;
+// a click on either still stores the same code.
+TEST_F(LanguagePageTest, LanguagesAreNamedInThemselvesAndStoreTheirCodes) {
+  const struct {
+    int click;
+    const char* code;  // stored on OK
+    const char* system;
+  } cases[] = {{3, "", "Según el sistema"}, {1, "en", "Same as the system"}, {2, "ca", "Segons el sistema"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    Run([&](TFormConfig& f) {
+      Buttons(f)[c.click]->click();
+      QStringList texts;
+      for (QRadioButton* b : Buttons(f)) texts << b->text();
+      EXPECT_EQ(texts, (QStringList{QStringLiteral("Español"), "English", QStringLiteral("Català"), c.system}));
+      EXPECT_EQ(Buttons(f)[3]->accessibleName(), c.system);
+      f.form()->BitBtnOk->click();
+    });
+    EXPECT_EQ(config.Language, c.code);
+  }
+}
+
+TEST_F(LanguagePageTest, NamesTheSystemsLanguageInItself) {
+  const struct {
+    const char* lang;
+    QString name;
+  } cases[] = {{"ca_ES.UTF-8", QStringLiteral("Català")}, {"de_DE.UTF-8", "Deutsch"}};
+  for (const auto& c : cases) {
+    env.SetEnv("LANG", c.lang);
+    Run([&](TFormConfig& f) {
+      EXPECT_EQ(f.form()->Label5->text(), "Idioma del sistema: " + c.name);
+      f.form()->BitBtnCancel->click();
+    });
+  }
 }
 
 }  // namespace

@@ -77,11 +77,11 @@ QSet<QString> SameInTranslation(const QString& code) {
 bool NotInterfaceText(const QString& where, const QString& text) {
   static const QStringList exempt{
       "LabelDebug.text",                  // the command-line switch's own name
-      "Label5.text", "Label6.text",       // the system's language identifiers
+      "LabelIntervalRange.text",          // "(de 10 a 3600 s)" reads the same in Catalan
       "ScrollLeftButton.accessibleName",  // Qt's tab bar names its arrows once, when created
       "ScrollRightButton.accessibleName"};
   if (exempt.contains(where)) return true;
-  // The language names keep the start-up language in their parentheses; only their hints follow.
+  // The languages are named in themselves, the same in every language.
   if (where.startsWith("RadioButtonLanguage") && !where.endsWith(".tooltip")) return true;
   // Names of products, ours and the sync services', read the same in every language.
   static const QStringList names{MakerName, ProgramName, "Google Drive", "Dropbox", "MEGA"};

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -24,6 +26,7 @@
 #include "engine/gameliststore.h"
 #include "engine/longjob.h"
 #include "gamewindowstest.h"
+#include "support/eventloop.h"
 #include "ui_unitgametemplates.h"
 #include "ui_unitmanagegames.h"
 
@@ -262,10 +265,7 @@ TEST_F(ManageGamesTest, RestoringTakesExactlyOneBackupAndReplacesTheSaveFolder) 
     QString question;
     Answer(&d, "Sí", &question);
     Click(ui->BitBtnRestoreBackup);
-    EXPECT_EQ(
-        question,
-        "¿Quieres recuperar esta copia de seguridad del juego?\nAtención: Recuperar una versión antigua "
-        "eliminará los datos de la partida actual");
+    EXPECT_TRUE(question.contains(DateTimeToStr(At(10, 0)))) << question.toStdString();
     // The older state is back, but the last backup time never moves back: the next backup must
     // still be stamped after the 11:00 state this computer held.
     EXPECT_EQ(ui->ListView->topLevelItem(0)->text(2), DateTimeToStr(At(11, 0)));
@@ -346,7 +346,7 @@ TEST_F(ManageGamesTest, DeletingBackupsRemovesExactlyTheSelectedArchives) {
     QString question;
     Answer(&d, "No", &question);
     Click(ui->BitBtnDeleteBackup);
-    EXPECT_EQ(question, "¿Estás seguro de querer borrar las copias de seguridad seleccionadas?");
+    EXPECT_TRUE(question.startsWith("¿Quieres borrar las copias de seguridad seleccionadas?"));
     EXPECT_EQ(Entries(backups).size(), 3);
     Answer(&d, "Sí");
     Click(ui->BitBtnDeleteBackup);
@@ -385,6 +385,102 @@ TEST_F(ManageGamesTest, AnArchiveThatVanishedIsReportedAndNothingIsRestored) {
   EXPECT_EQ(TempEnv::ReadFile(Save(2) + "/slot.sav"), "live");
   EXPECT_EQ(main->State.GameList[2].LastSave, At(12, 0));
   EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+// The two questions that act on the cloud folder say what they do, and the one that cannot be
+// undone waits for a deliberate "Sí".
+TEST_F(ManageGamesTest, TheArchiveQuestionsSayWhatHappensAndDeletingDefaultsToNo) {
+  StartMain();
+  BackUpAt(1, At(9, 30));
+  main->CheckCloudFolder();
+  const QString when = DateTimeToStr(At(9, 30));
+  const struct {
+    const char* button;
+    QString text;
+    const char* defaultButton;
+    Qt::Key answer;
+  } cases[] = {
+      {"BitBtnRestoreBackup",
+       QStringLiteral("¿Quieres restaurar la copia de seguridad de «Dos» del %1?\nLas partidas de la carpeta "
+                      "actual se sustituyen por las de la copia. Antes se guarda la carpeta actual como copia de "
+                      "seguridad, y puedes deshacer la restauración con Juegos > Deshacer la última restauración.")
+           .arg(when),
+       "Sí", Qt::Key_Escape},
+      {"BitBtnDeleteBackup",
+       QStringLiteral("¿Quieres borrar las copias de seguridad seleccionadas?\nSe borran de la carpeta de la nube, "
+                      "y por tanto de todos los ordenadores que la sincronizan. No se puede deshacer."),
+       "No", Qt::Key_Return},
+  };
+  ASSERT_TRUE(Manage([&](TFormManageGames& d) {
+    auto* ui = d.form();
+    ClickRow(ui->ListView, 1);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.button);
+      ClickEntry(ui->ListBoxBackups, 0);
+      QString text, byDefault;
+      AnswerNextModal(
+          [&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            byDefault = box->defaultButton() ? box->defaultButton()->text().remove('&') : QString();
+            QTest::keyClick(box, c.answer);
+          },
+          &d);
+      Click(d.findChild<QPushButton*>(c.button));
+      EXPECT_EQ(text, c.text);
+      EXPECT_EQ(byDefault, c.defaultButton);
+    }
+    Click(ui->BitBtnCancel);
+  }));
+  // Enter chose "No" and kept the archive.
+  EXPECT_TRUE(QFileInfo::exists(Archive("dos.exe", At(9, 30))));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+// The newest archive comes first, and archives made or synced while the dialog is open are listed
+// without another sweep, the user's selection kept.
+TEST_F(ManageGamesTest, ArchivesAreListedNewestFirstAndFollowTheCloudFolder) {
+  StartMain();
+  for (const TDateTime t : {At(10, 0), At(8, 0), At(9, 0)}) BackUpAt(1, t);
+  // No sweep: opening the dialog reads the cloud folder.
+  ASSERT_TRUE(Manage([&](TFormManageGames& d) {
+    auto* ui = d.form();
+    ClickRow(ui->ListView, 1);
+    QListWidget* backups = ui->ListBoxBackups;
+    EXPECT_EQ(Entries(backups),
+              QStringList({DateTimeToStr(At(10, 0)), DateTimeToStr(At(9, 0)), DateTimeToStr(At(8, 0))}));
+    ClickEntry(backups, 1);
+
+    // A backup made by the poll while the dialog is open: its end says so at once.
+    BackUpAt(1, At(11, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Entries(backups).value(0), DateTimeToStr(At(11, 0)));
+    // The sync client brings one that no job of ours made: the folder's change shows it.
+    const auto ended = std::exchange(main->State.JobEnded, nullptr);
+    BackUpAt(1, At(12, 0));
+    main->State.JobEnded = ended;
+    EXPECT_TRUE(WaitFor([&] { return Entries(backups).size() == 5; }));
+    EXPECT_EQ(Entries(backups),
+              QStringList({DateTimeToStr(At(12, 0)), DateTimeToStr(At(11, 0)), DateTimeToStr(At(10, 0)),
+                           DateTimeToStr(At(9, 0)), DateTimeToStr(At(8, 0))}));
+    ASSERT_EQ(backups->selectedItems().size(), 1);
+    EXPECT_EQ(backups->selectedItems().first()->text(), DateTimeToStr(At(9, 0)));
+    Click(ui->BitBtnCancel);
+  }));
+}
+
+// No heading is cut, whatever the length of the texts in its column.
+TEST_F(ManageGamesTest, EveryColumnIsAsWideAsItsHeading) {
+  StartMain();
+  TFormManageGames d(main->State, [](qint32, qint32) {});
+  d.show();
+  QTreeWidget* list = d.form()->ListView;
+  for (int c = 0; c < list->columnCount(); ++c) {
+    if (list->isColumnHidden(c)) continue;
+    SCOPED_TRACE(list->headerItem()->text(c).toStdString());
+    EXPECT_GE(list->columnWidth(c), list->header()->sectionSizeHint(c));
+  }
 }
 
 TEST_F(ManageGamesTest, AnEmptyListOpensAndIsSaved) {
@@ -429,6 +525,15 @@ TEST_F(ManageGamesTest, TheTemplatesWindowShowsAnEmptyGridAndCreatesNoDatabase) 
     ASSERT_TRUE(Drive<TFormGameTemplates>([&] { main->MenuItemTemplatesClick(); },
                                           [&](TFormGameTemplates& t) {
                                             EXPECT_EQ(t.windowTitle(), "Plantillas de juegos");
+                                            // In place of a bare grid: why it is empty, and whence
+                                            // templates come.
+                                            const QString why = t.form()->LabelEmpty->text();
+                                            EXPECT_TRUE(t.form()->LabelEmpty->isVisible());
+                                            EXPECT_TRUE(why.startsWith("Todavía no hay plantillas de juegos."));
+                                            EXPECT_TRUE(why.contains("«Plantillas de juegos» (Configuración, "
+                                                                     "pestaña Actualizaciones)"));
+                                            EXPECT_FALSE(t.form()->DBGrid1->isVisible());
+                                            EXPECT_FALSE(t.form()->DBNavigator1->isVisible());
                                             EXPECT_EQ(t.form()->DBGrid1->model()->rowCount(), 0);
                                             EXPECT_EQ(t.form()->DBGrid1->model()->columnCount(), 0);
                                             for (auto* b :
