@@ -33,8 +33,9 @@ QString rsDeleteBackup() {
 QString rsRestoreBackup() {
   return QCoreApplication::translate(
       "unitmanagegames",
-      "¿Quieres recuperar esta copia de seguridad del juego?\nAtención: Recuperar "
-      "una versión antigua eliminará los datos de la partida actual");
+      // The warning comes before the question it bears on.
+      "Atención: recuperar una versión antigua eliminará los datos de la partida actual.\n"
+      "¿Quieres recuperar esta copia de seguridad del juego?");
 }
 QString rsSyncClientCopy() {
   return QCoreApplication::translate("unitmanagegames", "%1 (copia del cliente de sincronización)");

@@ -264,8 +264,8 @@ TEST_F(ManageGamesTest, RestoringTakesExactlyOneBackupAndReplacesTheSaveFolder) 
     Click(ui->BitBtnRestoreBackup);
     EXPECT_EQ(
         question,
-        "¿Quieres recuperar esta copia de seguridad del juego?\nAtención: Recuperar una versión antigua "
-        "eliminará los datos de la partida actual");
+        "Atención: recuperar una versión antigua eliminará los datos de la partida actual.\n"
+        "¿Quieres recuperar esta copia de seguridad del juego?");
     // The older state is back, but the last backup time never moves back: the next backup must
     // still be stamped after the 11:00 state this computer held.
     EXPECT_EQ(ui->ListView->topLevelItem(0)->text(2), DateTimeToStr(At(11, 0)));
