@@ -142,6 +142,10 @@ QString rsSettingsStoreFailed(const QString& detail) {
   return QCoreApplication::translate("unitmain", "No se ha podido leer o guardar la configuración (%1).")
       .arg(detail);
 }
+QString rsSettingsFileFailed(const QString& path, const QString& reason) {
+  return QCoreApplication::translate("unitmain", "No se ha podido leer o guardar la configuración en \"%1\": %2.")
+      .arg(path, reason);
+}
 QString rsUnexpectedError(const QString& detail) {
   return QCoreApplication::translate("unitmain", "Error inesperado: %1").arg(detail);
 }

@@ -47,6 +47,7 @@ QString rsFileNotWritten(const QString& path, const QString& reason);
 QString rsFileNotDeleted(const QString& path, const QString& reason);
 QString rsValueNotWritten(const QString& name);
 QString rsSettingsStoreFailed(const QString& detail);
+QString rsSettingsFileFailed(const QString& path, const QString& reason);
 QString rsUnexpectedError(const QString& detail);
 QString rsNoInstallFolder();
 QString rsSqliteDriverMissing(const QString& driver);

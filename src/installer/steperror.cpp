@@ -17,8 +17,12 @@ QString DescribeStepError(const std::exception& e) {
         return rsFileNotWritten(path, rsErrnoReason(copy->Errno()));
     }
   }
-  // The key store's own words name the file; the sentence around them says what it means.
-  if (dynamic_cast<const platform::RegistryError*>(&e)) return rsSettingsStoreFailed(QString::fromUtf8(e.what()));
+  // A store's own words are the last resort: only errors of its contents come without a file.
+  if (auto* store = dynamic_cast<const platform::RegistryError*>(&e)) {
+    if (!store->Path().empty())
+      return rsSettingsFileFailed(QString::fromStdString(store->Path()), rsErrnoReason(store->Errno()));
+    return rsSettingsStoreFailed(QString::fromUtf8(e.what()));
+  }
   return rsUnexpectedError(QString::fromUtf8(e.what()));
 }
 

@@ -12,6 +12,7 @@
 #include "installer/setupstrings.h"
 #include "installer/steperror.h"
 #include "platform/filecopy.h"
+#include "platform/registry.h"
 #include "setupfixture.h"
 
 namespace {
@@ -295,6 +296,10 @@ TEST_F(SetupTest, StepErrorsAreSentencesInTheLanguageInUseNamingTheFileAndTheRea
       {[] { throw FolderNotCreated("/opt/a", EACCES); },
        "No se ha podido crear la carpeta \"/opt/a\": no hay permiso para hacerlo.",
        "Could not create the folder \"/opt/a\": permission denied."},
+      {[] { throw platform::RegistryError("cannot lock the key store /etc/x.reg: ...", "/etc/x.reg", EROFS); },
+       "No se ha podido leer o guardar la configuración en \"/etc/x.reg\": el sistema de archivos es de solo "
+       "lectura.",
+       "Could not read or save the settings in \"/etc/x.reg\": the file system is read-only."},
       {[] { throw FileNotDeleted("/opt/a/x", 12345); },
        "No se ha podido borrar el archivo \"/opt/a/x\": error del sistema número 12345.",
        "Could not delete the file \"/opt/a/x\": system error number 12345."},
