@@ -37,6 +37,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${SORVANE_PRODUCT_HOST}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libcurl is loaded when an update check first needs it, so shlibdeps cannot see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libcurl4")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, pkexec | policykit-1")
+# Qt's own texts (standard buttons, file dialogs) in the user's language come from Qt's catalogues,
+# which Qt loads at run time.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, pkexec | policykit-1, qt6-translations-l10n")
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -75,7 +75,7 @@ QString rsDevVersionWarning() {
          "\n" +
          QCoreApplication::translate(
              "unitmain",
-             "No te fies de esta versión como la única forma de hacer copias de seguridad de tus partidas "
+             "No te fíes de esta versión como la única forma de hacer copias de seguridad de tus partidas "
              "guardadas.") +
          "\n" +
          QCoreApplication::translate(

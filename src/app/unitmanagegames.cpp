@@ -39,9 +39,11 @@ QString rsDeleteBackup() {
 QString rsRestoreBackup() {
   return QCoreApplication::translate(
       "unitmanagegames",
-      "¿Quieres restaurar la copia de seguridad de «%1» del %2?\nLas partidas de la carpeta actual se "
-      "sustituyen por las de la copia. Antes se guarda la carpeta actual como copia de seguridad, y "
-      "puedes deshacer la restauración con Juegos > Deshacer la última restauración.");
+      // The warning comes before the question it bears on.
+      "Las partidas de la carpeta actual se sustituirán por las de la copia de seguridad de «%1» del %2. "
+      "Antes se guarda una copia local de la carpeta actual, y puedes deshacer la restauración con "
+      "Juegos > Deshacer la última restauración.\n"
+      "¿Quieres restaurar esta copia de seguridad?");
 }
 QString rsSyncClientCopy() {
   return QCoreApplication::translate("unitmanagegames", "%1 (copia del cliente de sincronización)");

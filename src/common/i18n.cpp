@@ -136,3 +136,11 @@ void SetDefaultLang(const QString& code) {
 }
 
 QString GetDefaultLang() { return St().current; }
+
+QString TranslatedInto(const QString& code, const char* context, const char* text) {
+  const QString path = FindCatalogue(Folder(), Program(), code);
+  PoTranslator catalogue;
+  if (code == kSourceLanguage || path.isEmpty() || !catalogue.LoadCatalogue(path)) return QString::fromUtf8(text);
+  const QString translated = catalogue.translate(context, text);
+  return translated.isEmpty() ? QString::fromUtf8(text) : translated;
+}

@@ -38,3 +38,7 @@ QString GetDefaultLang();  // the code in effect ("es" when no catalogue is load
 // the program file's name (Sorvane.en.po, languages/en/Sorvane.po). Tests point it elsewhere; an
 // empty folder means no catalogues at all (the source language and Qt's system catalogues).
 void SetCatalogueLocation(const QString& folder, const QString& programName);
+
+// text (a source text of context) in the language code, from that language's catalogue, whatever
+// the language in effect; the source text itself when there is no such translation.
+QString TranslatedInto(const QString& code, const char* context, const char* text);

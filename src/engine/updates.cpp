@@ -27,7 +27,7 @@ QString rsUpdateSameVersion() {
 QString rsUpdateNewVersion() {
   return QCoreApplication::translate("unitmain",
                                      "Hay disponible una nueva versión de la aplicación.\n"
-                                     "¿Desea efectuar la actualización?");
+                                     "¿Quieres efectuar la actualización?");
 }
 QString rsUpdateOldVersion() {
   return QCoreApplication::translate("unitmain", "La versión de actualización es más antigua que la actual.");
@@ -40,7 +40,7 @@ QString rsUpdateError() {
 QString rUpdatesDisabled() {
   return QCoreApplication::translate("unitmain",
                                      "Las actualizaciones han sido desactivadas en esta versión.\n"
-                                     "Consulte la página web del programa para más información.");
+                                     "Consulta la página web del programa para más información.");
 }
 QString rErrorDownloadingUpdate() {
   return QCoreApplication::translate("unitmain",

@@ -17,7 +17,6 @@ QString rsInstallFolderNotAbsolute(const QString& path);
 // The user's Sorvane did not end when asked to, before its data is removed.
 QString rsSorvaneStillRunning();
 QString rsUninstallError();
-QString rsUninstall();
 QString rsBrowseFolders();  // the name and Alt key of the folder button "..."
 
 // The labels of the steps on the progress page.
@@ -38,3 +37,19 @@ QString rsDamagedPackage(const QString& detail);
 QString rsMissingFile(const QString& name);
 // An update's file whose signature does not check out with the key of this computer's installation.
 QString rsPackageNotSigned();
+
+// The errors of the steps. reason comes from rsErrnoReason.
+QString rsErrnoReason(int error);  // why a system call failed, for the errno it set
+QString rsFolderNotCreated(const QString& folder, const QString& reason);
+QString rsFileNotRead(const QString& path, const QString& reason);
+QString rsFileNotCreated(const QString& path, const QString& reason);
+QString rsFileNotWritten(const QString& path, const QString& reason);
+QString rsFileNotDeleted(const QString& path, const QString& reason);
+QString rsValueNotWritten(const QString& name);
+QString rsSettingsStoreFailed(const QString& detail);
+QString rsSettingsFileFailed(const QString& path, const QString& reason);
+QString rsUnexpectedError(const QString& detail);
+QString rsNoInstallFolder();
+QString rsSqliteDriverMissing(const QString& driver);
+// The welcome page's line with the version of Sorvane that is installed and the installer's own.
+QString rsInstallsVersion(const QString& program, const QString& installer);

@@ -126,7 +126,6 @@ void TFormMain::FormCreate(const QStringList& args) {
   // A dialog run by root would show the user what only root may see; the path is typed.
   ui->Button1->setVisible(!askingUser_);
   InitializeI18N();
-  setWindowTitle(windowTitle() + QLatin1Char(' ') + GetVersion());
   AllowPageChange = false;
   InstallMode = InstallModeFromArguments(args);
 
@@ -310,6 +309,9 @@ void TFormMain::DoShowLanguages() {
 void TFormMain::DoShowWelcome() {
   const QString version = QString::fromStdString(platform::GetFileVersionString(ProgramName.toStdString()));
   ui->LabelWelcome->setText(ui->LabelWelcome->text().replace(QLatin1Char('%'), version));
+  // The title names no version: ours and the program's differ, and only the program's matters
+  // to most people. Both are said here, each for what it is.
+  ui->LabelVersions->setText(rsInstallsVersion(version, GetVersion()));
   ChangeTab(ui->TabSheetWelcome);
 }
 

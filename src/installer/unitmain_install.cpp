@@ -6,11 +6,13 @@
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <thread>
 
 #include "common/constants.h"
 #include "common/datetime.h"
+#include "common/i18n.h"
 #include "installer/setuppaths.h"
 #include "installer/setupseams.h"
 #include "installer/setupstrings.h"
@@ -98,22 +100,19 @@ void Copy(const QString& source, const QString& destination) {
 void RequireSqliteDriver() {
   if (QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) return;
   const QString driver = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/sqldrivers/libqsqlite.so";
-  throw StepError(QStringLiteral("EFOpenError"), QStringLiteral("Unable to open file \"%1\"").arg(driver));
+  throw StepError(rsSqliteDriverMissing(driver));
 }
 
 // Writes data to path atomically, readable by everybody.
 void WriteResource(const QByteArray& data, const QString& path) {
   QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly))
-    throw StepError(QStringLiteral("EFCreateError"),
-                    QStringLiteral("Unable to create file \"%1\"").arg(path));
+  if (!out.open(QIODevice::WriteOnly)) throw FileNotCreated(path, errno);
   // The mode is set on the open temporary file, before it takes the name.
   if (out.write(data) != data.size() || !out.flush() ||
       !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                           QFileDevice::ReadOther) ||
       !out.commit())
-    throw StepError(QStringLiteral("EWriteError"),
-                    QStringLiteral("Unable to write to file \"%1\"").arg(path));
+    throw FileNotWritten(path, errno);
 }
 
 QByteArray Resource(const QString& name) {
@@ -121,6 +120,24 @@ QByteArray Resource(const QString& name) {
   Q_UNUSED(registered);
   QFile file(QStringLiteral(":/setup/") + name);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The menu entries are read in whatever language the user's session has, not the one chosen
+// here: they carry every language of ours, the source one as the plain key.
+const char* const kUninstallName = QT_TRANSLATE_NOOP("unitmain", "Desinstalar Sorvane");
+const char* const kMenuKeywords =
+    QT_TRANSLATE_NOOP("unitmain", "copia de seguridad;partidas guardadas;juegos;nube;sincronizar;");
+
+platform::ShortcutTexts MenuTexts(const char* name) {
+  platform::ShortcutTexts texts;
+  texts.Categories = "Utility;";
+  if (name) texts.Name = name;
+  texts.Keywords = kMenuKeywords;
+  for (const char* language : {"en", "ca"}) {
+    if (name) texts.Names.emplace_back(language, S(TranslatedInto(language, "unitmain", name)));
+    texts.LocalizedKeywords.emplace_back(language, S(TranslatedInto(language, "unitmain", kMenuKeywords)));
+  }
+  return texts;
 }
 
 std::vector<std::uint8_t> DateTimeBytes(TDateTime value) {
@@ -234,19 +251,18 @@ void TFormMain::StartInstall() {
   try {
     Progress(0);
     if (!InstallPath.trimmed().isEmpty()) {
-      QDir().mkdir(InstallPath);
       InstallPath = CanonicalFolder(InstallPath);
-      // Somebody else may have made it first, in a folder where anybody can (/tmp).
-      const std::string other = platform::FolderOthersCanChange(S(InstallPath));
-      if (!other.empty())
-        throw StepError(QStringLiteral("EFCreateError"), rsUnsafeInstallFolder(QString::fromStdString(other)));
+      // The folders that are missing are made the way root's own must be; somebody else may
+      // also have made one first, in a folder where anybody can (/tmp).
+      const platform::RootFolderFailure failed = platform::MakeRootFolders(S(InstallPath));
+      const QString where = QString::fromStdString(failed.Folder);
+      if (failed.OthersCanChange) throw StepError(rsUnsafeInstallFolder(where));
+      if (!failed.Folder.empty()) throw FolderNotCreated(where, failed.Error);
     }
 
     Progress(1);
     // An empty path would put the files at the root of the file system.
-    if (InstallPath.trimmed().isEmpty())
-      throw StepError(QStringLiteral("EFCreateError"),
-                      QStringLiteral("Unable to create file \"%1\"").arg(ProgramName));
+    if (InstallPath.trimmed().isEmpty()) throw StepError(rsNoInstallFolder());
     Copy(ProgramName, ProgramFile(InstallPath));
     SetInstallPath();
 
@@ -256,7 +272,7 @@ void TFormMain::StartInstall() {
     Progress(3);
     Copy(SetupProgramName, SetupFile(InstallPath));
     RequireSqliteDriver();
-    QDir().mkdir(LanguagesFolder(InstallPath));
+    if (!QDir().mkpath(LanguagesFolder(InstallPath))) throw FolderNotCreated(LanguagesFolder(InstallPath), errno);
     platform::CopyFiles("languages", "*.*", S(LanguagesFolder(InstallPath)), true, true);
     // Linux has no icon inside a program file, so the icon the shortcuts show lies beside it.
     WriteResource(Resource(QStringLiteral("sorvane.png")), IconFile(InstallPath));
@@ -272,15 +288,17 @@ void TFormMain::StartInstall() {
     if (ui->CheckBoxProgramGroup->isChecked()) {
       Progress(4);
       QDir().mkpath(ProgramGroupFolder());
-      platform::CreateShortcut(S(ProgramFile(InstallPath)), S(ProgramShortcut()), S(ProgramName), "", icon);
+      platform::CreateShortcut(S(ProgramFile(InstallPath)), S(ProgramShortcut()), S(ProgramName), "", icon,
+                               MenuTexts(nullptr));
       // The removal needs administrator rights: the entry asks for them the way the desktop does.
       const std::string elevator = platform::DefaultElevationMethod().Elevator;
       const std::string setup = S(SetupFile(InstallPath));
+      const platform::ShortcutTexts removal = MenuTexts(kUninstallName);
       if (elevator.empty())
-        platform::CreateShortcut(setup, S(UninstallShortcut()), S(rsUninstall()), "/uninstall", icon);
+        platform::CreateShortcut(setup, S(UninstallShortcut()), "", "/uninstall", icon, removal);
       else
-        platform::CreateShortcut(elevator, S(UninstallShortcut()), S(rsUninstall()),
-                                 "\"" + setup + "\" /uninstall", icon);
+        platform::CreateShortcut(elevator, S(UninstallShortcut()), "", "\"" + setup + "\" /uninstall", icon,
+                                 removal);
     }
     const std::string program = S(ProgramFile(InstallPath));
     if (ui->CheckBoxDesktopIcon->isChecked()) {
@@ -309,7 +327,7 @@ void TFormMain::StartInstall() {
     DoShowError(DescribeStepError(e));
     InstallFailed = true;
   } catch (...) {
-    DoShowError(QStringLiteral("Exception / ?"));
+    DoShowError(rsUnexpectedError(QStringLiteral("?")));
     InstallFailed = true;
   }
   if (InstallFailed) return;

@@ -79,7 +79,7 @@ void PruneStore(platform::RegRoot root, QString key) {
 
 void TFormMain::RemoveFile(const QString& path) {
   if (std::remove(path.toLocal8Bit().constData()) == 0 || errno == ENOENT) return;
-  throw StepError(QStringLiteral("EInOutError"), QStringLiteral("Unable to delete file \"%1\"").arg(path));
+  throw FileNotDeleted(path, errno);
 }
 
 void TFormMain::DoUninstall() {
@@ -129,7 +129,7 @@ void TFormMain::StartUninstall() {
       RunStepAsUser(AskingUserOrNull(), [this, &program] {
         // A Sorvane still running would write its settings back after they are gone.
         if (!platform::AskProgramToQuit(program, SetupSeams::QuitWait))
-          throw StepError(QStringLiteral("EInOutError"), rsSorvaneStillRunning());
+          throw StepError(rsSorvaneStillRunning());
         for (const QString& name : {GameListFileName, cIniFileName, QStringLiteral("GameTemplates.sqlite3")})
           RemoveFile(DataFolder() + "/" + name);
         RemoveFolderIfEmpty(DataFolder());

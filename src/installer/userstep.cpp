@@ -8,7 +8,7 @@ void RunStepAsUser(const platform::UserAccount* user, const std::function<void()
     work();
     return;
   }
-  // The child's error comes back as the "kind / message" the error page shows.
+  // The child's error comes back as the sentence the error page shows.
   const std::string failure = platform::DoAsUser(*user, [&]() -> std::string {
     try {
       work();
@@ -17,9 +17,5 @@ void RunStepAsUser(const platform::UserAccount* user, const std::function<void()
     }
     return {};
   });
-  if (failure.empty()) return;
-  const QString text = QString::fromStdString(failure);
-  const qsizetype at = text.indexOf(QStringLiteral(" / "));
-  if (at < 0) throw StepError(QStringLiteral("EOSError"), text);
-  throw StepError(text.left(at), text.mid(at + 3));
+  if (!failure.empty()) throw StepError(QString::fromStdString(failure));
 }

@@ -8,5 +8,5 @@
 #include "platform/askinguser.h"
 
 // Runs work as user (in a child process with the user's ids), or here when there is no user to
-// work for. A StepError raised by work reaches the caller with its kind and message.
+// work for. An error raised by work reaches the caller as a StepError with its sentence.
 void RunStepAsUser(const platform::UserAccount* user, const std::function<void()>& work);

@@ -2,6 +2,7 @@
 // Whole-file copies for the installer. Every copy is atomic: it is written to a temporary file
 // beside its destination, flushed and renamed into place, so the destination is only ever the
 // old file or the complete new one.
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
@@ -16,13 +17,16 @@ class FileCopyError : public std::runtime_error {
     Create,  // the destination cannot be created (no folder, no permission)
     Write,   // writing the copy failed (disk full)
   };
-  FileCopyError(Kind kind, const std::string& path);
+  // error: the errno of the call that failed (0 when no call set one).
+  FileCopyError(Kind kind, const std::string& path, int error = errno);
   Kind What() const { return kind_; }
   const std::string& Path() const { return path_; }
+  int Errno() const { return errno_; }
 
  private:
   Kind kind_;
   std::string path_;
+  int errno_;
 };
 
 // Copies the file Source to Destination (a file path), replacing a file there. The copy keeps

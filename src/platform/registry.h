@@ -44,7 +44,16 @@ enum class RegDataType {
 // read or written. what() is a short English description for the log of the caller.
 class RegistryError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // path and error: the store file or folder that a system call failed on, and its errno; empty
+  // and 0 for errors of the store's contents or use.
+  explicit RegistryError(const std::string& message, std::string path = {}, int error = 0)
+      : std::runtime_error(message), path_(std::move(path)), errno_(error) {}
+  const std::string& Path() const { return path_; }
+  int Errno() const { return errno_; }
+
+ private:
+  std::string path_;
+  int errno_;
 };
 
 inline constexpr std::size_t kMaxStoreFileSize = 16 * 1024 * 1024;

@@ -2,6 +2,7 @@
 // Shortcuts. On Linux a shortcut is a desktop entry (a ".desktop" file) that menus, desktops and
 // the autostart mechanism all read.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -16,6 +17,18 @@ namespace platform {
 // Returns false when the file could not be written (nothing is left behind then).
 bool CreateShortcut(const std::string& PathObj, const std::string& PathLink, const std::string& Desc,
                     const std::string& Param, const std::string& Icon = std::string());
+
+// What a menu entry says beyond its command: the name and search words in every language a
+// launcher may show, and the menu it goes to.
+struct ShortcutTexts {
+  std::string Name;  // empty: PathLink's name without ".desktop"
+  std::vector<std::pair<std::string, std::string>> Names;  // language, name: "Name[language]="
+  std::string Categories;                                   // "Utility;"
+  std::string Keywords;                                     // "word;other words;"
+  std::vector<std::pair<std::string, std::string>> LocalizedKeywords;
+};
+bool CreateShortcut(const std::string& PathObj, const std::string& PathLink, const std::string& Desc,
+                    const std::string& Param, const std::string& Icon, const ShortcutTexts& Texts);
 
 // The Exec value of a desktop entry that starts argv[0] with the other arguments: each argument
 // that needs it is put in double quotes with ", `, $ and \ escaped, "%" is doubled, and then the

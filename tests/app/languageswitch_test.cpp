@@ -24,6 +24,7 @@
 #include "common/i18n.h"
 #include "common/poreader.h"
 #include "engine/userprompts.h"
+#include "support/qtowntexts.h"
 #include "support/tempenv.h"
 #include "ui_unitconfig.h"
 #include "ui_unitmain.h"
@@ -233,3 +234,5 @@ TEST_F(LanguageSwitchTest, SplashAndAboutOpenInTheLanguageInEffect) {
 }
 
 }  // namespace
+
+TEST_F(LanguageSwitchTest, QtsOwnButtonsFollowTheLanguageToo) { ExpectQtsOwnButtonsFollowTheLanguage(); }

@@ -401,9 +401,10 @@ TEST_F(ManageGamesTest, TheArchiveQuestionsSayWhatHappensAndDeletingDefaultsToNo
     Qt::Key answer;
   } cases[] = {
       {"BitBtnRestoreBackup",
-       QStringLiteral("¿Quieres restaurar la copia de seguridad de «Dos» del %1?\nLas partidas de la carpeta "
-                      "actual se sustituyen por las de la copia. Antes se guarda la carpeta actual como copia de "
-                      "seguridad, y puedes deshacer la restauración con Juegos > Deshacer la última restauración.")
+       QStringLiteral("Las partidas de la carpeta actual se sustituirán por las de la copia de seguridad de «Dos» "
+                      "del %1. Antes se guarda una copia local de la carpeta actual, y puedes deshacer la "
+                      "restauración con Juegos > Deshacer la última restauración.\n¿Quieres restaurar esta copia "
+                      "de seguridad?")
            .arg(when),
        "Sí", Qt::Key_Escape},
       {"BitBtnDeleteBackup",

@@ -169,7 +169,7 @@ TEST_F(UpdateMenuTest, YesToANewerVersionStartsTheVerifiedInstallerAndSorvaneEnd
   EXPECT_EQ(answers.seen[1].icon, QMessageBox::Information);
   EXPECT_EQ(answers.seen[0].caption, "Actualización");
   EXPECT_EQ(answers.seen[0].text,
-            "Hay disponible una nueva versión de la aplicación.\n¿Desea efectuar la actualización?");
+            "Hay disponible una nueva versión de la aplicación.\n¿Quieres efectuar la actualización?");
   EXPECT_EQ(answers.seen[0].icon, QMessageBox::Question);
   EXPECT_EQ(answers.seen[0].buttons, (QStringList{"Sí", "No"}));
   EXPECT_EQ(StartedArguments(), (QList<QByteArray>{"/update", "--lang", "ca"}));
@@ -302,7 +302,7 @@ TEST_F(UpdateMenuTest, WithUpdatesDisabledBothCommandsOnlySaySo) {
     EXPECT_EQ(b.caption, "Sorvane");
     EXPECT_EQ(b.text,
               "Las actualizaciones han sido desactivadas en esta versión.\n"
-              "Consulte la página web del programa para más información.");
+              "Consulta la página web del programa para más información.");
     EXPECT_EQ(b.icon, QMessageBox::Information);
   }
   EXPECT_TRUE(Requests().isEmpty());  // neither at start-up nor from the menu
@@ -316,7 +316,7 @@ TEST_F(UpdateMenuTest, AtStartUpOnlyANewerProgramAsks) {
   Start();
   ASSERT_EQ(answers.seen.size(), 1);
   EXPECT_EQ(answers.seen[0].text,
-            "Hay disponible una nueva versión de la aplicación.\n¿Desea efectuar la actualización?");
+            "Hay disponible una nueva versión de la aplicación.\n¿Quieres efectuar la actualización?");
   EXPECT_EQ(Requests(), (QStringList{"/sorvane/update.cfg", "/sorvane/gamelist.cfg"}));
   EXPECT_EQ(form->State.UpdateAvailable, 1);  // the template check's result, stored last
   EXPECT_FALSE(Shutdown::Pending());

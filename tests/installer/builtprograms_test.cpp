@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
@@ -127,6 +128,22 @@ TEST_F(SetupTest, TheBuiltSetupInstallsSorvaneWhichStartsFromThereAndTheRemovalL
 namespace {
 
 const QString kBundle = QStringLiteral(SORVANE_DIST_DIR "/SorvaneSetup");
+// The programs that the bundle carries, stripped of their symbols.
+const QString kStripped = QStringLiteral(SORVANE_DIST_DIR "/stripped");
+
+// The sections of an ELF file that only a debugger or a symbol lookup reads.
+QStringList DebugSections(const QString& path) {
+  QProcess readelf;
+  readelf.start("readelf", {"-S", "-W", path});
+  if (!readelf.waitForFinished(30000) || readelf.exitCode() != 0) return {"readelf failed on " + path};
+  QStringList found;
+  static const QRegularExpression name(R"(\]\s+(\.(?:debug|zdebug|symtab|strtab)\S*))");
+  for (const QString& line : QString::fromUtf8(readelf.readAllStandardOutput()).split('\n')) {
+    const auto m = name.match(line);
+    if (m.hasMatch()) found << m.captured(1);
+  }
+  return found;
+}
 
 // The private folders that self-contained installers unpacked into below folder.
 QStringList UnpackFolders(const QString& folder) {
@@ -154,8 +171,14 @@ TEST_F(SetupTest, TheSelfContainedSetupAloneInstallsWhatItCarriesAndIgnoresFiles
   const QString folder = env.Path("prefix/Sorvane");
   QDir().mkpath(env.Path("prefix"));
   RegisterInstallation(folder);
-  const QMap<QString, QString> built = CopiedFiles(QStringLiteral(SORVANE_BIN_DIR));
+  QMap<QString, QString> built = CopiedFiles(QStringLiteral(SORVANE_BIN_DIR));
   ASSERT_TRUE(built.contains("languages/SorvaneSetup.en.po"));
+  // The programs as users get them: stripped, as the Debian package's are.
+  const QMap<QString, QString> stripped = CopiedFiles(kStripped);
+  for (const char* program : {"Sorvane", "SorvaneSetup"}) {
+    ASSERT_NE(stripped[program], "missing");
+    built[program] = stripped[program];
+  }
 
   // An update as Sorvane starts it: the downloaded file in a temporary folder, "/update".
   const auto update = [&](const QString& download) {
@@ -172,6 +195,9 @@ TEST_F(SetupTest, TheSelfContainedSetupAloneInstallsWhatItCarriesAndIgnoresFiles
         << "Sorvane was not started from " << download.toStdString();
     KillAll(folder + "/Sorvane");
     EXPECT_EQ(CopiedFiles(folder), built);
+    for (const char* program : {"Sorvane", "SorvaneSetup"})
+      EXPECT_EQ(DebugSections(folder + "/" + program), QStringList()) << program;
+    EXPECT_EQ(platform::GetFileVersionString((folder + "/Sorvane").toStdString()), SORVANE_VERSION);
     EXPECT_EQ(UnpackFolders(env.Path("tmp")), QStringList()) << "the unpacked files were left behind";
   };
 
@@ -244,7 +270,9 @@ TEST_F(SetupTest, TheFilesASelfContainedSetupCarriesLieInAPrivateFolderThatGoesW
     ASSERT_TRUE(payload.Found());
     EXPECT_EQ(payload.Error(), QString());
     unpacked = payload.Folder();
-    EXPECT_EQ(CopiedFiles(unpacked), CopiedFiles(QStringLiteral(SORVANE_BIN_DIR)));
+    QMap<QString, QString> expected = CopiedFiles(QStringLiteral(SORVANE_BIN_DIR));
+    for (const char* program : {"Sorvane", "SorvaneSetup"}) expected[program] = CopiedFiles(kStripped)[program];
+    EXPECT_EQ(CopiedFiles(unpacked), expected);
     const QStringList folders = UnpackFolders(env.Path("tmp"));
     ASSERT_EQ(folders.size(), 1);
     EXPECT_TRUE(unpacked.startsWith(env.Path("tmp/") + folders.first() + "/"));

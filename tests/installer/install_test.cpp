@@ -10,6 +10,9 @@
 
 #include "common/datetime.h"
 #include "installer/setupstrings.h"
+#include "installer/steperror.h"
+#include "platform/filecopy.h"
+#include "platform/registry.h"
 #include "setupfixture.h"
 
 namespace {
@@ -36,8 +39,8 @@ TEST_F(SetupTest, DefaultInstallationCopiesRegistersAndMakesTheProgramGroup) {
   const TDateTime before = Now();
   DefaultInstall();
   EXPECT_EQ(Steps(), QStringList({"0:Creando carpetas", "1:Archivos de programa", "2:Archivos de licencia",
-                                  "3:Programa instalador", "4:Iconos del grupo de programas",
-                                  "7:Configuración por defecto", "8:Desinstalación de Windows",
+                                  "3:Programa instalador", "4:Entradas del menú de aplicaciones",
+                                  "7:Configuración por defecto", "8:Registro de la instalación",
                                   "9:Proceso finalizado"}));
   EXPECT_EQ(Page(), ui()->TabSheetInstalled);
   EXPECT_EQ(window->InstallPath, Opt());
@@ -81,12 +84,23 @@ TEST_F(SetupTest, DefaultInstallationCopiesRegistersAndMakesTheProgramGroup) {
   EXPECT_LE(when, Now() + 1e-6);
 
   // The program group; no desktop or autostart entry.
+  // Under the launcher's utilities, found by what it is for, and named in every language of ours
+  // whichever one the installation was made in.
+  const QString keywords =
+      "Keywords=copia de seguridad;partidas guardadas;juegos;nube;sincronizar;\n"
+      "Keywords[en]=backup;saved games;games;cloud;sync;\n"
+      "Keywords[ca]=còpia de seguretat;partides desades;jocs;núvol;sincronitzar;\n";
   EXPECT_EQ(Read(Menu() + "/Sorvane.desktop"),
             "[Desktop Entry]\nType=Application\nName=Sorvane\n"
             "Exec=" +
-                Opt() + "/Sorvane\nIcon=" + Opt() + "/sorvane.png\nTerminal=false\n");
-  EXPECT_TRUE(Read(Menu() + "/Uninstall Sorvane.desktop").contains("Comment=Desinstalar Sorvane\n"));
-  EXPECT_TRUE(Read(Menu() + "/Uninstall Sorvane.desktop").contains("SorvaneSetup /uninstall\n"));
+                Opt() + "/Sorvane\nIcon=" + Opt() + "/sorvane.png\nTerminal=false\nCategories=Utility;\n" +
+                keywords);
+  const QString removal = Read(Menu() + "/Uninstall Sorvane.desktop");
+  EXPECT_TRUE(removal.contains("\nName=Desinstalar Sorvane\nName[en]=Uninstall Sorvane\n"
+                               "Name[ca]=Desinstal·la Sorvane\nExec="))
+      << removal.toStdString();
+  EXPECT_TRUE(removal.contains("SorvaneSetup /uninstall\n"));
+  EXPECT_TRUE(removal.contains("\nCategories=Utility;\n" + keywords));
   ExpectValidEntry(Menu() + "/Sorvane.desktop");
   ExpectValidEntry(Menu() + "/Uninstall Sorvane.desktop");
   EXPECT_FALSE(QFileInfo::exists(env.Home() + "/Desktop/Sorvane.desktop"));
@@ -147,7 +161,7 @@ TEST_F(SetupTest, MissingLicenceFailsAtItsStepAfterTheProgramIsInPlace) {
   DefaultInstall();
   EXPECT_EQ(Bar(), QList<int>({0, 1, 2}));
   EXPECT_EQ(Page(), ui()->TabSheetError);
-  EXPECT_EQ(ui()->LabeledEditErrorMessage->text(), "EFOpenError / Unable to open file \"License.txt\"");
+  EXPECT_EQ(ui()->LabeledEditErrorMessage->text(), "No se ha podido leer el archivo \"License.txt\": no existe.");
   EXPECT_EQ(ui()->LabeledEditErrorStep->text(), rsLicenseFile());
   EXPECT_TRUE(TabShown(ui()->TabSheetError));
   EXPECT_FALSE(TabShown(ui()->TabSheetInstalled));
@@ -162,23 +176,28 @@ TEST_F(SetupTest, MissingLicenceFailsAtItsStepAfterTheProgramIsInPlace) {
             QStringList{"Sorvane"});
 }
 
-TEST_F(SetupTest, AFolderWhoseParentIsMissingFailsAtTheProgramFile) {
+TEST_F(SetupTest, MissingParentsOfACustomFolderAreMadeRootsAndOpenToAll) {
+  const QString folder = env.Path("missing/deeper/Sorvane");
   Open();
-  RecordSteps();
   ui()->ButtonWelcomeNext1->click();
   ui()->CheckBoxCustomInstall->setChecked(true);
   ui()->ButtonWelcomeNext->click();
   ui()->ButtonLicenseAgree->click();
-  const QString folder = env.Path("missing/Sorvane");
   ui()->LabeledEditInstallPath->setText(folder);
   ui()->ButtonInstallPathNext->click();
+  const mode_t oldMask = umask(077);  // as root's shell may have it
   ui()->ButtonOptionsNext->click();
-  EXPECT_EQ(Bar(), QList<int>({0, 1}));
-  EXPECT_EQ(ui()->LabeledEditErrorMessage->text(),
-            "EFCreateError / Unable to create file \"" + folder + "/Sorvane\"");
-  EXPECT_EQ(ui()->LabeledEditErrorStep->text(), rsProgramFile());
-  EXPECT_EQ(ReadUserString("Install Path"), QString());
-  EXPECT_FALSE(QFileInfo::exists(env.Path("missing")));
+  umask(oldMask);
+  ASSERT_EQ(Page(), ui()->TabSheetInstalled) << ui()->LabeledEditErrorMessage->text().toStdString();
+  EXPECT_EQ(ReadUserString("Install Path"), folder);
+  EXPECT_TRUE(QFileInfo::exists(folder + "/Sorvane"));
+  // Everybody may run the programs there; only root may change them.
+  for (const QString& made : {env.Path("missing"), env.Path("missing/deeper"), folder}) {
+    struct stat st {};
+    ASSERT_EQ(lstat(made.toLocal8Bit(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u) << made.toStdString();
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << made.toStdString();
+  }
 }
 
 TEST_F(SetupTest, ReinstallingOverwritesKeepsOtherFilesAndTurnsTheWarningOnAgain) {
@@ -257,4 +276,43 @@ TEST_F(SetupTest, UnderSudoTheUsersValuesAndEntriesBelongToTheAskingUser) {
                            env.ConfigDir() + "/registry/HKEY_LOCAL_MACHINE.reg"})
     EXPECT_EQ(owner(p), 0u) << p.toStdString();
   EXPECT_EQ(ReadUserString("Install Path"), Opt());
+}
+
+TEST_F(SetupTest, StepErrorsAreSentencesInTheLanguageInUseNamingTheFileAndTheReason) {
+  using K = platform::FileCopyError::Kind;
+  const struct {
+    std::function<void()> fail;
+    QString spanish, english;
+  } cases[] = {
+      {[] { throw platform::FileCopyError(K::Open, "/src/Sorvane", ENOENT); },
+       "No se ha podido leer el archivo \"/src/Sorvane\": no existe.",
+       "Could not read the file \"/src/Sorvane\": it does not exist."},
+      {[] { throw platform::FileCopyError(K::Create, "/opt/Sorvane/Sorvane", EROFS); },
+       "No se ha podido crear el archivo \"/opt/Sorvane/Sorvane\": el sistema de archivos es de solo lectura.",
+       "Could not create the file \"/opt/Sorvane/Sorvane\": the file system is read-only."},
+      {[] { throw platform::FileCopyError(K::Write, "/opt/Sorvane/Sorvane", ENOSPC); },
+       "No se ha podido escribir el archivo \"/opt/Sorvane/Sorvane\": no queda espacio en el disco.",
+       "Could not write the file \"/opt/Sorvane/Sorvane\": the disk is full."},
+      {[] { throw FolderNotCreated("/opt/a", EACCES); },
+       "No se ha podido crear la carpeta \"/opt/a\": no hay permiso para hacerlo.",
+       "Could not create the folder \"/opt/a\": permission denied."},
+      {[] { throw platform::RegistryError("cannot lock the key store /etc/x.reg: ...", "/etc/x.reg", EROFS); },
+       "No se ha podido leer o guardar la configuración en \"/etc/x.reg\": el sistema de archivos es de solo "
+       "lectura.",
+       "Could not read or save the settings in \"/etc/x.reg\": the file system is read-only."},
+      {[] { throw FileNotDeleted("/opt/a/x", 12345); },
+       "No se ha podido borrar el archivo \"/opt/a/x\": error del sistema número 12345.",
+       "Could not delete the file \"/opt/a/x\": system error number 12345."},
+  };
+  const auto describe = [](const std::function<void()>& fail) {
+    try {
+      fail();
+    } catch (const std::exception& e) {
+      return DescribeStepError(e);
+    }
+    return QString();
+  };
+  for (const auto& c : cases) EXPECT_EQ(describe(c.fail), c.spanish);
+  SetDefaultLang("en");
+  for (const auto& c : cases) EXPECT_EQ(describe(c.fail), c.english);
 }

@@ -52,8 +52,8 @@ TEST_F(RemovalTest, WithTheDataBoxNothingOfSorvaneIsLeftButTheBackups) {
   Remove(true);
   EXPECT_EQ(Bar(), QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
   EXPECT_EQ(Steps().mid(3, 3),
-            QStringList({"3:Iconos del grupo de programas 1", "4:Iconos del grupo de programas 2",
-                         "5:Iconos del grupo de programas 3"}));
+            QStringList({"3:Entradas del menú de aplicaciones 1", "4:Entradas del menú de aplicaciones 2",
+                         "5:Entradas del menú de aplicaciones 3"}));
   EXPECT_EQ(Steps().at(8), "8:Datos del programa 1");
   EXPECT_EQ(Page(), ui()->TabSheetUninstalled);
 
@@ -137,7 +137,7 @@ TEST_F(RemovalTest, WithTheDataBoxARunningSorvaneIsAskedToEndFirst) {
   SetupSeams::QuitWait = std::chrono::seconds(10);
   EXPECT_EQ(Page(), ui()->TabSheetError);
   EXPECT_EQ(ui()->LabeledEditErrorStep->text(), rsDataFiles() + " 1");
-  EXPECT_EQ(ui()->LabeledEditErrorMessage->text(), "EInOutError / " + rsSorvaneStillRunning());
+  EXPECT_EQ(ui()->LabeledEditErrorMessage->text(), rsSorvaneStillRunning());
   EXPECT_TRUE(QFileInfo::exists(env.ConfigHome() + "/Sorvane/SorvaneList.ini"));
   EXPECT_TRUE(QFileInfo::exists(Snapshots() + "/game%2Eexe/20250101-120000-000.zip"));
   stubborn.kill();
@@ -161,7 +161,8 @@ TEST_F(RemovalTest, AFailedStepShowsTheRemovalErrorAndASecondRunFinishes) {
   EXPECT_EQ(Page(), ui()->TabSheetError);
   EXPECT_EQ(ui()->LabelError->text(), rsUninstallError());
   EXPECT_EQ(ui()->LabeledEditErrorStep->text(), rsLicenseFile());
-  EXPECT_TRUE(ui()->LabeledEditErrorMessage->text().startsWith("EInOutError / "));
+  EXPECT_EQ(ui()->LabeledEditErrorMessage->text(),
+            "No se ha podido borrar el archivo \"" + Opt() + "/License.txt\": es una carpeta con archivos dentro.");
   EXPECT_FALSE(QFileInfo::exists(Opt() + "/Sorvane"));
   EXPECT_TRUE(UninstallEntryExists());
 

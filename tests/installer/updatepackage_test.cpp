@@ -111,7 +111,8 @@ TEST_F(UpdatePackageTest, TheInstalledSetupInstallsASignedDownloadWithoutRunning
               {"/update", "/package=" + download, "/signature=" + keys.SignHex(TempEnv::ReadFile(download))});
   ASSERT_TRUE(setup.waitForFinished(60000)) << "SorvaneSetup did not end";
   EXPECT_EQ(setup.exitCode(), 0);
-  EXPECT_EQ(TempEnv::ReadFile(folder + "/Sorvane"), TempEnv::ReadFile(QStringLiteral(SORVANE_BIN_DIR "/Sorvane")));
+  // The download carries the program stripped, as users get it.
+  EXPECT_EQ(TempEnv::ReadFile(folder + "/Sorvane"), TempEnv::ReadFile(QStringLiteral(SORVANE_DIST_DIR "/stripped/Sorvane")));
   // The installed Sorvane waits at its development-version warning.
   for (int round = 0; round < 100; ++round) {
     for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot))

@@ -11,9 +11,12 @@
 
 #include "buildsettings.h"
 #include "installer/setupstrings.h"
+#include "common/versiontools.h"
+#include "platform/versionstamp.h"
 #include "setupfixture.h"
 #include "support/eventloop.h"
 #include "support/modalanswer.h"
+#include "support/qtowntexts.h"
 
 TEST(InstallMode, OnlyTheWholeSwitchInAnyCaseCountsAndTheLastOneDecides) {
   const struct {
@@ -49,7 +52,8 @@ TEST_F(SetupTest, EachModeShowsItsOwnTabs) {
   };
   EXPECT_EQ(shown(), "TabSheetLanguages,TabSheetWelcome,TabSheetLicense,TabSheetProgress,TabSheetInstalled");
   EXPECT_EQ(Page(), ui()->TabSheetLanguages);
-  EXPECT_TRUE(window->windowTitle().endsWith(" " SORVANE_VERSION)) << window->windowTitle().toStdString();
+  // Which version? The installer's own differs from the program's: the welcome page says both.
+  EXPECT_EQ(window->windowTitle(), "Instalador de Sorvane");
 
   Open({"/uninstall"});
   EXPECT_EQ(shown(), "TabSheetLanguages,TabSheetProgress,TabSheetUninstall,TabSheetUninstalled");
@@ -107,20 +111,22 @@ TEST_F(SetupTest, ClickingATabNeverChangesThePage) {
   EXPECT_FALSE(window->AllowPageChange);
 }
 
-TEST_F(SetupTest, WelcomeShowsTheVersionOfTheProgramToInstallAtEveryPercentSign) {
-  QFile::remove(env.Work() + "/Sorvane");
-  ASSERT_TRUE(QFile::copy(QStringLiteral(SORVANE_BIN_DIR) + "/Sorvane", env.Work() + "/Sorvane"));
+TEST_F(SetupTest, WelcomeShowsTheVersionOfTheProgramToInstallAtEveryPercentSignAndTheInstallersApart) {
+  // A program to install whose version is not the installer's.
+  TempEnv::WriteFile(env.Work() + "/Sorvane", SORVANE_VERSION_STAMP_MARKER "1.2.3.4");
+  ASSERT_NE(GetVersion(), "1.2.3.4");
   Open();
   ui()->LabelWelcome->setText("v% and v%");
   ui()->ButtonWelcomeNext1->click();
-  EXPECT_EQ(ui()->LabelWelcome->text(), "v" SORVANE_VERSION " and v" SORVANE_VERSION);
+  EXPECT_EQ(ui()->LabelWelcome->text(), "v1.2.3.4 and v1.2.3.4");
+  EXPECT_EQ(ui()->LabelVersions->text(), "Instala Sorvane 1.2.3.4 (instalador " + GetVersion() + ")");
   // Back to the languages and on again: the layout's text, with the version put in once more.
   ui()->ButtonWelcomeBack->click();
   EXPECT_EQ(Page(), ui()->TabSheetLanguages);
   SetDefaultLang("en");
   ui()->ButtonWelcomeNext1->click();
-  EXPECT_TRUE(ui()->LabelWelcome->text().contains("version " SORVANE_VERSION))
-      << ui()->LabelWelcome->text().toStdString();
+  EXPECT_TRUE(ui()->LabelWelcome->text().contains(" 1.2.3.4 ")) << ui()->LabelWelcome->text().toStdString();
+  EXPECT_EQ(ui()->LabelVersions->text(), "Installs Sorvane 1.2.3.4 (installer " + GetVersion() + ")");
 }
 
 TEST_F(SetupTest, ChoosingEnglishTurnsTheWizardToEnglishAtOnce) {
@@ -244,3 +250,5 @@ TEST_F(SetupTest, TheFolderButtonPutsTheChosenFolderIntoThePathBox) {
   ui()->Button1->click();
   EXPECT_EQ(ui()->LabeledEditInstallPath->text(), env.Path("chosen"));
 }
+
+TEST_F(SetupTest, QtsOwnButtonsFollowTheLanguageToo) { ExpectQtsOwnButtonsFollowTheLanguage(); }

@@ -82,6 +82,62 @@ TEST_F(RootSafety, AFolderIsRootsAloneOnlyWhenEveryFolderOnItsWayIs) {
   }
 }
 
+TEST_F(RootSafety, MissingFoldersAreMadeRootsWithTheirModeAndNeverThroughAUsersFolderOrALink) {
+  struct Case {
+    const char* name;
+    std::function<QString()> make;  // the folder to make
+    QString blamed;                 // "" or the folder that stopped it
+    int error;                      // its errno, 0 when others can change it
+    QString untouched;              // a folder in which nothing may have been made
+  };
+  const QString root = env.Root();
+  const Case cases[] = {
+      {"missing parents in root's own", [&] { return Folder("a", 0, 0755) + "/opt/deep/Sorvane"; }, "", 0, ""},
+      {"already there", [&] { return Folder("b/Sorvane", 0, 0755); }, "", 0, ""},
+      {"through a user's folder", [&] { return Folder("c/evil", kNobody, 0755) + "/opt/Sorvane"; },
+       root + "/c/evil", 0, root + "/c/evil"},
+      {"a user's folder at the end", [&] { return Folder("d/Sorvane", kNobody, 0755); }, root + "/d/Sorvane", 0,
+       ""},
+      {"through a link",
+       [&] {
+         Folder("e/real", 0, 0755);
+         EXPECT_TRUE(QFile::link(env.Path("e/real"), env.Path("e/link")));
+         return env.Path("e/link/opt/Sorvane");
+       },
+       root + "/e/link", ELOOP, root + "/e/real"},
+      {"through a file",
+       [&] {
+         TempEnv::WriteFile(Folder("f", 0, 0755) + "/file", "x");
+         return env.Path("f/file/Sorvane");
+       },
+       root + "/f/file", ENOTDIR, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = c.make();
+    // A umask that would keep others from running the programs.
+    const mode_t oldMask = umask(077);
+    const RootFolderFailure failed = MakeRootFolders(S(path));
+    umask(oldMask);
+    EXPECT_EQ(QString::fromStdString(failed.Folder), c.blamed);
+    if (c.blamed.isEmpty()) {
+      for (QString f = path; f != root; f = QFileInfo(f).path()) {
+        struct stat st {};
+        ASSERT_EQ(lstat(S(f).c_str(), &st), 0) << S(f);
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << S(f);
+        EXPECT_EQ(st.st_uid, 0u) << S(f);
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << S(f);
+      }
+    } else {
+      EXPECT_EQ(failed.Error, c.error);
+      EXPECT_EQ(failed.OthersCanChange, c.error == 0);
+    }
+    if (!c.untouched.isEmpty()) {
+      EXPECT_EQ(QDir(c.untouched).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+  }
+}
+
 TEST_F(RootSafety, WorkForAUserRunsWithTheUsersIdsAndGroupsAndOnlyAnswers) {
   const QString home = Folder("home", kNobody, 0755);
   UserAccount user;

@@ -58,8 +58,8 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
-FileCopyError::FileCopyError(Kind kind, const std::string& path)
-    : std::runtime_error(Message(kind, path)), kind_(kind), path_(path) {}
+FileCopyError::FileCopyError(Kind kind, const std::string& path, int error)
+    : std::runtime_error(Message(kind, path)), kind_(kind), path_(path), errno_(error) {}
 
 void CopyFile(const std::string& Source, const std::string& Destination, bool PreserveTime) {
   using K = FileCopyError::Kind;
@@ -67,7 +67,8 @@ void CopyFile(const std::string& Source, const std::string& Destination, bool Pr
   if (in < 0) throw FileCopyError(K::Open, Source);
   TempFile source{in, {}, true};
   struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) throw FileCopyError(K::Open, Source);
+  if (::fstat(in, &st) != 0) throw FileCopyError(K::Open, Source);
+  if (!S_ISREG(st.st_mode)) throw FileCopyError(K::Open, Source, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
 
   const auto slash = Destination.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : Destination.substr(0, slash + 1);
@@ -90,7 +91,7 @@ void CopyFile(const std::string& Source, const std::string& Destination, bool Pr
     while (done < got) {
       const ssize_t n = ::write(out.fd, buffer.data() + done, static_cast<std::size_t>(got - done));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw FileCopyError(K::Write, Destination);
+      if (n <= 0) throw FileCopyError(K::Write, Destination, n == 0 ? ENOSPC : errno);
       done += n;
     }
   }

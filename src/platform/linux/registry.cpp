@@ -27,8 +27,9 @@ using keystore::Value;
 
 // ---- files -----------------------------------------------------------------------------------
 
-std::string ErrnoText(const std::string& what, const std::string& path) {
-  return what + " " + path + ": " + std::strerror(errno);
+RegistryError ErrnoError(const std::string& what, const std::string& path) {
+  const int error = errno;
+  return RegistryError(what + " " + path + ": " + std::strerror(error), path, error);
 }
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
@@ -55,7 +56,7 @@ std::shared_ptr<const Store> LoadStore(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::make_shared<const Store>();
-    throw RegistryError(ErrnoText("cannot read the key store", path));
+    throw ErrnoError("cannot read the key store", path);
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > off_t(kMaxStoreFileSize)) {
@@ -69,7 +70,7 @@ std::shared_ptr<const Store> LoadStore(const std::string& path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
-      throw RegistryError(ErrnoText("cannot read the key store", path));
+      throw ErrnoError("cannot read the key store", path);
     }
     if (n == 0) break;
     text.append(buf, std::size_t(n));
@@ -88,7 +89,7 @@ void MakeFolders(const std::string& folder, mode_t mode) {
   if (::stat(folder.c_str(), &st) == 0) return;
   MakeFolders(FolderOf(folder), mode);
   if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST)
-    throw RegistryError(ErrnoText("cannot create the folder", folder));
+    throw ErrnoError("cannot create the folder", folder);
 }
 
 // The whole file goes to a temporary name in the same folder, is flushed, then renamed over
@@ -97,7 +98,7 @@ void SaveStore(const std::string& path, const Store& store, mode_t mode) {
   const std::string data = keystore::Format(store);
   std::string temp = path + ".tmp-XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw RegistryError(ErrnoText("cannot write the key store", path));
+  if (fd < 0) throw ErrnoError("cannot write the key store", path);
   std::string ignored;  // the message comes from errno below
   const bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data.data(), std::int64_t(data.size()), ignored) &&
                   ::fsync(fd) == 0;
@@ -105,9 +106,9 @@ void SaveStore(const std::string& path, const Store& store, mode_t mode) {
   ::close(fd);
   if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
     if (ok) errno = savedErrno;
-    const std::string message = ErrnoText("cannot write the key store", path);
+    const RegistryError failure = ErrnoError("cannot write the key store", path);
     ::unlink(temp.c_str());
-    throw RegistryError(message);
+    throw failure;
   }
   const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
@@ -124,7 +125,7 @@ void ModifyStore(RegRoot root, const std::function<void(Store&)>& change) {
   MakeFolders(FolderOf(path), root == RegRoot::CurrentUser ? 0700 : 0755);
   // A link in the lock's place would make whoever writes the store create the file it names.
   const int lock = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, fileMode);
-  if (lock < 0) throw RegistryError(ErrnoText("cannot lock the key store", path));
+  if (lock < 0) throw ErrnoError("cannot lock the key store", path);
   while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
   }
   try {

@@ -72,4 +72,62 @@ std::string FolderOthersCanChange(const std::string& Path) {
   return bad;
 }
 
+RootFolderFailure MakeRootFolders(const std::string& Path) {
+  if (Path.empty() || Path[0] != '/') return {Path, EINVAL, false};
+  int dir = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return {"/", errno, false};
+  RootFolderFailure failure;
+  std::string walked;
+  std::size_t at = 1;
+  for (;;) {
+    while (at < Path.size() && Path[at] == '/') ++at;
+    struct stat st {};
+    if (::fstat(dir, &st) != 0) {
+      failure = {walked.empty() ? "/" : walked, errno, false};
+      break;
+    }
+    const bool last = at >= Path.size();
+    if (!OnlyRootChanges(st, last)) {
+      failure = {walked.empty() ? "/" : walked, 0, true};
+      break;
+    }
+    if (last) break;
+    const std::size_t end = std::min(Path.find('/', at), Path.size());
+    const std::string name = Path.substr(at, end - at);
+    walked += "/" + name;
+    if (name == "." || name == "..") {
+      failure = {walked, EINVAL, false};
+      break;
+    }
+    bool made = false;
+    if (::mkdirat(dir, name.c_str(), 0755) == 0)
+      made = true;
+    else if (errno != EEXIST) {
+      failure = {walked, errno, false};
+      break;
+    }
+    // O_PATH would not let us change the mode; a folder is opened for reading instead.
+    const int next = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      int error = errno;
+      // A link is refused as "not a folder"; said as what it is, the reason makes sense to a user.
+      struct stat link {};
+      if (error == ENOTDIR && ::fstatat(dir, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode))
+        error = ELOOP;
+      failure = {walked, error, false};
+      break;
+    }
+    ::close(dir);
+    dir = next;
+    // The umask may have taken bits that others need to run the programs.
+    if (made && ::fchmod(dir, 0755) != 0) {
+      failure = {walked, errno, false};
+      break;
+    }
+    at = end;
+  }
+  ::close(dir);
+  return failure;
+}
+
 }  // namespace platform

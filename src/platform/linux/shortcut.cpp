@@ -95,15 +95,27 @@ std::string DesktopExecValue(const std::vector<std::string>& argv) {
 
 bool CreateShortcut(const std::string& PathObj, const std::string& PathLink, const std::string& Desc,
                     const std::string& Param, const std::string& Icon) {
+  return CreateShortcut(PathObj, PathLink, Desc, Param, Icon, ShortcutTexts{});
+}
+
+bool CreateShortcut(const std::string& PathObj, const std::string& PathLink, const std::string& Desc,
+                    const std::string& Param, const std::string& Icon, const ShortcutTexts& Texts) {
   std::vector<std::string> argv{PathObj};
   for (auto& a : SplitCommandLine(Param)) argv.push_back(std::move(a));
+  const std::string name = Texts.Name.empty() ? NameOf(PathLink) : Texts.Name;
   std::string entry = "[Desktop Entry]\nType=Application\n";
-  entry += "Name=" + DesktopStringValue(NameOf(PathLink)) + "\n";
+  entry += "Name=" + DesktopStringValue(name) + "\n";
+  for (const auto& [language, text] : Texts.Names)
+    if (!text.empty()) entry += "Name[" + language + "]=" + DesktopStringValue(text) + "\n";
   // A comment that only repeats the name says nothing (and validators warn about it).
-  if (!Desc.empty() && Desc != NameOf(PathLink)) entry += "Comment=" + DesktopStringValue(Desc) + "\n";
+  if (!Desc.empty() && Desc != name) entry += "Comment=" + DesktopStringValue(Desc) + "\n";
   entry += "Exec=" + DesktopExecValue(argv) + "\n";
   if (!Icon.empty()) entry += "Icon=" + DesktopStringValue(Icon) + "\n";
   entry += "Terminal=false\n";
+  if (!Texts.Categories.empty()) entry += "Categories=" + Texts.Categories + "\n";
+  if (!Texts.Keywords.empty()) entry += "Keywords=" + DesktopStringValue(Texts.Keywords) + "\n";
+  for (const auto& [language, text] : Texts.LocalizedKeywords)
+    if (!text.empty()) entry += "Keywords[" + language + "]=" + DesktopStringValue(text) + "\n";
 
   const std::string folder = FolderOf(PathLink);
   const bool onDesktop = SameFolder(folder, GetSpecialFolder(SpecialFolder::UserDesktop)) ||
