@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/unitabout.h"
@@ -18,6 +19,7 @@
 #include "app/unitmain.h"
 #include "common/constants.h"
 #include "common/datetime.h"
+#include "common/datetimetext.h"
 #include "common/i18n.h"
 #include "common/texttools.h"
 #include "engine/restore.h"
@@ -76,18 +78,32 @@ int main(int argc, char** argv) {
           .arg(home.path())
           .toUtf8());
   ini.close();
+  // Games in the states a player sees most: saved here and in the cloud, never saved, switched off.
+  const QString saved = DateTimeToStr(EncodeDateTime({2026, 12, 14, 21, 30}));
   QFile list(home.path() + "/XDG_CONFIG_HOME/Sorvane/SorvaneList.ini");
   if (!list.open(QIODevice::WriteOnly)) return 1;
-  list.write(
-      "[Main]\nGameCount=2\n[g0]\nName=Hollow Knight\nProcess=hollow_knight.exe\nSaveFolder=/home/"
-      "player/.config/unity3d/Team Cherry/Hollow Knight\n[g1]\nName=Celeste\nProcess=Celeste.exe\n"
-      "SaveFolder=/home/player/.local/share/Celeste/Saves\n");
+  list.write(QStringLiteral("[Main]\nGameCount=3\n"
+                            "[g0]\nName=Hollow Knight\nProcess=hollow_knight.exe\nSaveFolder=%1/saves/hk\n"
+                            "LastSave=%2\n"
+                            "[g1]\nName=Celeste\nProcess=Celeste.exe\nSaveFolder=%1/saves/celeste\n"
+                            "[g2]\nName=Stardew Valley\nProcess=StardewValley\nSaveFolder=%1/saves/stardew\n"
+                            "LastSave=%3\nEnabled=0\n")
+                 .arg(home.path(), saved, DateTimeToStr(EncodeDateTime({2026, 12, 10, 20, 5})))
+                 .toUtf8());
   list.close();
+  for (const char* folder : {"saves/hk", "saves/celeste", "saves/stardew"}) QDir().mkpath(home.path() + '/' + folder);
+  // The archive of the last backup: an empty ZIP (its end record alone).
+  QFile archive(home.path() + "/cloud/SVA-hollow_knight.exe(2612142130).zip");
+  if (!archive.open(QIODevice::WriteOnly)) return 1;
+  archive.write(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+  archive.close();
   SetCatalogueLocation(QCoreApplication::applicationDirPath() + "/languages", ProgramName);
 
   TFormMain main({"/IgnoreBadExePath"});
   // Shown as a player's folder would be, not as the temporary one.
   main.State.Config.CloudFolder = "/home/player/Dropbox/Sorvane";
+  // Wide enough for every column of the games list, as a player would open it.
+  main.resize(std::max(main.width(), 820), std::max(main.height(), 400));
   bool ok = true;
   const QString theme = dark ? "dark" : "light";
   for (const QString code : {"es", "en", "ca"}) {
