@@ -221,25 +221,29 @@ TEST_F(CliTest, GameIsNamedByNameOrProcessAndOtherwiseCandidatesAreListed) {
 TEST_F(CliTest, AddKeepsTheWizardsRules) {
   AddGame("Doom", "doom.exe");
   TempEnv::WriteFile(env.Path("afile"), "x");
+  QDir().mkpath(env.Path("saves/new"));
+  // --yes everywhere but where the missing folder is the point: only the rule may refuse.
+  const QStringList yes{"--yes"};
   struct Case {
     QString name, process, folder;
     QStringList extra;
     int code;
+    QString said;  // part of the refusal
   } cases[] = {
-      {"Doom again", "DOOM.exe", env.Path("saves/new"), {}, 3},  // the process is taken
-      {"doom", "doom3.exe", env.Path("saves/new"), {}, 3},        // so is the name
-      {"Cloud", "c.exe", cloud, {}, 3},                            // the cloud folder
-      {"Inside", "i.exe", env.Path("saves/doom.exe/sub"), {}, 3},  // inside another game's folder
-      {"Home", "h.exe", "~", {}, 3},
-      {"File", "f.exe", env.Path("afile"), {}, 3},
-      {"Relative", "r.exe", "relative/saves", {}, 2},
-      {"Missing", "m.exe", env.Path("saves/missing"), {}, 3},  // not created without --yes
-      {"", "e.exe", env.Path("saves/e"), {}, 2},
+      {"Doom again", "DOOM.exe", env.Path("saves/new"), yes, 3, "Doom"},  // the process is taken
+      {"doom", "doom3.exe", env.Path("saves/new"), yes, 3, "Doom"},       // so is the name
+      {"Cloud", "c.exe", cloud, yes, 3, cloud},                           // the cloud folder
+      {"Inside", "i.exe", env.Path("saves/doom.exe/sub"), yes, 3, "saves/doom.exe"},  // another game's folder
+      {"Home", "h.exe", "~", yes, 3, env.Home()},
+      {"File", "f.exe", env.Path("afile"), yes, 3, env.Path("afile")},
+      {"Relative", "r.exe", "relative/saves", yes, 2, "relative/saves"},
+      {"Missing", "m.exe", env.Path("saves/missing"), {}, 3, "--yes"},  // not created without --yes
+      {"", "e.exe", env.Path("saves/e"), yes, 2, "--name"},
   };
   for (const Case& c : cases) {
     const Ran r = Sorvane(QStringList{"add", "--name", c.name, "--process", c.process, "--save-folder", c.folder} + c.extra);
     EXPECT_EQ(r.code, c.code) << c.name.toStdString() << ": " << r.err.toStdString();
-    EXPECT_FALSE(r.err.isEmpty()) << c.name.toStdString();
+    EXPECT_TRUE(r.err.contains(c.said)) << c.name.toStdString() << ": " << r.err.toStdString();
   }
   EXPECT_EQ(StoredGames().size(), 1);
   EXPECT_FALSE(QFileInfo::exists(env.Path("saves/missing")));
