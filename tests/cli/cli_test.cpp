@@ -275,4 +275,28 @@ TEST_F(CliTest, CommandLineMistakesAreUsageErrors) {
   for (const Case& c : cases) EXPECT_EQ(Sorvane(c.args).code, c.code) << c.args.join(u' ').toStdString();
   EXPECT_TRUE(Sorvane({"restore", "--help"}).out.contains("sorvane restore GAME"));
 }
+TEST_F(CliTest, BashCompletionOffersCommandsOptionsAndGames) {
+  AddGame("Doom (1993)", "doom.exe");
+  AddGame("Quake", "quake.exe");
+  const auto complete = [](const QStringList& words) {
+    QProcess bash;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("PATH", QStringLiteral(SORVANE_BIN_DIR ":") + e.value("PATH"));
+    e.insert("LANG", "C");
+    bash.setProcessEnvironment(e);
+    bash.start("bash", QStringList{"-c",
+                        "source \"$0\"; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); _sorvane; "
+                        "printf '%s\\n' \"${COMPREPLY[@]}\"",
+                        QStringLiteral(SORVANE_SOURCE_DIR "/packaging/linux/sorvane.bash-completion")} +
+                           words);
+    EXPECT_TRUE(bash.waitForFinished(60000));
+    QStringList offered = QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    offered.sort();
+    return offered;
+  };
+  EXPECT_EQ(complete({"sorvane", "dis"}), QStringList{"disable"});
+  EXPECT_EQ(complete({"sorvane", "restore", "--"}), (QStringList{"--archive", "--help", "--yes"}));
+  EXPECT_EQ(complete({"sorvane", "enable", ""}), (QStringList{"doom.exe", "quake.exe"}));
+  EXPECT_EQ(complete({"sorvane", "backup", "q"}), QStringList{"quake.exe"});
+}
 }  // namespace
