@@ -9,3 +9,4 @@ int RunUndo(const QStringList& Args);
 int RunAdd(const QStringList& Args);
 int RunRemove(const QStringList& Args);
 int RunEnable(const QStringList& Args, bool Enable);
+int RunWrap(const QStringList& Args);

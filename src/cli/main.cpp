@@ -24,7 +24,9 @@ QString Usage() {
       "  undo GAME [--yes]                    deshace la última restauración\n"
       "  add --name NAME --process EXE --save-folder DIR [--yes]  añade un juego\n"
       "  remove GAME                          quita un juego de la lista\n"
-      "  enable GAME, disable GAME            activa o desactiva un juego\n\n"
+      "  enable GAME, disable GAME            activa o desactiva un juego\n"
+      "  wrap [--game GAME] [--restore ask|always|never] [--yes] -- COMMAND [ARGS...]\n"
+      "                                       ejecuta un juego entre una restauración y una copia\n\n"
       "GAME es el nombre del juego o el de su proceso. «sorvane ORDEN --help» explica cada orden.\n");
 }
 }  // namespace
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
       {QStringLiteral("remove"), RunRemove},
       {QStringLiteral("enable"), [](const QStringList& a) { return RunEnable(a, true); }},
       {QStringLiteral("disable"), [](const QStringList& a) { return RunEnable(a, false); }},
+      {QStringLiteral("wrap"), RunWrap},
   };
   if (args.isEmpty()) {
     Complain(Usage());

@@ -27,13 +27,14 @@ std::optional<QString> ReadLine() {
 }
 }  // namespace
 
-TerminalPrompts::TerminalPrompts(bool AssumeYes)
-    : assumeYes(AssumeYes), terminal(platform::StandardInputIsTerminal()) {}
+TerminalPrompts::TerminalPrompts(bool AssumeYes, bool AlwaysYes)
+    : assumeYes(AssumeYes), alwaysYes(AlwaysYes), terminal(platform::StandardInputIsTerminal()) {}
 
 bool TerminalPrompts::AskYesNo(const QString& caption, const QString& text) {
   (void)caption;
-  if (!terminal) {
+  if (!terminal || alwaysYes) {
     Complain(text);
+    if (alwaysYes) return true;
     if (assumeYes) return true;
     refused = true;
     return false;

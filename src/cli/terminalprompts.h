@@ -6,7 +6,8 @@
 
 class TerminalPrompts : public UserPrompts {
  public:
-  explicit TerminalPrompts(bool AssumeYes);
+  // AlwaysYes answers yes to yes/no questions even on a terminal, without asking.
+  explicit TerminalPrompts(bool AssumeYes, bool AlwaysYes = false);
 
   bool AskYesNo(const QString& caption, const QString& text) override;
   bool AskYesNoDefaultNo(const QString& caption, const QString& text) override;
@@ -24,6 +25,7 @@ class TerminalPrompts : public UserPrompts {
 
  private:
   bool assumeYes;
+  bool alwaysYes;
   bool terminal;
   bool declined = false;
   bool refused = false;

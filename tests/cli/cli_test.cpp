@@ -14,6 +14,7 @@
 #include "engine/backup.h"
 #include "engine/configstore.h"
 #include "engine/gameliststore.h"
+#include "engine/lineage.h"
 #include "engine/safetysnapshots.h"
 #include "support/tempenv.h"
 
@@ -275,6 +276,57 @@ TEST_F(CliTest, CommandLineMistakesAreUsageErrors) {
   for (const Case& c : cases) EXPECT_EQ(Sorvane(c.args).code, c.code) << c.args.join(u' ').toStdString();
   EXPECT_TRUE(Sorvane({"restore", "--help"}).out.contains("sorvane restore GAME"));
 }
+TEST_F(CliTest, WrapWaitsForWhatTheGameLeftRunningThenBacksUpAndGivesTheGamesCode) {
+  AddGame("Doom", "doom.exe");
+  const QString folder = env.Path("saves/doom.exe");
+  // A launcher that ends at once and leaves the game writing its save a moment later.
+  const Ran r = Sorvane({"wrap", "--game", "Doom", "--", "sh", "-c",
+                         "(sleep 1; echo late > \"$0/slot1.sav\") & exit 7", folder});
+  EXPECT_EQ(r.code, 7) << r.err.toStdString();
+  EXPECT_EQ(Save("doom.exe"), "late\n");
+  EXPECT_EQ(QDir(cloud).entryList(QDir::Files).size(), 1);
+  const std::optional<QString> digest = SaveFolderDigest(folder);
+  ASSERT_TRUE(digest);
+  EXPECT_EQ(StoredGames().first().LastDigest, *digest) << "the backup holds the late save";
+}
+
+TEST_F(CliTest, WrapRestoresTheNewerSaveFirstAsItsModeSays) {
+  struct Case {
+    QStringList options;
+    int code;
+    QString saw;  // what the game found in its save folder; empty: it never ran
+  } cases[] = {
+      {{"--restore", "always"}, 0, "theirs"},
+      {{"--restore", "never"}, 0, "none"},
+      {{}, 3, ""},  // ask, with no terminal to ask on
+      {{"--yes"}, 0, "theirs"},
+  };
+  for (const Case& c : cases) {
+    QDir(cloud).removeRecursively();
+    QDir().mkpath(cloud);
+    here.GameList.clear();
+    AddGame("Doom", "doom.exe");
+    QFile::remove(env.Path("saves/doom.exe/slot1.sav"));  // nothing saved here yet
+    BackupElsewhere("doom.exe", "theirs");
+    const Ran r = Sorvane(QStringList{"wrap", "--game", "doom"} + c.options +
+                          QStringList{"--", "sh", "-c", "cat \"$0/slot1.sav\" 2>/dev/null || echo none",
+                                      env.Path("saves/doom.exe")});
+    EXPECT_EQ(r.code, c.code) << c.options.join(u' ').toStdString() << ": " << r.err.toStdString();
+    if (c.saw.isEmpty())
+      EXPECT_FALSE(r.out.contains("none") || r.out.contains("theirs")) << r.out.toStdString();
+    else
+      EXPECT_TRUE(r.out.contains(c.saw)) << c.options.join(u' ').toStdString() << ": " << r.out.toStdString();
+  }
+}
+
+TEST_F(CliTest, WrapNeedsAGameAndACommand) {
+  AddGame("Doom", "doom.exe");
+  EXPECT_EQ(Sorvane({"wrap", "--", "true"}).code, 2) << "no game runs as \"true\"";
+  EXPECT_EQ(Sorvane({"wrap", "--game", "Doom"}).code, 2);
+  EXPECT_EQ(Sorvane({"wrap", "--game", "Doom", "--restore", "sometimes", "--", "true"}).code, 2);
+  EXPECT_EQ(Sorvane({"wrap", "--game", "Doom", "--", "/nonexistent/program"}).code, 127);
+}
+
 TEST_F(CliTest, BashCompletionOffersCommandsOptionsAndGames) {
   AddGame("Doom (1993)", "doom.exe");
   AddGame("Quake", "quake.exe");
