@@ -49,7 +49,7 @@ qint32 OneGame(QCommandLineParser& Parser, AppState& State, int& Code) {
     return -1;
   }
   const qint32 i = FindGame(State.GameList, Parser.positionalArguments().first());
-  Code = ExitUsage;
+  if (i < 0) Code = ExitUsage;
   return i;
 }
 
