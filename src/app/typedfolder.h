@@ -5,14 +5,10 @@
 #include <QString>
 #include <optional>
 
+#include "engine/typedfoldertexts.h"
+
 class QLineEdit;
 class QWidget;
-
-QString rsSaveFolderEmpty();
-QString rsFolderNotAbsolute();  // "%1": the path
-QString rsFolderIsAFile();      // "%1": the path
-QString rsCreateFolderQuestion();  // "%1": the path
-QString rsFolderNotCreated();   // "%1": the path
 
 // The expanded folder when it exists or the user had it created; nothing (after saying why, over
 // parent) when it is empty, relative, a file, declined or could not be created.

@@ -21,6 +21,7 @@
 #include "app/autostartsetting.h"
 #include "app/cloudfolderquestion.h"
 #include "app/desktopnotifications.h"
+#include "app/gamelistwatcher.h"
 #include "app/gameslist.h"
 #include "app/messageprompts.h"
 #include "app/pictures.h"
@@ -236,6 +237,8 @@ void TFormMain::FormCreate() {
   }
 
   RunStep([this] { LoadGameList(State); });  // a damaged list loads what can be read
+  // The command line may change the list while the window runs.
+  RunStep([this] { new GameListWatcher(State, [this] { ShowGames(); }, this); });
   RunStep([this] {
     for (const QString& note : CleanUpInterruptedWork(State))
       prompts->ShowMessage(ProgramName, note, TMsgKind::Warning);

@@ -135,6 +135,52 @@ void AskDivergence(AppState& State, UserPrompts& Prompts, qint32 Index, const QL
   if (!setAside.Id.isEmpty()) MergeIntoLineage(State.GameList[i], setAside);
   SaveGameList(State);
 }
+
+// The sweep's judgement of the archives in All against what Game's folder last matched; PassOver
+// names archives to look past (declined in this run); Links, where the links in its folder may lead.
+RLineageJudgement Judge(const RGameList& Game, const QList<Found>& All, const QSet<QString>& PassOver,
+                        const LinkRules& Links) {
+  if (All.isEmpty()) return {};
+  QSet<QString> known(Game.LastLineage.cbegin(), Game.LastLineage.cend());
+  if (!Game.LastArchiveId.isEmpty()) known.insert(Game.LastArchiveId);
+  QSet<QString> present;
+  for (const Found& f : All) {
+    present.insert(f.record.Id);
+    for (const QString& id : f.record.Lineage) present.insert(id);
+  }
+  QList<Found> open;
+  for (const Found& f : Tips(All)) {
+    if (known.contains(f.record.Id)) continue;  // this folder holds it or came from it
+    // Set aside by a computer that took another archive in its place, which is here or held.
+    if (!f.record.YieldedTo.isEmpty() && (known.contains(f.record.YieldedTo) || present.contains(f.record.YieldedTo)))
+      continue;
+    open.append(f);
+  }
+  std::sort(open.begin(), open.end(), [](const Found& a, const Found& b) { return a.record.Time > b.record.Time; });
+
+  const auto verdict = [](TLineageVerdict v, const Found& f) { return RLineageJudgement{v, f.time, f.name, f.record}; };
+  std::optional<QString> folderDigest;  // read only when needed: it reads every save file
+  bool digestRead = false;
+  std::optional<std::optional<TDateTime>> unsynced;  // likewise: it reads every file's time
+  for (const Found& f : open) {
+    bool same = !Game.LastDigest.isEmpty() && f.record.Digest == Game.LastDigest;
+    if (!same && Game.LastArchiveId.isEmpty()) {
+      if (!digestRead) folderDigest = SaveFolderDigest(Game.SaveFolder, Links), digestRead = true;
+      same = folderDigest && *folderDigest == f.record.Digest;
+    }
+    if (same) return verdict(TLineageVerdict::SameContent, f);
+    if (PassOver.contains(f.name)) continue;
+    if (!Game.LastArchiveId.isEmpty())
+      return verdict(f.record.DescendsFrom(Game.LastArchiveId) ? TLineageVerdict::Newer : TLineageVerdict::Diverged, f);
+    // No known match: an unchanged folder takes an archive stamped after its last save as newer.
+    if (!unsynced) unsynced = NewestUnsyncedChange(Game.SaveFolder, Game.LastSave, Links);
+    if (!*unsynced && f.time <= Game.LastSave) continue;
+    return verdict(*unsynced ? TLineageVerdict::Diverged : TLineageVerdict::Newer, f);
+  }
+  RLineageJudgement settled;
+  settled.Verdict = TLineageVerdict::Settled;
+  return settled;
+}
 }  // namespace
 
 QString CloudFolderStamp(const QString& CloudFolder) {
@@ -171,61 +217,38 @@ bool SweepGameByLineage(AppState& State, UserPrompts& Prompts, qint32 GameIndex,
     return false;
   }
 
-  QSet<QString> known(game.LastLineage.cbegin(), game.LastLineage.cend());
-  if (!game.LastArchiveId.isEmpty()) known.insert(game.LastArchiveId);
-  QSet<QString> present;
-  for (const Found& f : all) {
-    present.insert(f.record.Id);
-    for (const QString& id : f.record.Lineage) present.insert(id);
-  }
-  QList<Found> open;
-  for (const Found& f : Tips(all)) {
-    if (known.contains(f.record.Id)) continue;  // this folder holds it or came from it
-    // Set aside by a computer that took another archive in its place, which is here or held.
-    if (!f.record.YieldedTo.isEmpty() && (known.contains(f.record.YieldedTo) || present.contains(f.record.YieldedTo)))
-      continue;
-    open.append(f);
-  }
-  std::sort(open.begin(), open.end(), [](const Found& a, const Found& b) { return a.record.Time > b.record.Time; });
-
-  std::optional<QString> folderDigest;  // read only when needed: it reads every save file
-  const LinkRules links(State.Config.CloudFolder, State.GameList, GameIndex);
-  bool digestRead = false;
-  for (const Found& f : open) {
-    bool same = !game.LastDigest.isEmpty() && f.record.Digest == game.LastDigest;
-    if (!same && game.LastArchiveId.isEmpty()) {
-      if (!digestRead) folderDigest = SaveFolderDigest(game.SaveFolder, links), digestRead = true;
-      same = folderDigest && *folderDigest == f.record.Digest;
-    }
-    if (same) {
+  const RLineageJudgement judged =
+      Judge(game, all, State.DeclinedArchives, LinkRules(State.Config.CloudFolder, State.GameList, GameIndex));
+  switch (judged.Verdict) {
+    case TLineageVerdict::NoRecords:
+    case TLineageVerdict::Settled:
+      return true;
+    case TLineageVerdict::SameContent:
       // The same saves: nothing to ask; the next backup here descends from both.
       if (SameGame(State, GameIndex, game) < 0) return true;
-      MergeIntoLineage(State.GameList[GameIndex], f.record);
+      MergeIntoLineage(State.GameList[GameIndex], judged.Record);
       SaveGameList(State);
       return true;
-    }
-    if (State.DeclinedArchives.contains(f.name)) continue;
-    // Swapping the folder under a running game would lose what it writes next.
-    asked = true;
-    if (IsProcessRunning(RunningProcessSet(), game.Process)) return true;
-
-    bool newer;
-    if (!game.LastArchiveId.isEmpty()) {
-      newer = f.record.DescendsFrom(game.LastArchiveId);
-    } else {
-      if (!NewestUnsyncedChange(game.SaveFolder, game.LastSave, links) && f.time <= game.LastSave) {
-        asked = false;
-        continue;
-      }
-      newer = !NewestUnsyncedChange(game.SaveFolder, game.LastSave, links);
-    }
-    if (newer)
-      RestoreGame(State, Prompts, GameIndex, qint32(game.Backups.indexOf(f.time)));
-    else
-      AskDivergence(State, Prompts, GameIndex, all, f);
-    return true;
+    case TLineageVerdict::Newer:
+    case TLineageVerdict::Diverged:
+      break;
   }
+  asked = true;
+  // Swapping the folder under a running game would lose what it writes next.
+  if (IsProcessRunning(RunningProcessSet(), game.Process)) return true;
+  if (judged.Verdict == TLineageVerdict::Newer)
+    RestoreGame(State, Prompts, GameIndex, qint32(game.Backups.indexOf(judged.Time)));
+  else
+    AskDivergence(State, Prompts, GameIndex, all, {judged.Time, judged.Name, judged.Record});
   return true;
+}
+
+RLineageJudgement JudgeGameByLineage(AppState& State, const RGameList& Game, const QSet<QString>& PassOver) {
+  // The game's own place in the list, so that links into its own folder stay allowed.
+  qsizetype self = -1;
+  for (qsizetype i = 0; i < State.GameList.size() && self < 0; ++i)
+    if (State.GameList[i].Process == Game.Process && State.GameList[i].SaveFolder == Game.SaveFolder) self = i;
+  return Judge(Game, RecordsOf(State, Game), PassOver, LinkRules(State.Config.CloudFolder, State.GameList, self));
 }
 
 QSet<QString> BranchTips(AppState& State, const QStringList& Names) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "engine/appstate.h"
+#include "engine/archiverecord.h"
 #include "engine/userprompts.h"
 
 QString rsDivergenceCaption();  // "Partidas separadas"
@@ -30,6 +31,23 @@ QString rsDecideLater();
 // when no archive of the game carries a record: the sweep then keeps its rules by stamp.
 // FolderStamp (CloudFolderStamp, taken once per sweep) lets a game whose archives, match and folder
 // are as they were at a sweep that had nothing to ask be passed over without looking at a file.
+// The judgement alone, changing nothing: the archive the sweep would act on and what it is to the
+// game's folder. Archives named in PassOver are looked past, as the sweep looks past declined ones.
+enum class TLineageVerdict {
+  NoRecords,    // no archive of the game carries a record: stamps decide
+  Settled,      // the folder holds or descends from every archive there is, or only older ones remain
+  SameContent,  // the newest open archive holds what the folder holds
+  Newer,        // it descends from the folder's last match
+  Diverged,     // it does not: two computers saved apart
+};
+struct RLineageJudgement {
+  TLineageVerdict Verdict = TLineageVerdict::NoRecords;
+  TDateTime Time = 0.0;  // the archive's time in the game's Backups
+  QString Name;          // its file name
+  RArchiveRecord Record;
+};
+RLineageJudgement JudgeGameByLineage(AppState& State, const RGameList& Game, const QSet<QString>& PassOver = {});
+
 bool SweepGameByLineage(AppState& State, UserPrompts& Prompts, qint32 GameIndex, const QString& FolderStamp = {});
 
 // The cloud folder's modification time as text: it changes whenever a name in it is added,

@@ -31,7 +31,7 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"Sorvane", {"src/common", "src/engine", "src/widgets", "src/app"}},
+    {"Sorvane", {"src/common", "src/engine", "src/widgets", "src/app", "src/cli"}},
     {"SorvaneSetup", {"src/common", "src/engine/zip", "src/widgets", "src/installer"}},
 };
 

@@ -1,0 +1,28 @@
+#pragma once
+// Follows the game list file while the main window runs: when another program (the sorvane
+// command line) writes it, the list is read again and shown.
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "engine/appstate.h"
+
+class QFileSystemWatcher;
+class QTimer;
+
+class GameListWatcher : public QObject {
+ public:
+  // Watches the list of State's data folder; Reloaded runs after each reading.
+  GameListWatcher(AppState& State, std::function<void()> Reloaded, QObject* parent);
+
+ private:
+  void Arm();
+  void Reload();
+
+  AppState& state;
+  std::function<void()> reloaded;
+  QFileSystemWatcher* watcher;
+  QTimer* settle;
+  QString file;
+  QString seen;  // the file's size and time at the last reading
+};

@@ -1,0 +1,128 @@
+// sorvane wrap [--game GAME] [--restore ask|always|never] [--yes] -- COMMAND [ARGS...]: a game's
+// launch with the newer save taken before and a backup after everything it started has ended.
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <string>
+#include <vector>
+
+#include "cli/commandline.h"
+#include "cli/commands.h"
+#include "cli/exitcodes.h"
+#include "cli/gamebackup.h"
+#include "cli/gamelookup.h"
+#include "cli/output.h"
+#include "cli/session.h"
+#include "cli/terminalprompts.h"
+#include "common/errors.h"
+#include "engine/cloudarchive.h"
+#include "engine/cloudstate.h"
+#include "engine/processowners.h"
+#include "engine/restore.h"
+#include "platform/childreaper.h"
+
+namespace {
+// What a shell returns for a command it cannot run.
+constexpr int CannotRun = 127;
+
+qint32 GameOfCommand(const TGameList& Games, const QString& Command) {
+  const QString exe = QFileInfo(Command).fileName();
+  QList<qint32> found;
+  for (qint32 i = 0; i < Games.size(); ++i)
+    if (Games[i].Process.compare(exe, Qt::CaseInsensitive) == 0) found.append(i);
+  if (found.size() == 1) return found.first();
+  Complain(QCoreApplication::translate("cli", "Ningún juego tiene el proceso \"%1\": indícalo con --game.").arg(exe));
+  return -1;
+}
+
+// The newer save of the cloud folder, as the sweep would offer it. ExitDone also when there is
+// none or it was declined at the terminal: the game then starts on this computer's save.
+int RestoreBefore(AppState& State, qint32 Index, const QString& Mode, bool Yes) {
+  const RGameList& game = State.GameList[Index];
+  const RCloudState judged = JudgeCloudState(State, Index);
+  if (judged.State == TCloudState::Diverged) {
+    Complain(QCoreApplication::translate(
+                 "cli", "Las partidas de \"%1\" se han separado de las de otro ordenador (%2): no se restaura "
+                        "nada. Mira «sorvane list» y «sorvane restore».")
+                 .arg(game.Name, GameArchiveName(game, judged.Archive)));
+    return ExitDone;
+  }
+  if (judged.State != TCloudState::NewerInCloud || Mode == u"never") return ExitDone;
+  TerminalPrompts prompts(Yes, Mode == u"always");
+  try {
+    RestoreGame(State, prompts, Index, qint32(game.Backups.indexOf(judged.Archive)));
+  } catch (const SorvaneError& e) {
+    Complain(e.Text());
+    return ExitFailed;
+  }
+  // Without an answer the game would start on an older save and its backup would split the saves.
+  if (prompts.Refused()) {
+    Complain(rsNoTerminal());
+    return ExitRefused;
+  }
+  return ExitDone;
+}
+}  // namespace
+
+int RunWrap(const QStringList& Args) {
+  QCommandLineParser parser;
+  parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+  parser.setApplicationDescription(QCoreApplication::translate(
+      "cli", "Ejecuta un juego: antes restaura la partida más reciente de la nube, y al terminar el juego y todo "
+             "lo que haya lanzado hace su copia de seguridad. Sale con el código del juego."));
+  const QCommandLineOption gameOption(QStringLiteral("game"),
+                                      QCoreApplication::translate("cli", "El juego (por defecto, el del proceso de COMMAND)."),
+                                      QStringLiteral("GAME"));
+  const QCommandLineOption restore(QStringLiteral("restore"),
+                                   QCoreApplication::translate("cli", "Si se restaura antes una partida más reciente: ask, always o never."),
+                                   QStringLiteral("ask|always|never"), QStringLiteral("ask"));
+  parser.addOptions({gameOption, restore, YesOption()});
+  parser.addPositionalArgument(QStringLiteral("COMMAND"), QCoreApplication::translate("cli", "La orden que lanza el juego y sus argumentos."));
+  if (const int code = ParseCommand(parser, QStringLiteral("wrap"),
+                                    QStringLiteral("[--game GAME] [--restore ask|always|never] [--yes] -- COMMAND [ARGS...]"),
+                                    Args);
+      code >= 0)
+    return code;
+  const QStringList command = parser.positionalArguments();
+  const QString mode = parser.value(restore);
+  if (command.isEmpty() || !QStringList{"ask", "always", "never"}.contains(mode)) {
+    Complain(QCoreApplication::translate("cli", "Consulta «sorvane %1 --help».").arg(QStringLiteral("wrap")));
+    return ExitUsage;
+  }
+  const bool yes = parser.isSet(QStringLiteral("yes"));
+  AppState state;
+  QString error;
+  if (!OpenSession(state, true, error)) {
+    Complain(error);
+    return ExitFailed;
+  }
+  const qint32 index = parser.isSet(gameOption) ? FindGame(state.GameList, parser.value(gameOption))
+                                                : GameOfCommand(state.GameList, command.first());
+  if (index < 0) return ExitUsage;
+  const QString process = state.GameList[index].Process;
+  const bool enabled = state.GameList[index].Enabled;
+  if (enabled)
+    if (const int code = RestoreBefore(state, index, mode, yes); code != ExitDone) return code;
+
+  std::vector<std::string> argv;
+  for (const QString& a : command) argv.push_back(QFile::encodeName(a).toStdString());
+  std::string failure;
+  const int code = platform::RunAndReapDescendants(argv, failure);
+  if (code < 0) {
+    Complain(QString::fromStdString(failure));
+    return CannotRun;
+  }
+  if (!enabled) return code;
+
+  // The list as it is now: the tray program or another command may have changed it meanwhile.
+  AppState after;
+  if (!OpenSession(after, true, error)) {
+    Complain(error);
+    return code;
+  }
+  const qint32 now = GameUsingProcess(after.GameList, process);
+  if (now < 0) return code;
+  TerminalPrompts prompts(yes);
+  BackUpGame(after, prompts, now, true);
+  return code;
+}

@@ -1,0 +1,63 @@
+#include "cli/gamebackup.h"
+
+#include <QCoreApplication>
+
+#include "cli/exitcodes.h"
+#include "cli/output.h"
+#include "common/constants.h"
+#include "common/errors.h"
+#include "engine/backup.h"
+#include "engine/cloudarchive.h"
+#include "engine/cloudstate.h"
+#include "engine/processmonitor.h"
+#include "engine/processowners.h"
+
+namespace {
+QString rsNewerSaveInCloud() {
+  return QCoreApplication::translate(
+      "cli",
+      "La carpeta de la nube tiene una partida de \"%1\" que este ordenador no tiene (%2). Si haces la copia "
+      "ahora, las dos partidas quedan separadas. ¿Hacer la copia de todos modos?");
+}
+
+}  // namespace
+
+int BackUpGame(AppState& State, TerminalPrompts& Prompts, qint32 Index, bool Quiet) {
+  const RGameList game = State.GameList[Index];
+  if (!game.Enabled) {
+    if (!Quiet) Complain(QCoreApplication::translate("cli", "\"%1\" está desactivado: no se hace copia.").arg(game.Name));
+    return Quiet ? ExitDone : ExitRefused;
+  }
+  if (SharesEarlierGamesProcess(State.GameList, Index)) {
+    Complain(SharedProcessesText(State.GameList));
+    return ExitRefused;
+  }
+  // A running game may be writing its saves; the tray program backs it up when it ends.
+  if (IsProcessRunning(RunningProcessSet(), game.Process)) {
+    Complain(QCoreApplication::translate("cli", "\"%1\" se está jugando: la copia se hace cuando termine.").arg(game.Name));
+    return ExitRefused;
+  }
+  // A backup over a save this computer never took would start a branch of its own.
+  const RCloudState judged = JudgeCloudState(State, Index);
+  if (judged.State == TCloudState::NewerInCloud || judged.State == TCloudState::Diverged) {
+    Prompts.Reset();
+    if (!Prompts.AskYesNoDefaultNo(ProgramName, rsNewerSaveInCloud().arg(game.Name, GameArchiveName(game, judged.Archive)))) {
+      if (Prompts.Refused()) Complain(rsNoTerminal());
+      return ExitRefused;
+    }
+  }
+  // Links the backup left out are told once, as the tray program tells them in its notice.
+  State.JobEnded = [](const RJobEnd& End) {
+    if (!End.Note.isEmpty()) Complain(End.Note);
+  };
+  try {
+    BackupGame(State, Index);
+  } catch (const SorvaneError& e) {
+    Complain(e.Text());
+    return ExitFailed;
+  }
+  const RGameList& made = State.GameList[Index];
+  Say(QCoreApplication::translate("cli", "Copia de seguridad de \"%1\": %2")
+          .arg(made.Name, GameArchiveName(made, made.LastSave)));
+  return ExitDone;
+}

@@ -1,0 +1,75 @@
+// sorvane: the tray program's games, backups and restores from a terminal or a script.
+#include <QCoreApplication>
+#include <QMap>
+#include <cstdio>
+#include <functional>
+
+#include "cli/commands.h"
+#include "cli/exitcodes.h"
+#include "cli/output.h"
+#include "common/constants.h"
+#include "common/i18n.h"
+
+namespace {
+QString Usage() {
+  return QCoreApplication::translate(
+      "cli",
+      "Uso: sorvane ORDEN [opciones]\n"
+      "Copias de seguridad de partidas guardadas en la carpeta de la nube, con los ajustes y la lista de juegos "
+      "del programa de la bandeja.\n\n"
+      "Órdenes:\n"
+      "  list [--json]                        los juegos y cómo están respecto a la nube\n"
+      "  backup GAME... | --all               hace copias de seguridad\n"
+      "  restore GAME [--archive NAME] [--yes]  restaura una partida de la nube\n"
+      "  undo GAME [--yes]                    deshace la última restauración\n"
+      "  add --name NAME --process EXE --save-folder DIR [--yes]  añade un juego\n"
+      "  remove GAME                          quita un juego de la lista\n"
+      "  enable GAME, disable GAME            activa o desactiva un juego\n"
+      "  wrap [--game GAME] [--restore ask|always|never] [--yes] -- COMMAND [ARGS...]\n"
+      "                                       ejecuta un juego entre una restauración y una copia\n\n"
+      "GAME es el nombre del juego o el de su proceso. «sorvane ORDEN --help» explica cada orden.\n");
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(ProgramName);
+  QCoreApplication::setOrganizationName(MakerName);
+  // The tray program's catalogues, beside both programs.
+  SetCatalogueLocation(QCoreApplication::applicationDirPath() + QStringLiteral("/languages"), ProgramName);
+  ApplyAutomaticLanguage({});
+  InitializeI18N();
+
+  const QStringList args = app.arguments().mid(1);
+  const QMap<QString, std::function<int(const QStringList&)>> commands{
+      {QStringLiteral("list"), RunList},
+      {QStringLiteral("backup"), RunBackup},
+      {QStringLiteral("restore"), RunRestore},
+      {QStringLiteral("undo"), RunUndo},
+      {QStringLiteral("add"), RunAdd},
+      {QStringLiteral("remove"), RunRemove},
+      {QStringLiteral("enable"), [](const QStringList& a) { return RunEnable(a, true); }},
+      {QStringLiteral("disable"), [](const QStringList& a) { return RunEnable(a, false); }},
+      {QStringLiteral("wrap"), RunWrap},
+  };
+  if (args.isEmpty()) {
+    Complain(Usage());
+    return ExitUsage;
+  }
+  if (args.first() == u"--help" || args.first() == u"-h" || args.first() == u"help") {
+    std::fputs(Usage().toUtf8().constData(), stdout);
+    return ExitDone;
+  }
+  const auto command = commands.constFind(args.first());
+  if (command == commands.constEnd()) {
+    Complain(QCoreApplication::translate("cli", "Orden desconocida: %1").arg(args.first()));
+    Complain(Usage());
+    return ExitUsage;
+  }
+  try {
+    return (*command)(args.mid(1));
+  } catch (const std::exception& e) {
+    Complain(QString::fromUtf8(e.what()));
+    return ExitFailed;
+  }
+}

@@ -1,0 +1,354 @@
+// The sorvane program as a user or a script runs it: the built binary, in a home of its own, over
+// the settings, game list and cloud folder the tray program would use. Its standard input is a
+// pipe, so it has no terminal to ask on.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "engine/appstate.h"
+#include "engine/backup.h"
+#include "engine/configstore.h"
+#include "engine/gameliststore.h"
+#include "engine/lineage.h"
+#include "engine/safetysnapshots.h"
+#include "support/tempenv.h"
+
+namespace {
+struct Ran {
+  int code = -1;
+  QString out, err;
+};
+
+class CliTest : public TempEnvTest {
+ protected:
+  void SetUp() override {
+    cloud = env.Path("cloud");
+    QDir().mkpath(cloud);
+    TempEnv::WriteFile(env.ConfigHome() + "/Sorvane/Sorvane.ini",
+                       QStringLiteral("[Cloud]\nFolder=%1\n").arg(cloud).toUtf8());
+    here.Config.DataFolder = DefaultDataFolder();
+    here.Config.CloudFolder = cloud;
+  }
+
+  // A game of this computer whose save folder holds one file.
+  void AddGame(const QString& name, const QString& process, const QByteArray& save = "mine", bool enabled = true) {
+    RGameList game;
+    game.Name = name;
+    game.Process = process;
+    game.SaveFolder = env.Path("saves/" + process);
+    game.Enabled = enabled;
+    TempEnv::WriteFile(game.SaveFolder + "/slot1.sav", save);
+    here.GameList.append(game);
+    SaveGameList(here);
+  }
+
+  // Another computer backs up its own save of the game into the shared cloud folder.
+  QString BackupElsewhere(const QString& process, const QByteArray& save) {
+    AppState other;
+    other.ComputerTag = QStringLiteral("otro-1234");
+    other.Config.DataFolder = env.Path("other/data");
+    other.Config.CloudFolder = cloud;
+    RGameList game;
+    game.Name = process;
+    game.Process = process;
+    game.SaveFolder = env.Path("other/saves/" + process);
+    TempEnv::WriteFile(game.SaveFolder + "/slot1.sav", save);
+    other.GameList.append(game);
+    BackupGame(other, 0);
+    return QDir(cloud).entryList(QDir::Files).join(u',');
+  }
+
+  Ran Sorvane(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("LANG", "C");
+    e.remove("LANGUAGE");
+    e.remove("LC_ALL");
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(SORVANE_BIN_DIR "/sorvane"), args);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000)) << args.join(u' ').toStdString();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+  }
+
+  QJsonArray ListedGames() {
+    const Ran r = Sorvane({"list", "--json"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    return QJsonDocument::fromJson(r.out.toUtf8()).object().value("games").toArray();
+  }
+
+  QJsonObject Listed(const QString& name) {
+    for (const QJsonValue& g : ListedGames())
+      if (g["name"].toString() == name) return g.toObject();
+    ADD_FAILURE() << "not listed: " << name.toStdString();
+    return {};
+  }
+
+  TGameList StoredGames() {
+    AppState s;
+    s.Config.DataFolder = DefaultDataFolder();
+    LoadGameList(s);
+    return s.GameList;
+  }
+
+  QByteArray Save(const QString& process) { return TempEnv::ReadFile(env.Path("saves/" + process + "/slot1.sav")); }
+
+  QString cloud;
+  AppState here;
+};
+
+TEST_F(CliTest, ListGivesEachGameItsFieldsAndState) {
+  AddGame("Doom", "doom.exe");
+  AddGame("Quake", "quake.exe", "mine", false);
+  AddGame("Hexen", "hexen.exe");
+  BackupElsewhere("hexen.exe", "theirs");  // made elsewhere from other saves than this folder's
+
+  const QJsonObject doom = Listed("Doom");
+  EXPECT_EQ(doom["process"].toString(), "doom.exe");
+  EXPECT_EQ(doom["saveFolder"].toString(), env.Path("saves/doom.exe"));
+  EXPECT_TRUE(doom["enabled"].toBool());
+  EXPECT_FALSE(doom["running"].toBool());
+  EXPECT_TRUE(doom["lastSave"].isNull());
+  EXPECT_TRUE(doom["newestArchive"].isNull());
+  EXPECT_EQ(doom["state"].toString(), "never-backed-up");
+  EXPECT_FALSE(Listed("Quake")["enabled"].toBool());
+  const QJsonObject hexen = Listed("Hexen");
+  EXPECT_EQ(hexen["state"].toString(), "diverged");
+  EXPECT_TRUE(hexen["newestArchive"]["file"].toString().startsWith("SVA-hexen.exe"));
+  EXPECT_EQ(hexen["stateArchive"]["file"], hexen["newestArchive"]["file"]);
+
+  const Ran plain = Sorvane({"list"});
+  EXPECT_EQ(plain.code, 0);
+  for (const char* text : {"Doom (doom.exe)", "Quake (quake.exe)", "Hexen (hexen.exe)", "saves/doom.exe", "SVA-hexen.exe"})
+    EXPECT_TRUE(plain.out.contains(text)) << text << "\n" << plain.out.toStdString();
+}
+
+TEST_F(CliTest, BackupMakesAnArchiveAndTheGameIsThenUpToDate) {
+  AddGame("Doom", "doom.exe");
+  AddGame("Quake", "quake.exe", "mine", false);
+  const Ran r = Sorvane({"backup", "--all"});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  const QStringList archives = QDir(cloud).entryList(QDir::Files);
+  ASSERT_EQ(archives.size(), 1) << "a disabled game is passed over";
+  EXPECT_TRUE(r.out.contains(archives.first()));
+  const QJsonObject doom = Listed("Doom");
+  EXPECT_EQ(doom["state"].toString(), "up-to-date");
+  EXPECT_EQ(doom["newestArchive"]["file"].toString(), archives.first());
+  EXPECT_FALSE(doom["lastSave"].isNull());
+  // Named on its own, the disabled game is refused.
+  EXPECT_EQ(Sorvane({"backup", "Quake"}).code, 3);
+}
+
+TEST_F(CliTest, BackupOverANewerSaveInTheCloudNeedsYes) {
+  AddGame("Doom", "doom.exe");
+  BackupElsewhere("doom.exe", "theirs");
+  const Ran refused = Sorvane({"backup", "Doom"});
+  EXPECT_EQ(refused.code, 3);
+  EXPECT_TRUE(refused.err.contains("--yes")) << refused.err.toStdString();
+  EXPECT_EQ(QDir(cloud).entryList(QDir::Files).size(), 1);
+  EXPECT_EQ(Sorvane({"backup", "Doom", "--yes"}).code, 0);
+  EXPECT_EQ(QDir(cloud).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(CliTest, RestoreWithoutATerminalNeedsYesAndKeepsASafetyCopy) {
+  AddGame("Doom", "doom.exe");
+  BackupElsewhere("doom.exe", "theirs");
+
+  const Ran refused = Sorvane({"restore", "Doom"});
+  EXPECT_EQ(refused.code, 3);
+  EXPECT_TRUE(refused.err.contains("--yes")) << refused.err.toStdString();
+  EXPECT_EQ(Save("doom.exe"), "mine");
+  EXPECT_TRUE(ListSafetySnapshots("doom.exe").isEmpty());
+  EXPECT_EQ(StoredGames().first().LastSave, 0.0);
+
+  const Ran made = Sorvane({"restore", "Doom", "--yes"});
+  EXPECT_EQ(made.code, 0) << made.err.toStdString();
+  EXPECT_EQ(Save("doom.exe"), "theirs");
+  EXPECT_EQ(ListSafetySnapshots("doom.exe").size(), 1);
+  EXPECT_EQ(Listed("Doom")["state"].toString(), "up-to-date");
+
+  // The safety copy brings this computer's save back.
+  EXPECT_EQ(Sorvane({"undo", "Doom"}).code, 3);
+  EXPECT_EQ(Save("doom.exe"), "theirs");
+  EXPECT_EQ(Sorvane({"undo", "Doom", "--yes"}).code, 0);
+  EXPECT_EQ(Save("doom.exe"), "mine");
+}
+
+TEST_F(CliTest, RestoreOfAnArchiveThatIsNotThereIsAUsageError) {
+  AddGame("Doom", "doom.exe");
+  const QString archive = BackupElsewhere("doom.exe", "theirs");
+  const Ran r = Sorvane({"restore", "Doom", "--archive", "SVA-doom.exe-nope.zip", "--yes"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(r.err.contains(archive)) << "the game's archives are listed";
+  EXPECT_EQ(Save("doom.exe"), "mine");
+}
+
+TEST_F(CliTest, GameIsNamedByNameOrProcessAndOtherwiseCandidatesAreListed) {
+  AddGame("Doom", "doom.exe");
+  AddGame("Doom II", "doom2.exe");
+  AddGame("doom2.exe", "other.exe");
+  struct Case {
+    QString given;
+    int code;
+    QStringList listed, notListed;  // candidates named, or not, on standard error
+  } cases[] = {
+      {"DOOM", 0, {}, {}},
+      {"DOOM.EXE", 0, {}, {}},
+      {"doom ii", 0, {}, {}},
+      {"doom2.exe", 2, {"Doom II (doom2.exe)", "doom2.exe (other.exe)"}, {"Doom (doom.exe)"}},
+      {"hexen", 2, {"Doom (doom.exe)", "Doom II (doom2.exe)", "doom2.exe (other.exe)"}, {}},
+      {"II", 2, {"Doom II (doom2.exe)"}, {"Doom (doom.exe)", "other.exe"}},
+  };
+  for (const Case& c : cases) {
+    const Ran r = Sorvane({"disable", c.given});
+    EXPECT_EQ(r.code, c.code) << c.given.toStdString();
+    for (const QString& l : c.listed) EXPECT_TRUE(r.err.contains(l)) << c.given.toStdString() << ": " << r.err.toStdString();
+    for (const QString& l : c.notListed)
+      EXPECT_FALSE(r.err.contains(l)) << c.given.toStdString() << ": " << r.err.toStdString();
+  }
+  // Only the unambiguous ones changed anything.
+  const TGameList games = StoredGames();
+  EXPECT_FALSE(games[0].Enabled);
+  EXPECT_FALSE(games[1].Enabled);
+  EXPECT_TRUE(games[2].Enabled);
+}
+
+TEST_F(CliTest, AddKeepsTheWizardsRules) {
+  AddGame("Doom", "doom.exe");
+  TempEnv::WriteFile(env.Path("afile"), "x");
+  QDir().mkpath(env.Path("saves/new"));
+  // --yes everywhere but where the missing folder is the point: only the rule may refuse.
+  const QStringList yes{"--yes"};
+  struct Case {
+    QString name, process, folder;
+    QStringList extra;
+    int code;
+    QString said;  // part of the refusal
+  } cases[] = {
+      {"Doom again", "DOOM.exe", env.Path("saves/new"), yes, 3, "Doom"},  // the process is taken
+      {"doom", "doom3.exe", env.Path("saves/new"), yes, 3, "Doom"},       // so is the name
+      {"Cloud", "c.exe", cloud, yes, 3, cloud},                           // the cloud folder
+      {"Inside", "i.exe", env.Path("saves/doom.exe/sub"), yes, 3, "saves/doom.exe"},  // another game's folder
+      {"Home", "h.exe", "~", yes, 3, env.Home()},
+      {"File", "f.exe", env.Path("afile"), yes, 3, env.Path("afile")},
+      {"Relative", "r.exe", "relative/saves", yes, 2, "relative/saves"},
+      {"Missing", "m.exe", env.Path("saves/missing"), {}, 3, "--yes"},  // not created without --yes
+      {"", "e.exe", env.Path("saves/e"), yes, 2, "--name"},
+  };
+  for (const Case& c : cases) {
+    const Ran r = Sorvane(QStringList{"add", "--name", c.name, "--process", c.process, "--save-folder", c.folder} + c.extra);
+    EXPECT_EQ(r.code, c.code) << c.name.toStdString() << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(c.said)) << c.name.toStdString() << ": " << r.err.toStdString();
+  }
+  EXPECT_EQ(StoredGames().size(), 1);
+  EXPECT_FALSE(QFileInfo::exists(env.Path("saves/missing")));
+
+  const Ran made = Sorvane({"add", "--name", "Hexen", "--process", "hexen.exe", "--save-folder", "~/hexen", "--yes"});
+  EXPECT_EQ(made.code, 0) << made.err.toStdString();
+  ASSERT_EQ(StoredGames().size(), 2);
+  EXPECT_EQ(StoredGames()[1].SaveFolder, env.Home() + "/hexen");
+  EXPECT_TRUE(QFileInfo(env.Home() + "/hexen").isDir());
+  EXPECT_EQ(Sorvane({"remove", "hexen.exe"}).code, 0);
+  EXPECT_EQ(StoredGames().size(), 1);
+}
+
+TEST_F(CliTest, CommandLineMistakesAreUsageErrors) {
+  struct Case {
+    QStringList args;
+    int code;
+  } cases[] = {
+      {{}, 2},
+      {{"frobnicate"}, 2},
+      {{"list", "--frob"}, 2},
+      {{"backup"}, 2},
+      {{"backup", "Doom", "--all"}, 2},
+      {{"restore"}, 2},
+      {{"list", "--help"}, 0},
+      {{"--help"}, 0},
+  };
+  AddGame("Doom", "doom.exe");
+  for (const Case& c : cases) EXPECT_EQ(Sorvane(c.args).code, c.code) << c.args.join(u' ').toStdString();
+  EXPECT_TRUE(Sorvane({"restore", "--help"}).out.contains("sorvane restore GAME"));
+}
+TEST_F(CliTest, WrapWaitsForWhatTheGameLeftRunningThenBacksUpAndGivesTheGamesCode) {
+  AddGame("Doom", "doom.exe");
+  const QString folder = env.Path("saves/doom.exe");
+  // A launcher that ends at once and leaves the game writing its save a moment later.
+  const Ran r = Sorvane({"wrap", "--game", "Doom", "--", "sh", "-c",
+                         "(sleep 1; echo late > \"$0/slot1.sav\") & exit 7", folder});
+  EXPECT_EQ(r.code, 7) << r.err.toStdString();
+  EXPECT_EQ(Save("doom.exe"), "late\n");
+  EXPECT_EQ(QDir(cloud).entryList(QDir::Files).size(), 1);
+  const std::optional<QString> digest = SaveFolderDigest(folder);
+  ASSERT_TRUE(digest);
+  EXPECT_EQ(StoredGames().first().LastDigest, *digest) << "the backup holds the late save";
+}
+
+TEST_F(CliTest, WrapRestoresTheNewerSaveFirstAsItsModeSays) {
+  struct Case {
+    QStringList options;
+    int code;
+    QString saw;  // what the game found in its save folder; empty: it never ran
+  } cases[] = {
+      {{"--restore", "always"}, 0, "theirs"},
+      {{"--restore", "never"}, 0, "none"},
+      {{}, 3, ""},  // ask, with no terminal to ask on
+      {{"--yes"}, 0, "theirs"},
+  };
+  for (const Case& c : cases) {
+    QDir(cloud).removeRecursively();
+    QDir().mkpath(cloud);
+    here.GameList.clear();
+    AddGame("Doom", "doom.exe");
+    QFile::remove(env.Path("saves/doom.exe/slot1.sav"));  // nothing saved here yet
+    BackupElsewhere("doom.exe", "theirs");
+    const Ran r = Sorvane(QStringList{"wrap", "--game", "doom"} + c.options +
+                          QStringList{"--", "sh", "-c", "cat \"$0/slot1.sav\" 2>/dev/null || echo none",
+                                      env.Path("saves/doom.exe")});
+    EXPECT_EQ(r.code, c.code) << c.options.join(u' ').toStdString() << ": " << r.err.toStdString();
+    if (c.saw.isEmpty())
+      EXPECT_FALSE(r.out.contains("none") || r.out.contains("theirs")) << r.out.toStdString();
+    else
+      EXPECT_TRUE(r.out.contains(c.saw)) << c.options.join(u' ').toStdString() << ": " << r.out.toStdString();
+  }
+}
+
+TEST_F(CliTest, WrapNeedsAGameAndACommand) {
+  AddGame("Doom", "doom.exe");
+  EXPECT_EQ(Sorvane({"wrap", "--", "true"}).code, 2) << "no game runs as \"true\"";
+  EXPECT_EQ(Sorvane({"wrap", "--game", "Doom"}).code, 2);
+  EXPECT_EQ(Sorvane({"wrap", "--game", "Doom", "--restore", "sometimes", "--", "true"}).code, 2);
+  EXPECT_EQ(Sorvane({"wrap", "--game", "Doom", "--", "/nonexistent/program"}).code, 127);
+}
+
+TEST_F(CliTest, BashCompletionOffersCommandsOptionsAndGames) {
+  AddGame("Doom (1993)", "doom.exe");
+  AddGame("Quake", "quake.exe");
+  const auto complete = [](const QStringList& words) {
+    QProcess bash;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("PATH", QStringLiteral(SORVANE_BIN_DIR ":") + e.value("PATH"));
+    e.insert("LANG", "C");
+    bash.setProcessEnvironment(e);
+    bash.start("bash", QStringList{"-c",
+                        "source \"$0\"; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); _sorvane; "
+                        "printf '%s\\n' \"${COMPREPLY[@]}\"",
+                        QStringLiteral(SORVANE_SOURCE_DIR "/packaging/linux/sorvane.bash-completion")} +
+                           words);
+    EXPECT_TRUE(bash.waitForFinished(60000));
+    QStringList offered = QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    offered.sort();
+    return offered;
+  };
+  EXPECT_EQ(complete({"sorvane", "dis"}), QStringList{"disable"});
+  EXPECT_EQ(complete({"sorvane", "restore", "--"}), (QStringList{"--archive", "--help", "--yes"}));
+  EXPECT_EQ(complete({"sorvane", "enable", ""}), (QStringList{"doom.exe", "quake.exe"}));
+  EXPECT_EQ(complete({"sorvane", "backup", "q"}), QStringList{"quake.exe"});
+}
+}  // namespace
