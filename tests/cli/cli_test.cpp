@@ -145,6 +145,15 @@ TEST_F(CliTest, BackupMakesAnArchiveAndTheGameIsThenUpToDate) {
   EXPECT_EQ(Sorvane({"backup", "Quake"}).code, 3);
 }
 
+TEST_F(CliTest, BackupSaysWhichLinksItLeftOut) {
+  AddGame("Doom", "doom.exe");
+  TempEnv::WriteFile(env.Home() + "/Documents/letter.txt", "private");
+  ASSERT_TRUE(QFile::link(env.Home() + "/Documents", env.Path("saves/doom.exe/docs")));
+  const Ran r = Sorvane({"backup", "Doom"});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("\"docs\"")) << r.err.toStdString();
+}
+
 TEST_F(CliTest, BackupOverANewerSaveInTheCloudNeedsYes) {
   AddGame("Doom", "doom.exe");
   BackupElsewhere("doom.exe", "theirs");
