@@ -1,6 +1,7 @@
 #include "engine/gameliststore.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <algorithm>
 
 #include "common/constants.h"
@@ -20,17 +21,28 @@ const QString KeyEnabled = QStringLiteral("Enabled");
 const QString KeyLastArchive = QStringLiteral("LastArchive");
 const QString KeyLastDigest = QStringLiteral("LastDigest");
 const QString KeyLastLineage = QStringLiteral("LastLineage");
+// The regional settings the file's times are written in: the tray program and the command line
+// may run under different ones (a desktop session and a cron job), and each must read the other's.
+const QString KeyRegional = QStringLiteral("Regional");
 
 QString EntrySection(qsizetype index) { return QStringLiteral("g") + QString::number(index); }
 
-TDateTime ReadDateTime(const TIniFile& ini, const QString& section) {
+TDateTime ReadDateTime(const TIniFile& ini, const QString& section, const QLocale& written) {
   const QString text = ini.ReadString(section, KeyLastSave, QString());
   if (text.isEmpty()) return 0.0;
-  try {
-    return StrToDateTime(text);
-  } catch (const EConvertError&) {
-    return 0.0;  // written under other regional settings, or damaged
+  for (const QLocale& locale : {written, RegionalSettings()}) {
+    try {
+      return StrToDateTime(text, locale);
+    } catch (const EConvertError&) {
+    }
   }
+  return 0.0;  // damaged, or from an older version under other regional settings
+}
+
+QLocale WrittenIn(const TIniFile& ini) {
+  const QString name = ini.ReadString(SectionMain, KeyRegional, QString());
+  if (name.isEmpty()) return RegionalSettings();  // older versions did not say
+  return name == u"C" ? QLocale::c() : QLocale(name);
 }
 // A damaged or hand-edited match is no match: the sweep then asks rather than guesses.
 void ReadLastMatch(const TIniFile& ini, const QString& section, RGameList& game) {
@@ -65,13 +77,14 @@ bool LoadGameList(AppState& State) {
   });
   const qint64 count = std::clamp<qint64>(ini.ReadInteger(SectionMain, KeyGameCount, 0), 0, entrySections);
   State.GameList.reserve(count);
+  const QLocale written = WrittenIn(ini);
   for (qint64 f = 0; f < count; ++f) {
     const QString section = EntrySection(f);
     RGameList game;
     game.Name = ini.ReadString(section, KeyName, QString());
     game.Process = ini.ReadString(section, KeyProcess, QString());
     game.SaveFolder = ini.ReadString(section, KeySaveFolder, QString());
-    game.LastSave = ReadDateTime(ini, section);
+    game.LastSave = ReadDateTime(ini, section, written);
     game.Enabled = ini.ReadBool(section, KeyEnabled, true);
     game.Running = false;
     ReadLastMatch(ini, section, game);
@@ -87,6 +100,7 @@ bool SaveGameList(const AppState& State) {
         "unitmain", "No se conoce la carpeta de datos; la lista de juegos no se guardó."));
   TIniFile ini(path);
   ini.WriteInteger(SectionMain, KeyGameCount, qint32(State.GameList.size()));
+  ini.WriteString(SectionMain, KeyRegional, RegionalSettings().name());
   for (qsizetype f = 0; f < State.GameList.size(); ++f) {
     const RGameList& game = State.GameList[f];
     const QString section = EntrySection(f);

@@ -60,7 +60,7 @@ TEST_F(GameListStore, NoFileGivesAnEmptyListAndTheFirstSaveCreatesFolderAndFile)
   EXPECT_TRUE(state.GameList.isEmpty());
   EXPECT_FALSE(QDir(state.Config.DataFolder).exists());  // a load creates nothing
   EXPECT_TRUE(SaveGameList(state));
-  EXPECT_EQ(TempEnv::ReadFile(File()), "[Main]\nGameCount=0\n");
+  EXPECT_EQ(TempEnv::ReadFile(File()), "[Main]\nGameCount=0\nRegional=es_ES\n");
 }
 
 TEST_F(GameListStore, TheFileHasOneSectionPerGameInRegionalText) {
@@ -68,7 +68,7 @@ TEST_F(GameListStore, TheFileHasOneSectionPerGameInRegionalText) {
   ASSERT_TRUE(SaveGameList(state));
   EXPECT_EQ(
       TempEnv::ReadFile(File()),
-      "[Main]\nGameCount=2\n\n"
+      "[Main]\nGameCount=2\nRegional=es_ES\n\n"
       "[g0]\nName=Doom\nProcess=doom.exe\nSaveFolder=/home/ana/saves/Doom\nLastSave=15/1/2024 10:59:00\n"
       "Enabled=1\n\n"
       "[g1]\nName=Quake\nProcess=quake.exe\nSaveFolder=/home/ana/saves/Quake\nLastSave=30/12/1899\n"
@@ -88,6 +88,30 @@ TEST_F(GameListStore, ARoundTripKeepsEveryStoredFieldAndResetsTheMemoryOnes) {
     EXPECT_FALSE(loaded[i].Running);
     EXPECT_TRUE(loaded[i].Backups.isEmpty());
   }
+}
+
+TEST_F(GameListStore, TimesReadBackUnderOtherRegionalSettingsThanTheyWereWrittenIn) {
+  // The tray program in a Spanish session and the command line from a job under "C" share the file.
+  const struct {
+    const char* written;
+    const char* read;
+  } cases[] = {{"es_ES", "C"}, {"C", "es_ES"}, {"en_US", "ca_ES"}, {"ca_ES", "en_US"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.written) + " -> " + c.read);
+    SetRegionalSettingsForTesting(QLocale(c.written));
+    state.GameList = {Game("Doom", At(2024, 1, 15, 22, 59)), Game("Quake", At(2024, 11, 3, 8, 5))};
+    ASSERT_TRUE(SaveGameList(state));
+    SetRegionalSettingsForTesting(QLocale(c.read));
+    const TGameList loaded = Reloaded();
+    ASSERT_EQ(loaded.size(), 2);
+    EXPECT_EQ(loaded[0].LastSave, At(2024, 1, 15, 22, 59));
+    EXPECT_EQ(loaded[1].LastSave, At(2024, 11, 3, 8, 5));
+  }
+  // A file of an older version says nothing of its settings: it is read in this program's.
+  TempEnv::WriteFile(File(), "[Main]\nGameCount=1\n[g0]\nName=Doom\nProcess=doom.exe\nLastSave=15/1/2024 10:59:00\n");
+  SetRegionalSettingsForTesting(QLocale("es_ES"));
+  ASSERT_EQ(Reloaded().size(), 1);
+  EXPECT_EQ(Reloaded()[0].LastSave, At(2024, 1, 15, 10, 59));
 }
 
 TEST_F(GameListStore, RemovingAGameLowersTheCountAndLeavesTheOldLastSectionUnread) {
