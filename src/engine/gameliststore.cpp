@@ -1,6 +1,8 @@
 #include "engine/gameliststore.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <algorithm>
 
 #include "common/constants.h"
@@ -8,6 +10,8 @@
 #include "common/errors.h"
 #include "common/inifile.h"
 #include "engine/archiverecord.h"
+#include "engine/gamelistmerge.h"
+#include "platform/filelock.h"
 
 namespace {
 const QString SectionMain = QStringLiteral("Main");
@@ -45,17 +49,10 @@ void ReadLastMatch(const TIniFile& ini, const QString& section, RGameList& game)
   game.LastDigest = digest;
   game.LastLineage = lineage;
 }
-}  // namespace
 
-QString GameListFilePath(const RConfig& Config) {
-  if (Config.DataFolder.isEmpty()) return QString();
-  return Config.DataFolder + QLatin1Char('/') + GameListFileName;
-}
-
-bool LoadGameList(AppState& State) {
-  State.GameList.clear();
-  const QString path = GameListFilePath(State.Config);
-  if (path.isEmpty()) return true;
+TGameList ReadGames(const QString& path) {
+  TGameList games;
+  if (path.isEmpty()) return games;
   const TIniFile ini(path);
   // A real file has a section for every entry besides "Main"; a larger count is damage and must
   // not decide how much we allocate.
@@ -64,7 +61,7 @@ bool LoadGameList(AppState& State) {
     return s.compare(SectionMain, Qt::CaseInsensitive) != 0;
   });
   const qint64 count = std::clamp<qint64>(ini.ReadInteger(SectionMain, KeyGameCount, 0), 0, entrySections);
-  State.GameList.reserve(count);
+  games.reserve(count);
   for (qint64 f = 0; f < count; ++f) {
     const QString section = EntrySection(f);
     RGameList game;
@@ -75,20 +72,50 @@ bool LoadGameList(AppState& State) {
     game.Enabled = ini.ReadBool(section, KeyEnabled, true);
     game.Running = false;
     ReadLastMatch(ini, section, game);
-    State.GameList.append(game);
+    games.append(game);
   }
+  return games;
+}
+
+std::function<void()>& SaveHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void SetGameListSaveHookForTesting(std::function<void()> hook) { SaveHook() = std::move(hook); }
+
+QString GameListFilePath(const RConfig& Config) {
+  if (Config.DataFolder.isEmpty()) return QString();
+  return Config.DataFolder + QLatin1Char('/') + GameListFileName;
+}
+
+bool LoadGameList(AppState& State) {
+  State.GameList = ReadGames(GameListFilePath(State.Config));
+  State.StoredMembers = GameListMembers(State.GameList);
   return true;
 }
 
-bool SaveGameList(const AppState& State) {
+bool SaveGameList(AppState& State) {
   const QString path = GameListFilePath(State.Config);
   if (path.isEmpty())
     throw EFileError(QCoreApplication::translate(
         "unitmain", "No se conoce la carpeta de datos; la lista de juegos no se guardó."));
+  // The lock file needs its folder; a folder that cannot be made fails at the write below.
+  QDir().mkpath(State.Config.DataFolder);
+  // Without a lock file (someone else's, a link) the save goes on unguarded, as before locks.
+  const platform::FileLock lock(
+      QFile::encodeName(State.Config.DataFolder + QLatin1Char('/') + GameListLockName).toStdString(), true);
+  if (SaveHook()) SaveHook()();
+  // A list gone from the folder removed no game: it is written again whole.
+  const bool mineDecidesMembers = !State.StoredMembers || !QFile::exists(path) ||
+                                  *State.StoredMembers != GameListMembers(State.GameList);
+  TGameList mine = State.GameList;
+  const TGameList games = MergeGameLists(mine, ReadGames(path), mineDecidesMembers);
   TIniFile ini(path);
-  ini.WriteInteger(SectionMain, KeyGameCount, qint32(State.GameList.size()));
-  for (qsizetype f = 0; f < State.GameList.size(); ++f) {
-    const RGameList& game = State.GameList[f];
+  ini.WriteInteger(SectionMain, KeyGameCount, qint32(games.size()));
+  for (qsizetype f = 0; f < games.size(); ++f) {
+    const RGameList& game = games[f];
     const QString section = EntrySection(f);
     ini.WriteString(section, KeyName, game.Name);
     ini.WriteString(section, KeyProcess, game.Process);
@@ -104,5 +131,8 @@ bool SaveGameList(const AppState& State) {
     }
   }
   ini.UpdateFile();
+  // Same games as before, so positions held by callers stay right.
+  State.GameList = mine;
+  State.StoredMembers = GameListMembers(State.GameList);
   return true;
 }

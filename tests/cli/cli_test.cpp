@@ -314,6 +314,8 @@ TEST_F(CliTest, WrapRestoresTheNewerSaveFirstAsItsModeSays) {
     QDir(cloud).removeRecursively();
     QDir().mkpath(cloud);
     here.GameList.clear();
+    // A fresh list: a save keeps the later backup the previous case left in the file.
+    QFile::remove(GameListFilePath(here.Config));
     AddGame("Doom", "doom.exe");
     QFile::remove(env.Path("saves/doom.exe/slot1.sav"));  // nothing saved here yet
     BackupElsewhere("doom.exe", "theirs");
