@@ -25,7 +25,7 @@ QCommandLineOption GameOption(const QString& Name, const QString& Value, const Q
   return QCommandLineOption(Name, Help, Value);
 }
 
-int Save(const AppState& State) {
+int Save(AppState& State) {
   try {
     SaveGameList(State);
   } catch (const SorvaneError& e) {

@@ -19,7 +19,9 @@
 #include "engine/cloudstate.h"
 #include "engine/processowners.h"
 #include "engine/restore.h"
+#include "engine/wrapmarker.h"
 #include "platform/childreaper.h"
+#include "platform/filelock.h"
 
 namespace {
 // What a shell returns for a command it cannot run.
@@ -100,6 +102,9 @@ int RunWrap(const QStringList& Args) {
                                                 : GameOfCommand(state.GameList, command.first());
   if (index < 0) return ExitUsage;
   const QString process = state.GameList[index].Process;
+  // Held to the end, backup included: the tray program leaves the game to this run meanwhile.
+  // Another wrap of the same game holding it already changes nothing here.
+  const platform::FileLock marker(QFile::encodeName(WrapMarkerPath(state.Config, process)).toStdString(), false);
   const bool enabled = state.GameList[index].Enabled;
   if (enabled)
     if (const int code = RestoreBefore(state, index, mode, yes); code != ExitDone) return code;

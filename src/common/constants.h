@@ -7,6 +7,7 @@ inline const QString SetupProgramName = QStringLiteral("SorvaneSetup");
 inline const QString MakerName = QStringLiteral("Tervalon");
 inline const QString cIniFileName = QStringLiteral("Sorvane.ini");
 inline const QString GameListFileName = QStringLiteral("SorvaneList.ini");
+inline const QString GameListLockName = QStringLiteral("SorvaneList.lock");
 
 inline const QString SectionCloud = QStringLiteral("Cloud");
 inline const QString SectionUpdate = QStringLiteral("Update");

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "engine/jobend.h"
 #include "engine/rconfig.h"
@@ -18,6 +19,10 @@
 struct AppState {
   RConfig Config;
   TGameList GameList;
+  // The list's membership (GameListMembers) when it was last read or written; none before the
+  // first reading. A save whose list still has it takes the games the other program added or
+  // removed meanwhile.
+  std::optional<QStringList> StoredMembers;
   RUpdateData UpdateData;
   RUpdateData UpdateTemplate;
   qint32 UpdateAvailable = 0;

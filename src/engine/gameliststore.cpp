@@ -1,6 +1,8 @@
 #include "engine/gameliststore.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <algorithm>
 
@@ -9,6 +11,8 @@
 #include "common/errors.h"
 #include "common/inifile.h"
 #include "engine/archiverecord.h"
+#include "engine/gamelistmerge.h"
+#include "platform/filelock.h"
 
 namespace {
 const QString SectionMain = QStringLiteral("Main");
@@ -57,17 +61,10 @@ void ReadLastMatch(const TIniFile& ini, const QString& section, RGameList& game)
   game.LastDigest = digest;
   game.LastLineage = lineage;
 }
-}  // namespace
 
-QString GameListFilePath(const RConfig& Config) {
-  if (Config.DataFolder.isEmpty()) return QString();
-  return Config.DataFolder + QLatin1Char('/') + GameListFileName;
-}
-
-bool LoadGameList(AppState& State) {
-  State.GameList.clear();
-  const QString path = GameListFilePath(State.Config);
-  if (path.isEmpty()) return true;
+TGameList ReadGames(const QString& path) {
+  TGameList games;
+  if (path.isEmpty()) return games;
   const TIniFile ini(path);
   // A real file has a section for every entry besides "Main"; a larger count is damage and must
   // not decide how much we allocate.
@@ -76,7 +73,7 @@ bool LoadGameList(AppState& State) {
     return s.compare(SectionMain, Qt::CaseInsensitive) != 0;
   });
   const qint64 count = std::clamp<qint64>(ini.ReadInteger(SectionMain, KeyGameCount, 0), 0, entrySections);
-  State.GameList.reserve(count);
+  games.reserve(count);
   const QLocale written = WrittenIn(ini);
   for (qint64 f = 0; f < count; ++f) {
     const QString section = EntrySection(f);
@@ -88,21 +85,51 @@ bool LoadGameList(AppState& State) {
     game.Enabled = ini.ReadBool(section, KeyEnabled, true);
     game.Running = false;
     ReadLastMatch(ini, section, game);
-    State.GameList.append(game);
+    games.append(game);
   }
+  return games;
+}
+
+std::function<void()>& SaveHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void SetGameListSaveHookForTesting(std::function<void()> hook) { SaveHook() = std::move(hook); }
+
+QString GameListFilePath(const RConfig& Config) {
+  if (Config.DataFolder.isEmpty()) return QString();
+  return Config.DataFolder + QLatin1Char('/') + GameListFileName;
+}
+
+bool LoadGameList(AppState& State) {
+  State.GameList = ReadGames(GameListFilePath(State.Config));
+  State.StoredMembers = GameListMembers(State.GameList);
   return true;
 }
 
-bool SaveGameList(const AppState& State) {
+bool SaveGameList(AppState& State) {
   const QString path = GameListFilePath(State.Config);
   if (path.isEmpty())
     throw EFileError(QCoreApplication::translate(
         "unitmain", "No se conoce la carpeta de datos; la lista de juegos no se guardó."));
+  // The lock file needs its folder; a folder that cannot be made fails at the write below.
+  QDir().mkpath(State.Config.DataFolder);
+  // Without a lock file (someone else's, a link) the save goes on unguarded, as before locks.
+  const platform::FileLock lock(
+      QFile::encodeName(State.Config.DataFolder + QLatin1Char('/') + GameListLockName).toStdString(), true);
+  if (SaveHook()) SaveHook()();
+  // A list gone from the folder removed no game: it is written again whole.
+  const bool mineDecidesMembers = !State.StoredMembers || !QFile::exists(path) ||
+                                  *State.StoredMembers != GameListMembers(State.GameList);
+  TGameList mine = State.GameList;
+  const TGameList games = MergeGameLists(mine, ReadGames(path), mineDecidesMembers);
   TIniFile ini(path);
-  ini.WriteInteger(SectionMain, KeyGameCount, qint32(State.GameList.size()));
+  ini.WriteInteger(SectionMain, KeyGameCount, qint32(games.size()));
   ini.WriteString(SectionMain, KeyRegional, RegionalSettings().name());
-  for (qsizetype f = 0; f < State.GameList.size(); ++f) {
-    const RGameList& game = State.GameList[f];
+  for (qsizetype f = 0; f < games.size(); ++f) {
+    const RGameList& game = games[f];
     const QString section = EntrySection(f);
     ini.WriteString(section, KeyName, game.Name);
     ini.WriteString(section, KeyProcess, game.Process);
@@ -118,5 +145,8 @@ bool SaveGameList(const AppState& State) {
     }
   }
   ini.UpdateFile();
+  // Same games as before, so positions held by callers stay right.
+  State.GameList = mine;
+  State.StoredMembers = GameListMembers(State.GameList);
   return true;
 }

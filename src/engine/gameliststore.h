@@ -4,6 +4,7 @@
 //   [g0] .. [g<n-1>]  Name, Process, SaveFolder, LastSave (regional date-time text), Enabled (1/0)
 // Sections and keys the program does not read stay in the file.
 #include <QString>
+#include <functional>
 
 #include "engine/appstate.h"
 
@@ -16,6 +17,13 @@ QString GameListFilePath(const RConfig& Config);
 // sections in the file other than "Main", and below 0 as 0.
 bool LoadGameList(AppState& State);
 
-// Writes the whole list, creating the data folder when needed; true when it returns. Raises
-// EFileError when the file cannot be written; the old file and the list in memory stay as they were.
-bool SaveGameList(const AppState& State);
+// Writes the whole list, creating the data folder when needed; true when it returns. Both programs
+// write it: under a lock on SorvaneList.lock beside it, the file is read again and joined with the
+// list (MergeGameLists), the list deciding which games there are only when its membership changed
+// since it was read (State.StoredMembers). The list in memory takes the file's later saves of its
+// games, never its games. Raises EFileError when the file cannot be written; the old file and the
+// list in memory stay as they were.
+bool SaveGameList(AppState& State);
+
+// Called by each save while it holds the lock, before it reads the file; empty: nothing.
+void SetGameListSaveHookForTesting(std::function<void()> hook);

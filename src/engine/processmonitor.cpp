@@ -4,6 +4,7 @@
 
 #include "engine/backup.h"
 #include "engine/processowners.h"
+#include "engine/wrapmarker.h"
 #include "platform/processes.h"
 
 QString rsNone() { return QCoreApplication::translate("unitmain", "Ninguno"); }
@@ -35,7 +36,13 @@ QString CheckRunning(AppState& State) {
       game.Running = false;
       continue;
     }
-    if (IsProcessRunning(running, game.Process))
+    const bool found = IsProcessRunning(running, game.Process);
+    // `sorvane wrap` runs it and backs it up when it ends: one backup for the session.
+    if ((found || game.Running) && WrappedElsewhere(State.Config, game.Process)) {
+      game.Running = false;
+      continue;
+    }
+    if (found)
       game.Running = game.Enabled;
     else if (game.Running)
       BackupGame(State, qint32(i));

@@ -15,8 +15,10 @@ QSet<QString> RunningProcessSet();
 bool IsProcessRunning(const QSet<QString>& Running, const QString& Process);
 
 // One poll. Per game in list order: found and enabled -> Running; found and disabled -> not
-// Running, no backup; not found while Running -> BackupGame; else nothing. An error of a backup
-// ends the poll at that game (the later games wait for the next poll) and reaches the caller.
+// Running, no backup; not found while Running -> BackupGame; else nothing. A game that a
+// `sorvane wrap` runs (WrappedElsewhere) is neither Running nor backed up: the wrap backs it up.
+// An error of a backup ends the poll at that game (the later games wait for the next poll) and
+// reaches the caller.
 // Returns the running-games text for the display (ShowRunningGames). While a backup or a restore
 // runs (State.Working) the poll looks at nothing and only returns that text.
 QString CheckRunning(AppState& State);

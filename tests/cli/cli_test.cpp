@@ -16,6 +16,7 @@
 #include "engine/gameliststore.h"
 #include "engine/lineage.h"
 #include "engine/safetysnapshots.h"
+#include "engine/wrapmarker.h"
 #include "support/tempenv.h"
 
 namespace {
@@ -314,6 +315,8 @@ TEST_F(CliTest, WrapRestoresTheNewerSaveFirstAsItsModeSays) {
     QDir(cloud).removeRecursively();
     QDir().mkpath(cloud);
     here.GameList.clear();
+    // A fresh list: a save keeps the later backup the previous case left in the file.
+    QFile::remove(GameListFilePath(here.Config));
     AddGame("Doom", "doom.exe");
     QFile::remove(env.Path("saves/doom.exe/slot1.sav"));  // nothing saved here yet
     BackupElsewhere("doom.exe", "theirs");
@@ -326,6 +329,17 @@ TEST_F(CliTest, WrapRestoresTheNewerSaveFirstAsItsModeSays) {
     else
       EXPECT_TRUE(r.out.contains(c.saw)) << c.options.join(u' ').toStdString() << ": " << r.out.toStdString();
   }
+}
+
+TEST_F(CliTest, WrapHoldsTheGamesMarkerWhileTheGameRuns) {
+  AddGame("Doom", "doom.exe");
+  const QString marker = WrapMarkerPath(here.Config, "doom.exe");
+  // flock(1) opens the marker anew: it finds it locked only while the wrap holds it.
+  const QStringList probe{"sh", "-c", "flock -n \"$0\" true && echo free || echo held", marker};
+  const Ran r = Sorvane(QStringList{"wrap", "--game", "doom", "--restore", "never", "--"} + probe);
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains("held")) << r.out.toStdString();
+  EXPECT_FALSE(WrappedElsewhere(here.Config, "doom.exe"));  // let go when the wrap ends
 }
 
 TEST_F(CliTest, WrapNeedsAGameAndACommand) {

@@ -102,6 +102,8 @@ TEST_F(BackupTest, EachBackupIsStampedByTheClockAndNeverReplacesTheArchiveOfLast
     QDir(cloud).removeRecursively();
     const QString replaced = cloud + u'/' + BackupFileName("game.exe", c.lastSave);
     TempEnv::WriteFile(replaced, "the other computer's archive");
+    // Each case starts from its own LastSave: a save keeps the list file's later one.
+    QFile::remove(pc.State.Config.DataFolder + "/SorvaneList.ini");
     now = c.now;
     pc.State.GameList[0].LastSave = c.lastSave;
 

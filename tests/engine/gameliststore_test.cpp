@@ -176,7 +176,7 @@ TEST_F(GameListStore, AFailedSaveRaisesAndLeavesTheFileAsItWas) {
   EXPECT_THROW(SaveGameList(state), EFileError);
   EXPECT_TRUE(TempEnv::ReadFile(File()) == huge);
   EXPECT_EQ(QDir(state.Config.DataFolder).entryList(QDir::Files | QDir::Hidden),
-            QStringList{"SorvaneList.ini"});
+            (QStringList{"SorvaneList.ini", "SorvaneList.lock"}));
 
   QFile::remove(File());
   state.GameList = {Game("A", 1.0)};

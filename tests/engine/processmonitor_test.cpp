@@ -8,6 +8,8 @@
 #include "common/archivename.h"
 #include "common/errors.h"
 #include "engine/enginetestsupport.h"
+#include "engine/wrapmarker.h"
+#include "platform/filelock.h"
 
 namespace {
 class MonitorTest : public TempEnvTest {
@@ -123,6 +125,44 @@ TEST_F(MonitorTest, AFailedBackupEndsThePollAtThatGame) {
   EXPECT_EQ(CheckRunning(pc.State), "\"C\"");
   EXPECT_TRUE(ArchiveAt("gone-b.exe", now));
   EXPECT_FALSE(ArchiveAt("gone-a.exe", now));
+}
+
+TEST_F(MonitorTest, AGameThatAWrapRunsIsLeftToIt) {
+  const QString exe = FakeGame::UniqueExeName("fakegame");
+  TempEnv::WriteFile(env.Path("saves/a.sav"), "progress");
+  pc.AddGame("Fake Game", exe, env.Path("saves"));
+  QDir().mkpath(pc.State.Config.DataFolder);
+  const std::string marker = QFile::encodeName(WrapMarkerPath(pc.State.Config, exe.toUpper())).toStdString();
+  FakeGame game(bin, exe);
+  {
+    // Another descriptor, as the wrap's own process would hold it; named in other letter case.
+    const platform::FileLock wrap(marker, false);
+    ASSERT_TRUE(wrap.Held());
+    EXPECT_TRUE(WrappedElsewhere(pc.State.Config, exe));
+    EXPECT_EQ(CheckRunning(pc.State), "Ninguno");
+    EXPECT_FALSE(pc.State.GameList[0].Running);
+    // Marked running before the wrap began: still left to the wrap, with no backup of its own.
+    pc.State.GameList[0].Running = true;
+    game.Stop();
+    CheckRunning(pc.State);
+    EXPECT_FALSE(pc.State.GameList[0].Running);
+    EXPECT_EQ(ArchiveCount(), 0);
+  }
+  // The wrap has ended: the next session is the tray's again.
+  EXPECT_FALSE(WrappedElsewhere(pc.State.Config, exe));
+  FakeGame again(bin, exe);
+  EXPECT_EQ(CheckRunning(pc.State), "\"Fake Game\"");
+  again.Stop();
+  CheckRunning(pc.State);
+  EXPECT_EQ(ArchiveCount(), 1);
+}
+
+TEST(WrapMarker, NamesTheProcessCaseFoldedAndEncodedInTheDataFolder) {
+  RConfig config;
+  EXPECT_EQ(WrapMarkerPath(config, "doom.exe"), QString());
+  config.DataFolder = "/data";
+  EXPECT_EQ(WrapMarkerPath(config, "Doom.EXE"), "/data/SorvaneWrap-doom.exe.lock");
+  EXPECT_EQ(WrapMarkerPath(config, "../x y/%"), "/data/SorvaneWrap-..%2Fx%20y%2F%25.lock");
 }
 
 TEST(ShowRunningGames, QuotesTheRunningNamesOrSaysNone) {
