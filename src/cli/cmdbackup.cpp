@@ -27,11 +27,7 @@ int RunBackup(const QStringList& Args) {
     return ExitUsage;
   }
   AppState state;
-  QString error;
-  if (!OpenSession(state, true, error)) {
-    Complain(error);
-    return ExitFailed;
-  }
+  if (!OpenSessionOrComplain(state, true)) return ExitFailed;
   QList<qint32> games;
   if (parser.isSet(all)) {
     for (qint32 i = 0; i < state.GameList.size(); ++i) games.append(i);

@@ -35,24 +35,6 @@ int Save(AppState& State) {
   return ExitDone;
 }
 
-// Opens the session and finds the one game the command names; -1 after telling why not.
-qint32 OneGame(QCommandLineParser& Parser, AppState& State, int& Code) {
-  if (Parser.positionalArguments().size() != 1) {
-    Complain(QCoreApplication::translate("cli", "Indica un juego."));
-    Code = ExitUsage;
-    return -1;
-  }
-  QString error;
-  if (!OpenSession(State, false, error)) {
-    Complain(error);
-    Code = ExitFailed;
-    return -1;
-  }
-  const qint32 i = FindGame(State.GameList, Parser.positionalArguments().first());
-  if (i < 0) Code = ExitUsage;
-  return i;
-}
-
 void AddGameArgument(QCommandLineParser& Parser) {
   Parser.addPositionalArgument(QStringLiteral("GAME"), QCoreApplication::translate("cli", "Nombre o proceso del juego."));
 }
@@ -83,11 +65,7 @@ int RunAdd(const QStringList& Args) {
     return ExitUsage;
   }
   AppState state;
-  QString error;
-  if (!OpenSession(state, false, error)) {
-    Complain(error);
-    return ExitFailed;
-  }
+  if (!OpenSessionOrComplain(state, false)) return ExitFailed;
   if (const QString taken = ProcessTakenText(state.GameList, exe); !taken.isEmpty()) {
     Complain(taken);
     return ExitRefused;
@@ -148,7 +126,7 @@ int RunRemove(const QStringList& Args) {
     return code;
   AppState state;
   int code = ExitDone;
-  const qint32 i = OneGame(parser, state, code);
+  const qint32 i = OpenOneGame(parser, state, false, code);
   if (i < 0) return code;
   const QString gameName = state.GameList[i].Name;
   state.GameList.removeAt(i);
@@ -167,7 +145,7 @@ int RunEnable(const QStringList& Args, bool Enable) {
   if (const int code = ParseCommand(parser, command, QStringLiteral("GAME"), Args); code >= 0) return code;
   AppState state;
   int code = ExitDone;
-  const qint32 i = OneGame(parser, state, code);
+  const qint32 i = OpenOneGame(parser, state, false, code);
   if (i < 0) return code;
   state.GameList[i].Enabled = Enable;
   if (const int saved = Save(state); saved != ExitDone) return saved;

@@ -77,11 +77,7 @@ int RunList(const QStringList& Args) {
     return ExitUsage;
   }
   AppState state;
-  QString error;
-  if (!OpenSession(state, false, error)) {
-    Complain(error);
-    return ExitFailed;
-  }
+  if (!OpenSessionOrComplain(state, false)) return ExitFailed;
   const QSet<QString> running = RunningProcessSet();
   QJsonArray games;
   for (qint32 i = 0; i < state.GameList.size(); ++i) {

@@ -65,18 +65,10 @@ int RunRestore(const QStringList& Args) {
                                     Args);
       code >= 0)
     return code;
-  if (parser.positionalArguments().size() != 1) {
-    Complain(QCoreApplication::translate("cli", "Indica un juego."));
-    return ExitUsage;
-  }
   AppState state;
-  QString error;
-  if (!OpenSession(state, true, error)) {
-    Complain(error);
-    return ExitFailed;
-  }
-  const qint32 index = FindGame(state.GameList, parser.positionalArguments().first());
-  if (index < 0) return ExitUsage;
+  int code = ExitDone;
+  const qint32 index = OpenOneGame(parser, state, true, code);
+  if (index < 0) return code;
   const RGameList game = state.GameList[index];
   if (game.Backups.isEmpty()) {
     Complain(QCoreApplication::translate("cli", "\"%1\" no tiene archivos en la carpeta de la nube.").arg(game.Name));
@@ -121,18 +113,10 @@ int RunUndo(const QStringList& Args) {
   parser.addPositionalArgument(QStringLiteral("GAME"), QCoreApplication::translate("cli", "Nombre o proceso del juego."));
   if (const int code = ParseCommand(parser, QStringLiteral("undo"), QStringLiteral("GAME [--yes]"), Args); code >= 0)
     return code;
-  if (parser.positionalArguments().size() != 1) {
-    Complain(QCoreApplication::translate("cli", "Indica un juego."));
-    return ExitUsage;
-  }
   AppState state;
-  QString error;
-  if (!OpenSession(state, false, error)) {
-    Complain(error);
-    return ExitFailed;
-  }
-  const qint32 index = FindGame(state.GameList, parser.positionalArguments().first());
-  if (index < 0) return ExitUsage;
+  int code = ExitDone;
+  const qint32 index = OpenOneGame(parser, state, false, code);
+  if (index < 0) return code;
   const std::optional<TUndoRestore> undo = LastRestoreUndo(state);
   if (!undo) {
     Complain(QCoreApplication::translate("cli", "No hay ninguna restauración que deshacer."));

@@ -93,11 +93,7 @@ int RunWrap(const QStringList& Args) {
   }
   const bool yes = parser.isSet(QStringLiteral("yes"));
   AppState state;
-  QString error;
-  if (!OpenSession(state, true, error)) {
-    Complain(error);
-    return ExitFailed;
-  }
+  if (!OpenSessionOrComplain(state, true)) return ExitFailed;
   const qint32 index = parser.isSet(gameOption) ? FindGame(state.GameList, parser.value(gameOption))
                                                 : GameOfCommand(state.GameList, command.first());
   if (index < 0) return ExitUsage;
@@ -121,10 +117,7 @@ int RunWrap(const QStringList& Args) {
 
   // The list as it is now: the tray program or another command may have changed it meanwhile.
   AppState after;
-  if (!OpenSession(after, true, error)) {
-    Complain(error);
-    return code;
-  }
+  if (!OpenSessionOrComplain(after, true)) return code;
   const qint32 now = GameUsingProcess(after.GameList, process);
   if (now < 0) return code;
   TerminalPrompts prompts(yes);

@@ -1,6 +1,11 @@
 #include "cli/session.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+
+#include "cli/exitcodes.h"
+#include "cli/gamelookup.h"
+#include "cli/output.h"
 
 #include "common/i18n.h"
 #include "engine/cloudsweep.h"
@@ -22,4 +27,26 @@ bool OpenSession(AppState& State, bool NeedCloud, QString& Error) {
   }
   FileCloudArchives(State, ListCloudArchives(cloud));
   return true;
+}
+
+bool OpenSessionOrComplain(AppState& State, bool NeedCloud) {
+  QString error;
+  if (OpenSession(State, NeedCloud, error)) return true;
+  Complain(error);
+  return false;
+}
+
+qint32 OpenOneGame(const QCommandLineParser& Parser, AppState& State, bool NeedCloud, int& Code) {
+  if (Parser.positionalArguments().size() != 1) {
+    Complain(QCoreApplication::translate("cli", "Indica un juego."));
+    Code = ExitUsage;
+    return -1;
+  }
+  if (!OpenSessionOrComplain(State, NeedCloud)) {
+    Code = ExitFailed;
+    return -1;
+  }
+  const qint32 i = FindGame(State.GameList, Parser.positionalArguments().first());
+  if (i < 0) Code = ExitUsage;
+  return i;
 }

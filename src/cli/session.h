@@ -1,5 +1,6 @@
 #pragma once
 // The tray program's settings, game list and cloud folder, loaded as the tray program loads them.
+#include <QCommandLineParser>
 #include <QString>
 
 #include "engine/appstate.h"
@@ -8,3 +9,10 @@
 // their games. False, with the reason in Error, when the settings name no cloud folder or it is
 // missing and NeedCloud is set.
 bool OpenSession(AppState& State, bool NeedCloud, QString& Error);
+
+// OpenSession that says the reason on stderr itself.
+bool OpenSessionOrComplain(AppState& State, bool NeedCloud);
+
+// Opens the session and finds the one game that Parser's only argument names; -1 after saying
+// why not, with the exit code in Code.
+qint32 OpenOneGame(const QCommandLineParser& Parser, AppState& State, bool NeedCloud, int& Code);
