@@ -2,7 +2,7 @@
 // launch with the newer save taken before and a backup after everything it started has ended.
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,19 +22,40 @@
 #include "engine/wrapmarker.h"
 #include "platform/childreaper.h"
 #include "platform/filelock.h"
+#include "platform/processes.h"
 
 namespace {
 // What a shell returns for a command it cannot run.
 constexpr int CannotRun = 127;
 
-qint32 GameOfCommand(const TGameList& Games, const QString& Command) {
-  const QString exe = QFileInfo(Command).fileName();
-  QList<qint32> found;
-  for (qint32 i = 0; i < Games.size(); ++i)
-    if (Games[i].Process.compare(exe, Qt::CaseInsensitive) == 0) found.append(i);
-  if (found.size() == 1) return found.first();
-  Complain(QCoreApplication::translate("cli", "Ningún juego tiene el proceso \"%1\": indícalo con --game.").arg(exe));
+// How often the processes the command started are looked at until one is a game's.
+constexpr int WatchIntervalMs = 250;
+
+// The one game whose process a word of the command names, as a path or a bare name: launchers
+// pass the game's executable on (Steam's "%command%", "wine game.exe", Proton's "run game.exe").
+// -1 when no word or several games' processes are named: the running processes tell then.
+qint32 GameOfCommand(const TGameList& Games, const QStringList& Command) {
+  qint32 found = -1;
+  for (const QString& word : Command) {
+    const QString name = QString::fromStdString(platform::ProcessName(QFile::encodeName(word).toStdString(), {}));
+    if (name.isEmpty()) continue;
+    const qint32 game = GameUsingProcess(Games, name);
+    if (game < 0 || game == found) continue;
+    if (found >= 0) return -1;
+    found = game;
+  }
+  return found;
+}
+
+// The first game whose process runs among those the command started; -1 while none does.
+qint32 GameAmongDescendants(const TGameList& Games) {
+  for (const std::string& name : platform::DescendantProcessNames())
+    if (const qint32 game = GameUsingProcess(Games, QString::fromStdString(name)); game >= 0) return game;
   return -1;
+}
+
+QString MarkerFile(const AppState& State, const QString& Process) {
+  return WrapMarkerPath(State.Config, Process);
 }
 
 // The newer save of the cloud folder, as the sweep would offer it. ExitDone also when there is
@@ -73,7 +94,7 @@ int RunWrap(const QStringList& Args) {
       "cli", "Ejecuta un juego: antes restaura la partida más reciente de la nube, y al terminar el juego y todo "
              "lo que haya lanzado hace su copia de seguridad. Sale con el código del juego."));
   const QCommandLineOption gameOption(QStringLiteral("game"),
-                                      QCoreApplication::translate("cli", "El juego (por defecto, el del proceso de COMMAND)."),
+                                      QCoreApplication::translate("cli", "El juego (por defecto, el que nombra COMMAND o el primero de la lista cuyo proceso se ejecute)."),
                                       QStringLiteral("GAME"));
   const QCommandLineOption restore(QStringLiteral("restore"),
                                    QCoreApplication::translate("cli", "Si se restaura antes una partida más reciente: ask, always o never."),
@@ -94,26 +115,46 @@ int RunWrap(const QStringList& Args) {
   const bool yes = parser.isSet(QStringLiteral("yes"));
   AppState state;
   if (!OpenSessionOrComplain(state, true)) return ExitFailed;
-  const qint32 index = parser.isSet(gameOption) ? FindGame(state.GameList, parser.value(gameOption))
-                                                : GameOfCommand(state.GameList, command.first());
-  if (index < 0) return ExitUsage;
-  const QString process = state.GameList[index].Process;
+  qint32 index = parser.isSet(gameOption) ? FindGame(state.GameList, parser.value(gameOption))
+                                          : GameOfCommand(state.GameList, command);
+  if (index < 0 && parser.isSet(gameOption)) return ExitUsage;
   // Held to the end, backup included: the tray program leaves the game to this run meanwhile.
   // Another wrap of the same game holding it already changes nothing here.
-  const platform::FileLock marker(QFile::encodeName(WrapMarkerPath(state.Config, process)).toStdString(), false);
-  const bool enabled = state.GameList[index].Enabled;
-  if (enabled)
-    if (const int code = RestoreBefore(state, index, mode, yes); code != ExitDone) return code;
+  std::optional<platform::FileLock> marker;
+  QString process;
+  const auto take = [&](qint32 game) {
+    process = state.GameList[game].Process;
+    marker.emplace(QFile::encodeName(MarkerFile(state, process)).toStdString(), false);
+  };
+  if (index >= 0) {
+    take(index);
+    if (state.GameList[index].Enabled)
+      if (const int code = RestoreBefore(state, index, mode, yes); code != ExitDone) return code;
+  }
 
   std::vector<std::string> argv;
   for (const QString& a : command) argv.push_back(QFile::encodeName(a).toStdString());
   std::string failure;
-  const int code = platform::RunAndReapDescendants(argv, failure);
+  // Known only once it runs, the game starts on the save it has: nothing can be restored first.
+  const auto watch = [&] {
+    if (index >= 0) return false;
+    index = GameAmongDescendants(state.GameList);
+    if (index >= 0) take(index);
+    return index < 0;
+  };
+  const int code = platform::RunAndReapDescendants(argv, failure, watch, WatchIntervalMs);
   if (code < 0) {
     Complain(QString::fromStdString(failure));
     return CannotRun;
   }
-  if (!enabled) return code;
+  if (index < 0) {
+    Complain(QCoreApplication::translate(
+                 "cli", "Ningún juego de la lista se ha ejecutado con «%1»: no se ha hecho ninguna copia. Indica "
+                        "el juego con --game.")
+                 .arg(command.join(u' ')));
+    return code;
+  }
+  if (!state.GameList[index].Enabled) return code;
 
   // The list as it is now: the tray program or another command may have changed it meanwhile.
   AppState after;

@@ -19,7 +19,7 @@ QStringList GameListMembers(const TGameList& Games) {
   return members;
 }
 
-TGameList MergeGameLists(TGameList& Mine, const TGameList& File, bool MineDecidesMembers) {
+TGameList MergeGameLists(TGameList& Mine, const TGameList& File, const std::optional<QStringList>& Base) {
   for (RGameList& game : Mine) {
     const RGameList* theirs = Find(File, Identity(game));
     if (!theirs || theirs->LastSave <= game.LastSave) continue;
@@ -29,11 +29,17 @@ TGameList MergeGameLists(TGameList& Mine, const TGameList& File, bool MineDecide
     game.LastDigest = theirs->LastDigest;
     game.LastLineage = theirs->LastLineage;
   }
-  if (MineDecidesMembers) return Mine;
+  if (!Base || GameListMembers(File) == *Base) return Mine;
   TGameList merged;
   for (const RGameList& theirs : File) {
-    const RGameList* mine = Find(Mine, Identity(theirs));
-    merged.append(mine ? *mine : theirs);
+    const QString id = Identity(theirs);
+    if (const RGameList* mine = Find(Mine, id))
+      merged.append(*mine);
+    else if (!Base->contains(id))
+      merged.append(theirs);  // added by the other program
+    // else removed here since Base
   }
+  for (const RGameList& mine : Mine)
+    if (!Base->contains(Identity(mine)) && !Find(File, Identity(mine))) merged.append(mine);
   return merged;
 }

@@ -121,10 +121,9 @@ bool SaveGameList(AppState& State) {
       QFile::encodeName(State.Config.DataFolder + QLatin1Char('/') + GameListLockName).toStdString(), true);
   if (SaveHook()) SaveHook()();
   // A list gone from the folder removed no game: it is written again whole.
-  const bool mineDecidesMembers = !State.StoredMembers || !QFile::exists(path) ||
-                                  *State.StoredMembers != GameListMembers(State.GameList);
+  const std::optional<QStringList> base = QFile::exists(path) ? State.StoredMembers : std::nullopt;
   TGameList mine = State.GameList;
-  const TGameList games = MergeGameLists(mine, ReadGames(path), mineDecidesMembers);
+  const TGameList games = MergeGameLists(mine, ReadGames(path), base);
   TIniFile ini(path);
   ini.WriteInteger(SectionMain, KeyGameCount, qint32(games.size()));
   ini.WriteString(SectionMain, KeyRegional, RegionalSettings().name());

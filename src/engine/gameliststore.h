@@ -19,8 +19,8 @@ bool LoadGameList(AppState& State);
 
 // Writes the whole list, creating the data folder when needed; true when it returns. Both programs
 // write it: under a lock on SorvaneList.lock beside it, the file is read again and joined with the
-// list (MergeGameLists), the list deciding which games there are only when its membership changed
-// since it was read (State.StoredMembers). The list in memory takes the file's later saves of its
+// list (MergeGameLists): the games this list added or removed since it was read (State.StoredMembers)
+// are added to or removed from the file's games. The list in memory takes the file's later saves of its
 // games, never its games. Raises EFileError when the file cannot be written; the old file and the
 // list in memory stay as they were.
 bool SaveGameList(AppState& State);

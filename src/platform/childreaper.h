@@ -1,6 +1,7 @@
 #pragma once
 // Running a program together with everything it starts: a game's launcher often starts the game
 // and ends at once, and the saves are only complete when the last of them has ended.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,5 +13,10 @@ namespace platform {
 // program. The result is the child's exit code, or 128 + the signal that ended it; -1 with Error
 // set when the program could not be started.
 int RunAndReapDescendants(const std::vector<std::string>& Argv, std::string& Error);
+
+// The same, calling WhileRunning about every IntervalMs while anything of the program runs, the
+// first time right after it started, until it returns false.
+int RunAndReapDescendants(const std::vector<std::string>& Argv, std::string& Error,
+                          const std::function<bool()>& WhileRunning, int IntervalMs);
 
 }  // namespace platform

@@ -14,6 +14,10 @@ namespace platform {
 // only when argv[0] names no file. An unreadable process table gives an empty list.
 std::vector<std::string> RunningProcessNames();
 
+// The names of the processes descended from this one (its children, theirs, and the orphans it
+// reaps as a subreaper), as RunningProcessNames gives them. Zombies are left out.
+std::vector<std::string> DescendantProcessNames();
+
 // The name of one process: the last component of argv[0] (the bytes of its command line up to the
 // first NUL), split at "/" and at "\" so that a Windows program under Wine or Proton, started as
 // "C:\Games\Foo\game.exe", is called "game.exe". When argv[0] gives no name (an empty command

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <memory>
+#include <vector>
 
 #include "engine/appstate.h"
 #include "engine/backup.h"
@@ -268,6 +270,42 @@ TEST_F(CliTest, AddKeepsTheWizardsRules) {
   EXPECT_EQ(StoredGames().size(), 1);
 }
 
+TEST_F(CliTest, AddsFromTheCommandLineAndTheTrayProgramAtOnceAllStay) {
+  AddGame("Doom", "doom.exe");
+  // The tray program read the list before the commands started, and saves after each game it adds.
+  AppState tray;
+  tray.Config = here.Config;
+  LoadGameList(tray);
+  std::vector<std::unique_ptr<QProcess>> adds;
+  QStringList expected{"Doom"};
+  for (int i = 0; i < 4; ++i) {
+    const QString name = QStringLiteral("Cli%1").arg(i);
+    QDir().mkpath(env.Path("saves/" + name));
+    auto& p = adds.emplace_back(std::make_unique<QProcess>());
+    p->start(QStringLiteral(SORVANE_BIN_DIR "/sorvane"),
+             {"add", "--name", name, "--process", name + ".exe", "--save-folder", env.Path("saves/" + name)});
+    expected.append(name);
+  }
+  for (int i = 0; i < 4; ++i) {
+    RGameList game;
+    game.Name = QStringLiteral("Tray%1").arg(i);
+    game.Process = game.Name + ".exe";
+    game.SaveFolder = env.Path("saves/" + game.Name);
+    tray.GameList.append(game);
+    SaveGameList(tray);
+    expected.append(game.Name);
+  }
+  for (auto& p : adds) {
+    EXPECT_TRUE(p->waitForFinished(60000));
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+  }
+  QStringList stored;
+  for (const RGameList& g : StoredGames()) stored.append(g.Name);
+  stored.sort();
+  expected.sort();
+  EXPECT_EQ(stored, expected);
+}
+
 TEST_F(CliTest, CommandLineMistakesAreUsageErrors) {
   struct Case {
     QStringList args;
@@ -342,9 +380,50 @@ TEST_F(CliTest, WrapHoldsTheGamesMarkerWhileTheGameRuns) {
   EXPECT_FALSE(WrappedElsewhere(here.Config, "doom.exe"));  // let go when the wrap ends
 }
 
+TEST_F(CliTest, WrapWithoutGameFindsItByTheCommandsWordsOrTheProcessesItStarts) {
+  // A process name of its own: tests running beside this one must not see its game run. The
+  // command is given the folder above the save folder, which is named after the process.
+  const QString saves = env.Path("saves");
+  struct Case {
+    const char* what;
+    QStringList command;
+    bool theirsInCloud;
+    int code;
+    bool backedUp;
+    QString saw;  // what the game found in its save folder before it wrote "played"
+  } cases[] = {
+      // Proton and Wine are given the game's executable: the newer save is taken before it starts.
+      {"a word names the game", {"sh", "-c", "cd \"$0/hexenwrap.exe\"; cat slot1.sav; echo played > slot1.sav", saves,
+        "C:\\Games\\Hexen\\hexenwrap.exe"}, true, 0, true, "theirs"},
+      // A launcher that starts the game under its own name and ends at once: found while it runs.
+      {"a started process is the game",
+       {"bash", "-c", "cd \"$0/hexenwrap.exe\"; (exec -a hexenwrap.exe sh -c 'sleep 1; cat slot1.sav; echo played > slot1.sav') & exit 5",
+        saves}, false, 5, true, "mine"},
+      {"no game runs", {"sh", "-c", "exit 4"}, false, 4, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(cloud).removeRecursively();
+    QDir().mkpath(cloud);
+    here.GameList.clear();
+    QFile::remove(GameListFilePath(here.Config));
+    AddGame("Hexen", "hexenwrap.exe");
+    if (c.theirsInCloud) {
+      QFile::remove(env.Path("saves/hexenwrap.exe/slot1.sav"));  // nothing saved here yet
+      BackupElsewhere("hexenwrap.exe", "theirs");
+    }
+    const Ran r = Sorvane(QStringList{"wrap", "--restore", "always", "--"} + c.command);
+    EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+    EXPECT_TRUE(c.saw.isEmpty() ? r.out.isEmpty() : r.out.startsWith(c.saw)) << r.out.toStdString();
+    EXPECT_EQ(QDir(cloud).entryList(QDir::Files).size(), qsizetype(c.theirsInCloud) + qsizetype(c.backedUp))
+        << r.err.toStdString();
+    if (c.backedUp) EXPECT_EQ(Save("hexenwrap.exe"), "played\n");
+    if (!c.backedUp) EXPECT_TRUE(r.err.contains("--game")) << r.err.toStdString();
+  }
+}
+
 TEST_F(CliTest, WrapNeedsAGameAndACommand) {
   AddGame("Doom", "doom.exe");
-  EXPECT_EQ(Sorvane({"wrap", "--", "true"}).code, 2) << "no game runs as \"true\"";
   EXPECT_EQ(Sorvane({"wrap", "--game", "Doom"}).code, 2);
   EXPECT_EQ(Sorvane({"wrap", "--game", "Doom", "--restore", "sometimes", "--", "true"}).code, 2);
   EXPECT_EQ(Sorvane({"wrap", "--game", "Doom", "--", "/nonexistent/program"}).code, 127);

@@ -91,7 +91,7 @@ TEST_F(SharedGameList, ASaveKeepsTheLaterLastSaveAndWithTheFilesTheFilesMatch) {
   }
 }
 
-TEST_F(SharedGameList, TheGamesAreTheFilesUnlessTheSaverAddedOrRemovedOne) {
+TEST_F(SharedGameList, EachSaverAddsAndRemovesItsOwnGamesOnTheFilesList) {
   const struct {
     const char* what;
     std::function<void(TGameList&)> theirs, mine;
@@ -101,9 +101,15 @@ TEST_F(SharedGameList, TheGamesAreTheFilesUnlessTheSaverAddedOrRemovedOne) {
        {"Doom II", "Quake", "Hexen"}},
       {"they removed", [](TGameList& g) { g.removeAt(0); }, [](TGameList& g) { g[1].Name = "Quake II"; },
        {"Quake II"}},
-      // The saver's own change of the games decides them: what the other one added is lost.
+      // Both changed the games at once: each keeps its own change.
       {"both added", [](TGameList& g) { g.append(Game("Hexen")); }, [](TGameList& g) { g.append(Game("Heretic")); },
-       {"Doom", "Quake", "Heretic"}},
+       {"Doom", "Quake", "Hexen", "Heretic"}},
+      {"they added, I removed", [](TGameList& g) { g.append(Game("Hexen")); }, [](TGameList& g) { g.removeAt(1); },
+       {"Doom", "Hexen"}},
+      {"both removed", [](TGameList& g) { g.removeAt(0); }, [](TGameList& g) { g.removeAt(1); }, {}},
+      // A changed save folder is another game: the old one goes, the new one comes after the file's.
+      {"they added, I moved a folder", [](TGameList& g) { g.append(Game("Hexen")); },
+       [](TGameList& g) { g[0].SaveFolder = "/saves/Doom2"; }, {"Quake", "Hexen", "Doom"}},
       {"I removed", [](TGameList&) {}, [](TGameList& g) { g.removeAt(1); }, {"Doom"}},
   };
   for (const auto& c : cases) {

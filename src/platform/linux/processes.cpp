@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace platform {
 namespace {
@@ -86,6 +88,53 @@ std::vector<std::string> RunningProcessNames() {
     if (!shortName.empty()) names.push_back(std::move(shortName));
   }
   closedir(proc);
+  return names;
+}
+
+std::vector<std::string> DescendantProcessNames() {
+  struct Process {
+    long pid, parent;
+    std::string name;
+  };
+  std::vector<Process> all;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return {};
+  std::string cmdline, stat;
+  char rel[64];
+  while (const dirent* e = readdir(proc)) {
+    if (!isPidName(e->d_name)) continue;
+    const size_t len = std::strlen(e->d_name);
+    if (len > 20) continue;
+    std::memcpy(rel, e->d_name, len);
+    std::memcpy(rel + len, "/stat", sizeof "/stat");
+    if (!readProcFile(dirfd(proc), rel, stat, false)) continue;
+    // "PID (comm) STATE PPID ...", where comm itself may hold ")".
+    const size_t open = stat.find('(');
+    const size_t close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open || close + 4 >= stat.size())
+      continue;
+    if (stat[close + 2] == 'Z' || stat[close + 2] == 'X') continue;
+    const long parent = std::strtol(stat.c_str() + close + 4, nullptr, 10);
+    std::memcpy(rel + len, "/cmdline", sizeof "/cmdline");
+    if (!readProcFile(dirfd(proc), rel, cmdline, true)) cmdline.clear();
+    all.push_back({std::strtol(e->d_name, nullptr, 10), parent,
+                   ProcessName(cmdline, std::string_view(stat).substr(open + 1, close - open - 1))});
+  }
+  closedir(proc);
+  std::unordered_map<long, long> parents;
+  for (const Process& p : all) parents[p.pid] = p.parent;
+  const long self = long(getpid());
+  std::vector<std::string> names;
+  for (const Process& p : all) {
+    // Up the chain of parents: a loop cannot happen, but a chain longer than the table could
+    // only come from processes that changed parents while they were read.
+    long up = p.parent;
+    for (size_t steps = 0; up > 1 && up != self && steps < all.size(); ++steps) {
+      const auto next = parents.find(up);
+      up = next == parents.end() ? 0 : next->second;
+    }
+    if (up == self && p.pid != self && !p.name.empty()) names.push_back(p.name);
+  }
   return names;
 }
 
