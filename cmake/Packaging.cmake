@@ -2,7 +2,7 @@
 # puts the same files as SorvaneSetup into /opt/Sorvane, a menu entry, the icon in the hicolor
 # theme, and the polkit action that lets the installer copy there ask for administrator rights.
 set(SORVANE_PACKAGE_PREFIX opt/Sorvane)
-install(TARGETS Sorvane SorvaneSetup sorvane_cli RUNTIME DESTINATION ${SORVANE_PACKAGE_PREFIX})
+install(TARGETS Sorvane SorvaneSetup sorvane_cli sorvane_question RUNTIME DESTINATION ${SORVANE_PACKAGE_PREFIX})
 # The command line beside the tray program (it reads the same catalogues there), and on the PATH.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
 file(CREATE_LINK /${SORVANE_PACKAGE_PREFIX}/sorvane ${CMAKE_BINARY_DIR}/packaging/sorvane SYMBOLIC)

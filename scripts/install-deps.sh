@@ -9,7 +9,7 @@ PACKAGES=(
   zlib1g-dev libdeflate-dev libzip-dev
   libcurl4-openssl-dev ca-certificates libsodium-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 zip unzip p7zip-full pigz xvfb xauth x11-utils dbus-daemon time fonts-dejavu-core
+  python3 zip unzip p7zip-full pigz xvfb xauth x11-utils xdotool dbus-daemon time fonts-dejavu-core
   desktop-file-utils dpkg-dev
   clang libclang-rt-14-dev
   syncthing

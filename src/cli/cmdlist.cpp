@@ -13,6 +13,8 @@
 #include "common/datetimetext.h"
 #include "engine/cloudarchive.h"
 #include "engine/cloudstate.h"
+#include "engine/cloudstatememo.h"
+#include "engine/lineagesweep.h"
 #include "engine/gamestate.h"
 #include "engine/processmonitor.h"
 
@@ -79,10 +81,12 @@ int RunList(const QStringList& Args) {
   AppState state;
   if (!OpenSessionOrComplain(state, false)) return ExitFailed;
   const QSet<QString> running = RunningProcessSet();
+  TCloudStateMemo memo(CloudStateMemoPath(state.Config));
+  const QString stamp = CloudFolderStamp(state.Config.CloudFolder);
   QJsonArray games;
   for (qint32 i = 0; i < state.GameList.size(); ++i) {
     const RGameList& game = state.GameList[i];
-    const RCloudState judged = JudgeCloudState(state, i);
+    const RCloudState judged = memo.Judge(state, i, stamp);
     const TDateTime newest = NewestArchive(game);
     const bool playing = IsProcessRunning(running, game.Process);
     if (parser.isSet(json)) {
@@ -108,6 +112,7 @@ int RunList(const QStringList& Args) {
     if (judged.Archive != 0.0 && judged.Archive != newest)
       Say(QCoreApplication::translate("cli", "  Archivo por restaurar: %1").arg(ArchiveText(game, judged.Archive)));
   }
+  memo.Save();
   if (parser.isSet(json)) {
     const QJsonObject out{{"cloudFolder", state.Config.CloudFolder}, {"games", games}};
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Indented).constData(), stdout);

@@ -1,7 +1,8 @@
-// sorvane restore GAME [--archive NAME] [--yes] and sorvane undo GAME [--yes]: the restores of the
+// sorvane restore GAME [--archive NAME | --if-newer] [--yes] and sorvane undo GAME [--yes]: the restores of the
 // tray program, with its questions put on the terminal.
 #include <QCoreApplication>
 
+#include "cli/cloudtexts.h"
 #include "cli/commandline.h"
 #include "cli/commands.h"
 #include "cli/exitcodes.h"
@@ -58,18 +59,36 @@ int RunRestore(const QStringList& Args) {
   const QCommandLineOption archive(QStringLiteral("archive"),
                                    QCoreApplication::translate("cli", "El archivo que se restaura."),
                                    QStringLiteral("NAME"));
-  parser.addOption(archive);
-  parser.addOption(YesOption());
+  // For a launcher's command before the game starts: nothing to do is no failure.
+  const QCommandLineOption ifNewer(QStringLiteral("if-newer"),
+                                   QCoreApplication::translate("cli", "Solo si la nube tiene una partida más reciente que "
+                                                                      "la de este ordenador; si no, no hace nada."));
+  parser.addOptions({archive, ifNewer, YesOption()});
   parser.addPositionalArgument(QStringLiteral("GAME"), QCoreApplication::translate("cli", "Nombre o proceso del juego."));
-  if (const int code = ParseCommand(parser, QStringLiteral("restore"), QStringLiteral("GAME [--archive NAME] [--yes]"),
-                                    Args);
+  if (const int code = ParseCommand(parser, QStringLiteral("restore"),
+                                    QStringLiteral("GAME [--archive NAME | --if-newer] [--yes]"), Args);
       code >= 0)
     return code;
+  if (parser.isSet(archive) && parser.isSet(ifNewer)) {
+    Complain(QCoreApplication::translate("cli", "Consulta «sorvane %1 --help».").arg(QStringLiteral("restore")));
+    return ExitUsage;
+  }
   AppState state;
   int code = ExitDone;
   const qint32 index = OpenOneGame(parser, state, true, code);
   if (index < 0) return code;
   const RGameList game = state.GameList[index];
+  if (parser.isSet(ifNewer)) {
+    const RCloudState judged = JudgeCloudState(state, index);
+    if (judged.State == TCloudState::Diverged) {
+      Complain(DivergedNothingRestored(game, judged.Archive));
+      return ExitRefused;
+    }
+    if (judged.State != TCloudState::NewerInCloud) {
+      Say(QCoreApplication::translate("cli", "\"%1\" no tiene una partida más reciente en la nube.").arg(game.Name));
+      return ExitDone;
+    }
+  }
   if (game.Backups.isEmpty()) {
     Complain(QCoreApplication::translate("cli", "\"%1\" no tiene archivos en la carpeta de la nube.").arg(game.Name));
     return ExitFailed;

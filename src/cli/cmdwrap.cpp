@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cloudtexts.h"
 #include "cli/commandline.h"
 #include "cli/commands.h"
 #include "cli/exitcodes.h"
@@ -64,14 +65,11 @@ int RestoreBefore(AppState& State, qint32 Index, const QString& Mode, bool Yes) 
   const RGameList& game = State.GameList[Index];
   const RCloudState judged = JudgeCloudState(State, Index);
   if (judged.State == TCloudState::Diverged) {
-    Complain(QCoreApplication::translate(
-                 "cli", "Las partidas de \"%1\" se han separado de las de otro ordenador (%2): no se restaura "
-                        "nada. Mira «sorvane list» y «sorvane restore».")
-                 .arg(game.Name, GameArchiveName(game, judged.Archive)));
+    Complain(DivergedNothingRestored(game, judged.Archive));
     return ExitDone;
   }
   if (judged.State != TCloudState::NewerInCloud || Mode == u"never") return ExitDone;
-  TerminalPrompts prompts(Yes, Mode == u"always");
+  TerminalPrompts prompts(Yes, Mode == u"always", true);
   try {
     RestoreGame(State, prompts, Index, qint32(game.Backups.indexOf(judged.Archive)));
   } catch (const SorvaneError& e) {
@@ -161,7 +159,7 @@ int RunWrap(const QStringList& Args) {
   if (!OpenSessionOrComplain(after, true)) return code;
   const qint32 now = GameUsingProcess(after.GameList, process);
   if (now < 0) return code;
-  TerminalPrompts prompts(yes);
+  TerminalPrompts prompts(yes, false, true);
   BackUpGame(after, prompts, now, true);
   return code;
 }

@@ -20,7 +20,7 @@ QString Usage() {
       "Órdenes:\n"
       "  list [--json]                        los juegos y cómo están respecto a la nube\n"
       "  backup GAME... | --all               hace copias de seguridad\n"
-      "  restore GAME [--archive NAME] [--yes]  restaura una partida de la nube\n"
+      "  restore GAME [--archive NAME | --if-newer] [--yes]  restaura una partida de la nube\n"
       "  undo GAME [--yes]                    deshace la última restauración\n"
       "  add --name NAME --process EXE --save-folder DIR [--yes]  añade un juego\n"
       "  remove GAME                          quita un juego de la lista\n"

@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "cli/displayquestion.h"
 #include "cli/output.h"
+#include "common/texttools.h"
 #include "platform/terminal.h"
 
 QString rsNoTerminal() {
@@ -27,11 +29,24 @@ std::optional<QString> ReadLine() {
 }
 }  // namespace
 
-TerminalPrompts::TerminalPrompts(bool AssumeYes, bool AlwaysYes)
-    : assumeYes(AssumeYes), alwaysYes(AlwaysYes), terminal(platform::StandardInputIsTerminal()) {}
+TerminalPrompts::TerminalPrompts(bool AssumeYes, bool AlwaysYes, bool OnDisplay)
+    : assumeYes(AssumeYes), alwaysYes(AlwaysYes), terminal(platform::StandardInputIsTerminal()), onDisplay(OnDisplay) {}
+
+std::optional<int> TerminalPrompts::AskInWindow(const QString& caption, const QString& text, const QStringList& choices,
+                                                int escapeChoice, int defaultChoice) {
+  if (!onDisplay || alwaysYes || assumeYes) return std::nullopt;
+  const std::optional<int> chosen = AskOnDisplay(caption, text, choices, escapeChoice, defaultChoice);
+  if (chosen && *chosen == escapeChoice) declined = true;
+  return chosen;
+}
 
 bool TerminalPrompts::AskYesNo(const QString& caption, const QString& text) {
-  (void)caption;
+  return AskYesNoDefault(caption, text, 0);
+}
+
+bool TerminalPrompts::AskYesNoDefault(const QString& caption, const QString& text, int defaultChoice) {
+  if (const std::optional<int> chosen = AskInWindow(caption, text, {rsYes(), rsNo()}, 1, defaultChoice))
+    return *chosen == 0;
   if (!terminal || alwaysYes) {
     Complain(text);
     if (alwaysYes) return true;
@@ -48,14 +63,15 @@ bool TerminalPrompts::AskYesNo(const QString& caption, const QString& text) {
   return false;
 }
 
-// The command line's questions always default to no.
+// The terminal's questions always default to no; the window's as the engine asks.
 bool TerminalPrompts::AskYesNoDefaultNo(const QString& caption, const QString& text) {
-  return AskYesNo(caption, text);
+  return AskYesNoDefault(caption, text, 1);
 }
 
 int TerminalPrompts::AskChoice(const QString& caption, const QString& text, const QStringList& choices,
                                int escapeChoice, int defaultChoice) {
-  (void)caption, (void)defaultChoice;
+  if (const std::optional<int> chosen = AskInWindow(caption, text, choices, escapeChoice, defaultChoice))
+    return *chosen;
   Complain(text);
   if (!terminal) {
     // --yes cannot tell which choice was meant.

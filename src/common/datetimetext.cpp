@@ -95,7 +95,9 @@ struct Regional {
   QLocale locale;
   QString date;
   QString time;
-  bool reliable = false;  // its text reads back for every month and hour
+  // Whether its text reads back for every month and hour; probed on the first write only, as a
+  // read never needs it.
+  std::optional<bool> reliable;
 };
 
 QString RegionalText(TDateTime DateTime, const Regional& r) {
@@ -139,7 +141,9 @@ bool RoundTrips(TDateTime whole, const Regional& r) {
 }
 
 // Whether a locale's text reads back for every month and every hour of the day: probed once
-// per locale and formats, so that a long list is written without reading every date back.
+// per locale and formats, so that a long list is written without reading every date back. Month
+// names and day periods are read apart, so each month once and each hour once (with weekdays
+// varying among them) cover what the text can hold.
 bool Reliable(const Regional& r) {
   static QMutex mutex;
   static QHash<QString, bool> known;
@@ -147,20 +151,19 @@ bool Reliable(const Regional& r) {
   const QMutexLocker lock(&mutex);
   if (const auto it = known.constFind(key); it != known.constEnd()) return *it;
   bool reliable = true;
-  for (int month = 1; month <= 12 && reliable; ++month)
-    for (int hour = 0; hour < 24 && reliable; ++hour)
-      reliable = RoundTrips(
-          EncodeDateTime({2000 + month, month, 1 + (hour + month) % 28, hour, 59 - hour, hour + 1}), r);
+  for (int hour = 0; hour < 24 && reliable; ++hour) {
+    const int month = 1 + hour % 12;
+    reliable = RoundTrips(EncodeDateTime({2000 + hour, month, 1 + (hour * 5 + month) % 28, hour, 59 - hour, hour + 1}), r);
+  }
   known.insert(key, reliable);
   return reliable;
 }
 
 // The formats of the locale last asked for on this thread (a list uses one locale throughout).
-const Regional& RegionalFor(const QLocale& locale) {
+Regional& RegionalFor(const QLocale& locale) {
   thread_local std::optional<Regional> last;
   if (!last || last->locale != locale) {
-    last = Regional{locale, RegionalDateFormat(locale), RegionalTimeFormat(locale)};
-    last->reliable = Reliable(*last);
+    last = Regional{locale, RegionalDateFormat(locale), RegionalTimeFormat(locale), std::nullopt};
   }
   return *last;
 }
@@ -170,9 +173,10 @@ QString DateTimeToStr(TDateTime DateTime, const QLocale& locale) {
   TDateTimeParts parts = DecodeDateTime(DateTime);
   parts.MSec = 0;  // the text carries whole seconds
   const TDateTime whole = EncodeDateTime(parts);
-  const Regional& regional = RegionalFor(locale);
+  Regional& regional = RegionalFor(locale);
+  if (!regional.reliable) regional.reliable = Reliable(regional);
   const QString text = RegionalText(whole, regional);
-  if (regional.reliable || ReadRegional(text, regional) == whole) return text;
+  if (*regional.reliable || ReadRegional(text, regional) == whole) return text;
   return QLocale::c().toString(QDate(parts.Year, parts.Month, parts.Day), kFallbackDate) + QLatin1Char('T') +
          QLocale::c().toString(QTime(parts.Hour, parts.Minute, parts.Second), kFallbackTime);
 }

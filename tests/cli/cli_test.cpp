@@ -9,11 +9,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QThread>
 #include <memory>
 #include <vector>
 
 #include "engine/appstate.h"
 #include "engine/backup.h"
+#include "engine/cloudstatememo.h"
 #include "engine/configstore.h"
 #include "engine/gameliststore.h"
 #include "engine/lineage.h"
@@ -72,6 +74,9 @@ class CliTest : public TempEnvTest {
     e.insert("LANG", "C");
     e.remove("LANGUAGE");
     e.remove("LC_ALL");
+    // No window asks unless a test gives a display of its own.
+    e.remove("DISPLAY");
+    e.remove("WAYLAND_DISPLAY");
     p.setProcessEnvironment(e);
     p.start(QStringLiteral(SORVANE_BIN_DIR "/sorvane"), args);
     p.closeWriteChannel();
@@ -132,6 +137,34 @@ TEST_F(CliTest, ListGivesEachGameItsFieldsAndState) {
     EXPECT_TRUE(plain.out.contains(text)) << text << "\n" << plain.out.toStdString();
 }
 
+// list keeps each game's answer between runs: it must never outlive a change of the cloud folder
+// or of the game's match, and a damaged file of answers is only judged anew.
+TEST_F(CliTest, ListsAnswersKeptBetweenRunsFollowTheCloudFolderAndTheMatch) {
+  AddGame("Doom", "doom.exe");
+  ASSERT_EQ(Sorvane({"backup", "Doom"}).code, 0);
+  EXPECT_EQ(Listed("Doom")["state"].toString(), "up-to-date");
+  EXPECT_TRUE(QFileInfo::exists(CloudStateMemoPath(here.Config)));
+
+  // Another computer carries on from this save.
+  AppState other;
+  other.ComputerTag = QStringLiteral("otro-1234");
+  other.Config.DataFolder = env.Path("other/data");
+  other.Config.CloudFolder = cloud;
+  RGameList game = StoredGames().first();
+  game.SaveFolder = env.Path("other/saves/doom.exe");
+  TempEnv::WriteFile(game.SaveFolder + "/slot1.sav", "theirs");
+  other.GameList.append(game);
+  BackupGame(other, 0);
+  EXPECT_EQ(Listed("Doom")["state"].toString(), "newer-in-cloud");
+
+  TempEnv::WriteFile(CloudStateMemoPath(here.Config), "Sorvane cloud states 1\nxyz\t9\tnan\n\x01garbage");
+  EXPECT_EQ(Listed("Doom")["state"].toString(), "newer-in-cloud");
+
+  // The restore changes the match, not the cloud folder.
+  ASSERT_EQ(Sorvane({"restore", "Doom", "--yes"}).code, 0);
+  EXPECT_EQ(Listed("Doom")["state"].toString(), "up-to-date");
+}
+
 TEST_F(CliTest, BackupMakesAnArchiveAndTheGameIsThenUpToDate) {
   AddGame("Doom", "doom.exe");
   AddGame("Quake", "quake.exe", "mine", false);
@@ -190,6 +223,43 @@ TEST_F(CliTest, RestoreWithoutATerminalNeedsYesAndKeepsASafetyCopy) {
   EXPECT_EQ(Save("doom.exe"), "theirs");
   EXPECT_EQ(Sorvane({"undo", "Doom", "--yes"}).code, 0);
   EXPECT_EQ(Save("doom.exe"), "mine");
+}
+
+// A launcher's command before the game: only a newer save is taken, and nothing to take is no failure.
+TEST_F(CliTest, RestoreIfNewerTakesOnlyANewerSave) {
+  AddGame("Doom", "doom.exe");
+  const QStringList ifNewer{"restore", "Doom", "--if-newer", "--yes"};
+  const Ran never = Sorvane(ifNewer);  // nothing in the cloud
+  EXPECT_EQ(never.code, 0) << never.err.toStdString();
+  EXPECT_EQ(Sorvane({"backup", "Doom"}).code, 0);
+  const Ran upToDate = Sorvane(ifNewer);
+  EXPECT_EQ(upToDate.code, 0) << upToDate.err.toStdString();
+  EXPECT_TRUE(ListSafetySnapshots("doom.exe").isEmpty()) << "an up-to-date save is left alone";
+
+  // Another computer carries on from this save: its archive descends from ours.
+  AppState other;
+  other.ComputerTag = QStringLiteral("otro-1234");
+  other.Config.DataFolder = env.Path("other/data");
+  other.Config.CloudFolder = cloud;
+  LoadGameList(here);
+  RGameList game = StoredGames().first();
+  game.SaveFolder = env.Path("other/saves/doom.exe");
+  TempEnv::WriteFile(game.SaveFolder + "/slot1.sav", "theirs");
+  other.GameList.append(game);
+  BackupGame(other, 0);
+  const Ran newer = Sorvane(ifNewer);
+  EXPECT_EQ(newer.code, 0) << newer.err.toStdString();
+  EXPECT_EQ(Save("doom.exe"), "theirs");
+
+  // Both computers saved apart: refused, the folder kept.
+  TempEnv::WriteFile(env.Path("saves/doom.exe/slot1.sav"), "mine again");
+  EXPECT_EQ(Sorvane({"backup", "Doom"}).code, 0);
+  TempEnv::WriteFile(game.SaveFolder + "/slot1.sav", "theirs again");
+  BackupGame(other, 0);
+  const Ran diverged = Sorvane(ifNewer);
+  EXPECT_EQ(diverged.code, 3) << diverged.err.toStdString();
+  EXPECT_EQ(Save("doom.exe"), "mine again");
+  EXPECT_EQ(Sorvane({"restore", "Doom", "--if-newer", "--archive", "x.zip"}).code, 2);
 }
 
 TEST_F(CliTest, RestoreOfAnArchiveThatIsNotThereIsAUsageError) {
@@ -369,6 +439,78 @@ TEST_F(CliTest, WrapRestoresTheNewerSaveFirstAsItsModeSays) {
   }
 }
 
+// A launcher gives no terminal: on a display the question comes as a window, answered here with
+// real key presses through the X server.
+TEST_F(CliTest, WrapWithoutATerminalAsksInAWindowOnTheDisplay) {
+  QProcess xvfb;
+  xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+  if (!xvfb.waitForStarted() || !xvfb.waitForReadyRead(10000)) GTEST_SKIP() << "Xvfb cannot start";
+  const QString display = ":" + QString::fromUtf8(xvfb.readLine()).trimmed();
+  const auto xdotool = [&](const QStringList& args) {
+    QProcess x;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("DISPLAY", display);
+    x.setProcessEnvironment(e);
+    x.start("xdotool", args);
+    EXPECT_TRUE(x.waitForFinished(20000)) << args.join(u' ').toStdString();
+    return QString::fromUtf8(x.readAllStandardOutput()).section(u'\n', 0, 0);
+  };
+  const auto questionWindow = [&] {
+    return xdotool({"search", "--onlyvisible", "--classname", "sorvane-question"});
+  };
+  // Waits for the question window, presses the key once it can take keys, and waits for it to go.
+  const auto answer = [&](const char* key) {
+    QString window;
+    for (int tries = 0; tries < 200 && window.isEmpty(); ++tries) {
+      if (tries > 0) QThread::msleep(100);
+      window = questionWindow();
+    }
+    ASSERT_FALSE(window.isEmpty()) << "no question window";
+    // Keys reach a question raised by a launcher only after its first second.
+    QThread::msleep(1300);
+    xdotool({"windowfocus", "--sync", window, "key", key});
+    for (int tries = 0; tries < 100 && !questionWindow().isEmpty(); ++tries) QThread::msleep(100);
+  };
+  const struct {
+    QStringList keys;
+    QString saw;
+    int archives;
+  } cases[] = {
+      // Enter takes the newer save; the backup after it needs no question.
+      {{"Return"}, "theirs", 2},
+      // Escape starts the game on this computer's own save, and its backup would split the saves:
+      // a second question, declined too, keeps the cloud as it was.
+      {{"Escape", "Escape"}, "none", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys.first().toStdString());
+    QDir(cloud).removeRecursively();
+    QDir().mkpath(cloud);
+    here.GameList.clear();
+    QFile::remove(GameListFilePath(here.Config));
+    AddGame("Doom", "doom.exe");
+    QFile::remove(env.Path("saves/doom.exe/slot1.sav"));
+    BackupElsewhere("doom.exe", "theirs");
+    QProcess wrap;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("LANG", "C");
+    e.insert("DISPLAY", display);
+    e.remove("QT_QPA_PLATFORM");
+    wrap.setProcessEnvironment(e);
+    wrap.start(QStringLiteral(SORVANE_BIN_DIR "/sorvane"),
+               {"wrap", "--game", "Doom", "--", "sh", "-c", "cat \"$0/slot1.sav\" 2>/dev/null || echo none",
+                env.Path("saves/doom.exe")});
+    wrap.closeWriteChannel();
+    for (const QString& key : c.keys) answer(key.toUtf8().constData());
+    ASSERT_TRUE(wrap.waitForFinished(60000));
+    EXPECT_EQ(wrap.exitCode(), 0) << wrap.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(wrap.readAllStandardOutput()).startsWith(c.saw));
+    EXPECT_EQ(QDir(cloud).entryList(QDir::Files).size(), c.archives);
+  }
+  xvfb.terminate();
+  xvfb.waitForFinished();
+}
+
 TEST_F(CliTest, WrapHoldsTheGamesMarkerWhileTheGameRuns) {
   AddGame("Doom", "doom.exe");
   const QString marker = WrapMarkerPath(here.Config, "doom.exe");
@@ -449,7 +591,7 @@ TEST_F(CliTest, BashCompletionOffersCommandsOptionsAndGames) {
     return offered;
   };
   EXPECT_EQ(complete({"sorvane", "dis"}), QStringList{"disable"});
-  EXPECT_EQ(complete({"sorvane", "restore", "--"}), (QStringList{"--archive", "--help", "--yes"}));
+  EXPECT_EQ(complete({"sorvane", "restore", "--"}), (QStringList{"--archive", "--help", "--if-newer", "--yes"}));
   EXPECT_EQ(complete({"sorvane", "enable", ""}), (QStringList{"doom.exe", "quake.exe"}));
   EXPECT_EQ(complete({"sorvane", "backup", "q"}), QStringList{"quake.exe"});
 }
