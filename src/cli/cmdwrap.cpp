@@ -2,6 +2,8 @@
 // launch with the newer save taken before and a backup after everything it started has ended.
 #include <QCoreApplication>
 #include <QFile>
+#include <csignal>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -140,10 +142,18 @@ int RunWrap(const QStringList& Args) {
     if (index >= 0) take(index);
     return index < 0;
   };
-  const int code = platform::RunAndReapDescendants(argv, failure, watch, WatchIntervalMs);
+  int signal = 0;
+  const int code = platform::RunAndReapDescendants(argv, failure, watch, WatchIntervalMs, &signal);
   if (code < 0) {
     Complain(QString::fromStdString(failure));
     return CannotRun;
+  }
+  // A crash or a kill still leaves the saves as they are: they are backed up all the same.
+  if (signal != 0) {
+    const char* abbreviation = sigabbrev_np(signal);
+    Complain(QCoreApplication::translate("cli", "El juego terminó por la señal %1 (código de salida %2).")
+                 .arg(abbreviation ? QStringLiteral("SIG") + QString::fromLatin1(abbreviation) : QString::number(signal))
+                 .arg(code));
   }
   if (index < 0) {
     Complain(QCoreApplication::translate(

@@ -15,8 +15,9 @@ namespace platform {
 int RunAndReapDescendants(const std::vector<std::string>& Argv, std::string& Error);
 
 // The same, calling WhileRunning about every IntervalMs while anything of the program runs, the
-// first time right after it started, until it returns false.
+// first time right after it started, until it returns false. Signal, when given, is set to the
+// signal that ended the program, or 0 when it exited.
 int RunAndReapDescendants(const std::vector<std::string>& Argv, std::string& Error,
-                          const std::function<bool()>& WhileRunning, int IntervalMs);
+                          const std::function<bool()>& WhileRunning, int IntervalMs, int* Signal = nullptr);
 
 }  // namespace platform

@@ -564,6 +564,14 @@ TEST_F(CliTest, WrapWithoutGameFindsItByTheCommandsWordsOrTheProcessesItStarts) 
   }
 }
 
+TEST_F(CliTest, AGameEndedByASignalIsSaidAndStillBackedUp) {
+  AddGame("Doom", "doom.exe");
+  const Ran r = Sorvane({"wrap", "--game", "Doom", "--", "sh", "-c", "kill -KILL $$"});
+  EXPECT_EQ(r.code, 128 + 9);
+  EXPECT_TRUE(r.err.contains("SIGKILL")) << r.err.toStdString();
+  EXPECT_EQ(QDir(cloud).entryList(QDir::Files).size(), 1);
+}
+
 TEST_F(CliTest, WrapNeedsAGameAndACommand) {
   AddGame("Doom", "doom.exe");
   EXPECT_EQ(Sorvane({"wrap", "--game", "Doom"}).code, 2);

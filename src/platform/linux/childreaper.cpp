@@ -31,7 +31,8 @@ int RunAndReapDescendants(const std::vector<std::string>& Argv, std::string& Err
 }
 
 int RunAndReapDescendants(const std::vector<std::string>& Argv, std::string& Error,
-                          const std::function<bool()>& WhileRunning, int IntervalMs) {
+                          const std::function<bool()>& WhileRunning, int IntervalMs, int* Signal) {
+  if (Signal) *Signal = 0;
   if (Argv.empty()) {
     Error = "no program";
     return -1;
@@ -98,8 +99,10 @@ int RunAndReapDescendants(const std::vector<std::string>& Argv, std::string& Err
       if (errno == EINTR) continue;
       break;  // ECHILD: nothing of ours is left
     }
-    if (ended == child)
+    if (ended == child) {
       result = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+      if (Signal && WIFSIGNALED(status)) *Signal = WTERMSIG(status);
+    }
   }
   // A signal of an ended child still pending must not outlive the block.
   const timespec none{0, 0};
