@@ -33,6 +33,8 @@ constexpr int CannotRun = 127;
 
 // How often the processes the command started are looked at until one is a game's.
 constexpr int WatchIntervalMs = 250;
+constexpr int WatchQuicklyFor = 240;  // looks, a minute
+constexpr int WatchSlowEvery = 20;    // then one look in 20, every five seconds
 
 // The one game whose process a word of the command names, as a path or a bare name: launchers
 // pass the game's executable on (Steam's "%command%", "wine game.exe", Proton's "run game.exe").
@@ -136,8 +138,11 @@ int RunWrap(const QStringList& Args) {
   for (const QString& a : command) argv.push_back(QFile::encodeName(a).toStdString());
   std::string failure;
   // Known only once it runs, the game starts on the save it has: nothing can be restored first.
+  int looks = 0;
   const auto watch = [&] {
     if (index >= 0) return false;
+    // A game is found in its first moments; past a minute the poll's pace is enough.
+    if (++looks > WatchQuicklyFor && looks % WatchSlowEvery != 0) return true;
     index = GameAmongDescendants(state.GameList);
     if (index >= 0) take(index);
     return index < 0;
