@@ -4,13 +4,19 @@
 //
 //   archive_bench pack FOLDER ARCHIVE.zip
 //   archive_bench unpack ARCHIVE.zip FOLDER
+//   archive_bench restore ARCHIVE.zip FOLDER  (a restore's whole path: extracted beside FOLDER,
+//                                              flushed to the disk, swapped in, old copy removed)
+//   archive_bench list FOLDER  (only the listing a backup starts with)
 //   archive_bench idle        (starts and stops: the resident memory the others are measured above)
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
 #include "common/errors.h"
+#include "engine/foldercontents.h"
 #include "engine/savefiles.h"
 #include "engine/zip/zipreader.h"
 #include "engine/zip/zipwriter.h"
@@ -18,18 +24,31 @@
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc == 2 && strcmp(argv[1], "idle") == 0) return 0;
-  if (argc != 4 || (strcmp(argv[1], "pack") != 0 && strcmp(argv[1], "unpack") != 0)) {
-    fprintf(stderr, "usage: %s pack FOLDER ARCHIVE.zip | unpack ARCHIVE.zip FOLDER | idle\n", argv[0]);
+  const bool list = argc == 3 && strcmp(argv[1], "list") == 0;
+  const char* modes[] = {"pack", "unpack", "restore"};
+  if (!list && (argc != 4 || std::none_of(std::begin(modes), std::end(modes),
+                                           [&](const char* m) { return strcmp(argv[1], m) == 0; }))) {
+    fprintf(stderr,
+            "usage: %s pack FOLDER ARCHIVE.zip | unpack ARCHIVE.zip FOLDER | restore ARCHIVE.zip FOLDER | "
+            "list FOLDER | idle\n",
+            argv[0]);
     return 2;
   }
-  QString from = QString::fromLocal8Bit(argv[2]), to = QString::fromLocal8Bit(argv[3]);
+  QString from = QString::fromLocal8Bit(argv[2]), to = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
   QElapsedTimer timer;
   timer.start();
   try {
-    if (strcmp(argv[1], "pack") == 0)
+    if (list) {
+      const qsizetype n = ListSaveFiles(from).size();
+      printf("list %lld files ", static_cast<long long>(n));
+    } else if (strcmp(argv[1], "pack") == 0) {
       WriteArchive(to, ListSaveFiles(from));
-    else
+    } else if (strcmp(argv[1], "unpack") == 0) {
       ExtractAll(from, to);
+    } else {
+      const QStringList warnings = ReplaceFolderContents(to, from, LinkRules());
+      for (const QString& w : warnings) fprintf(stderr, "%s\n", qPrintable(w));
+    }
   } catch (const SorvaneError& e) {
     fprintf(stderr, "%s\n", e.what());
     return 1;

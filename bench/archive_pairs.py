@@ -2,6 +2,13 @@
 # Paired runs of Sorvane's archive_bench against Info-ZIP zip/unzip on the same data; prints the
 # medians of wall time and of CPU time (user + system of the child), their ratios, and the peak
 # resident memory of each side (the largest over the runs; ours also above its idle figure).
+# For the large sets it also measures, in the same runs, what the disk and the file system allow
+# at best (the floors) and our times against them:
+#   C (one file): read floor `cat FILE > /dev/null`, write floor 4 GiB written with one fsync;
+#   D (many files): read floor `tar -cf /dev/null FOLDER` (GNU tar only lists and stats there),
+#   write floor `tar -xf` of an uncompressed tar of it into an empty folder, then `sync -f`.
+# Our backup is held against the read floor; against the write floor, our whole restore path
+# (`archive_bench restore`: extracted beside the folder, flushed with one syncfs, swapped in).
 # Called by run_archive_bench.sh, which prepares the data and the build.
 #   archive_pairs.py BENCH_BINARY DATA_FOLDER WORK_FOLDER RUNS SETS BIG_RUNS
 # SETS: letters of the data sets (A, B paired RUNS times; C, D, the large ones, BIG_RUNS times).
@@ -56,6 +63,42 @@ def unzip_unpack():
     return timed(["unzip", "-qo", ours_zip, "-d", out_unzip])
 
 
+def shell(script, cwd=None):
+    return timed(["bash", "-c", script], cwd=cwd)
+
+
+restored = os.path.join(work, "restored")
+
+
+def ours_restore():
+    fresh(restored)
+    result = timed([bench, "restore", ours_zip, restored])
+    return result
+
+
+def floors(name, src):
+    """The floors' commands for a set, as (label, prepare, run) with run timed."""
+    if name == "C":
+        big = os.path.join(src, "disk.img")
+        size_mib = os.path.getsize(big) >> 20
+        sink = os.path.join(work, "floor.bin")
+        return [("read", "cat FILE > /dev/null", lambda: shell('cat "%s" > /dev/null' % big)),
+                ("write", "%d MiB, one fsync" % size_mib,
+                 lambda: (fresh(sink), shell('dd if=/dev/zero of="%s" bs=1M count=%d conv=fsync status=none'
+                                             % (sink, size_mib)))[1])]
+    tar = os.path.join(work, "floor.tar")
+    if not os.path.exists(tar):
+        subprocess.run(["tar", "-cf", tar, "-C", src, "."], check=True)
+    out = os.path.join(work, "floor-out")
+
+    def write():
+        fresh(out)
+        os.mkdir(out)
+        return shell('tar -xf "%s" -C "%s" && sync -f "%s"' % (tar, out, out))
+    return [("read", "tar -cf /dev/null", lambda: shell('tar -cf /dev/null -C "%s" .' % src)),
+            ("write", "tar -xf + sync -f", write)]
+
+
 def pair(first, second, i):
     # The order alternates so that neither side always runs on a cache the other warmed.
     if i % 2 == 0:
@@ -78,9 +121,17 @@ for name in sets:
     if name in "AB":
         ours_pack(src), zip_pack(src)  # warm-up
     pack, unpack = [], []
+    big = name in "CD"
+    floor_cmds = floors(name, src) if big else []
+    floor_runs = {label: [] for label, _, _ in floor_cmds}
+    durable = []
     for i in range(n):
         pack.append(pair(lambda: ours_pack(src), lambda: zip_pack(src), i))
         unpack.append(pair(ours_unpack, unzip_unpack, i))
+        for label, _, run in floor_cmds:
+            floor_runs[label].append(run())
+        if big:
+            durable.append(ours_restore())
     if subprocess.run(["diff", "-rq", src, out_ours], stdout=subprocess.DEVNULL).returncode != 0:
         sys.exit("restored %s differs from the source" % name)
     if subprocess.run(["unzip", "-tq", ours_zip], stdout=subprocess.DEVNULL).returncode != 0:
@@ -91,9 +142,20 @@ for name in sets:
             o, z = med([r[0][k] for r in rows]), med([r[1][k] for r in rows])
             mem = ("%8.1f MiB %5.1f MiB %5.1f MiB" % (peak_o, peak_o - idle, peak_z)) if k == 0 else ""
             print("%-4s %-8s %-5s %8.3fs %8.3fs %7.2fx %s" % (name, task, kind, o, z, z / o, mem))
+    if big:
+        fresh(restored)
+        for label, what, _ in floor_cmds:
+            f = med([r[0] for r in floor_runs[label]])
+            o = med([r[0][0] for r in pack]) if label == "read" else med([r[0] for r in durable])
+            ours_what = "backup" if label == "read" else "restore+sync"
+            print("%-4s %-8s %-5s %8.3fs %-20s ours %s %8.3fs = %5.2fx the floor" %
+                  (name, label, "floor", f, what, ours_what, o, o / f))
+        print("%-4s %-8s %-5s %8.3fs  (archive_bench restore: the engine's restore path, peak %.1f MiB)" %
+              (name, "restore", "+sync", med([r[0] for r in durable]), max(r[2] for r in durable)))
     so, sz = os.path.getsize(ours_zip), os.path.getsize(info_zip)
     print("%-4s %-8s %-5s %9d %9d %+7.3f%%  (%d runs)" %
           (name, "size", "bytes", so, sz, 100.0 * (so - sz) / sz, n))
-    for path in (ours_zip, info_zip, out_ours, out_unzip):
+    for path in (ours_zip, info_zip, out_ours, out_unzip, os.path.join(work, "floor.tar"),
+                 os.path.join(work, "floor-out"), os.path.join(work, "floor.bin")):
         fresh(path)
     sys.stdout.flush()

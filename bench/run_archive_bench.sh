@@ -21,7 +21,7 @@ data=${SORVANE_BENCH_DATA:-/tmp/sorvane-bench-data}
 build=${BUILD_DIR:-$root/build}
 bench=$build/bench/archive_bench
 
-for tool in zip unzip python3; do
+for tool in zip unzip python3 tar dd; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 if [ ! -d "$data/A" ] || [ ! -d "$data/B" ]; then
@@ -52,3 +52,5 @@ echo "wall: elapsed time; cpu: user + system time of the process (less sensitive
 echo "backup: ours = list + pack + write + fsync + rename; info-zip = zip -qr -6 into a new file"
 echo "restore: both extract our archive into an empty folder (ours verifies every CRC-32, as unzip does)"
 echo "peak: largest resident set (ru_maxrss) over the runs; > idle: ours minus archive_bench idle"
+echo "floors (C, D): read = cat / tar -cf /dev/null, write = one fsync / tar -xf + sync -f, same runs;"
+echo "  ours against them: backup vs read, restore+sync (the engine's restore path) vs write"

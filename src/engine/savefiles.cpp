@@ -6,6 +6,7 @@
 
 #include "common/errors.h"
 #include "engine/zip/zipformat.h"
+#include "platform/folderfiles.h"
 #include "platform/rawfiles.h"
 
 namespace {
@@ -17,13 +18,28 @@ using FolderId = std::pair<quint64, quint64>;  // device, inode
   throw EFileError(zipformat::rsCannotRead(QFile::decodeName(path), QString::fromLocal8Bit(error.c_str())));
 }
 
+// Also tells each file's size when it was listed (the progress display's total).
+using VisitSized = std::function<void(SaveEntryKind, const QByteArray&, const QByteArray&, qint64 size)>;
+
+// Closes a folder's descriptor on every way out.
+struct FolderFd {
+  int fd = -1;
+  ~FolderFd() {
+    std::string ignored;
+    if (fd >= 0) platform::Close(fd, ignored);
+  }
+};
+
 void Walk(const QByteArray& folder, const QByteArray& prefix, bool enterLinks, QList<FolderId>& onTheWay,
-          const Visit& visit, const LinkRules& links) {
+          const VisitSized& visit, const LinkRules& links) {
   // A folder that cannot be listed would silently be missing from the backup, and a restore of
   // that backup on another computer would then delete it there: refuse instead.
   std::vector<std::string> names;
   std::string error;
-  if (!platform::ListNames(folder.toStdString(), names, error)) CannotRead(folder, error);
+  // Names are looked at through the folder: a save folder of many small files costs one look
+  // per name, not a walk of the whole path.
+  FolderFd open{platform::OpenFolder(folder.toStdString(), error)};
+  if (open.fd < 0 || !platform::ListFolder(open.fd, names, error)) CannotRead(folder, error);
 
   struct Sub {
     QByteArray name, path;
@@ -36,28 +52,28 @@ void Walk(const QByteArray& folder, const QByteArray& prefix, bool enterLinks, Q
     const QByteArray path = folder + '/' + name;
     if (prefix.isEmpty() && name.startsWith(kRestoreWorkPrefix)) continue;  // a restore's own work
     platform::NodeInfo self, target;
-    if (!platform::Inspect(path.toStdString(), false, self, error)) CannotRead(path, error);
+    if (!platform::InspectAt(open.fd, n, false, self, error)) CannotRead(path, error);
     target = self;
-    if (self.type == platform::NodeType::Link && !platform::Inspect(path.toStdString(), true, target, error))
+    if (self.type == platform::NodeType::Link && !platform::InspectAt(open.fd, n, true, target, error))
       CannotRead(path, error);
     const bool link = self.type == platform::NodeType::Link;
     if (target.type == platform::NodeType::File) {
-      visit(SaveEntryKind::File, prefix + name, path);
+      visit(SaveEntryKind::File, prefix + name, path, target.size);
     } else if (target.type == platform::NodeType::Folder) {
       const FolderId id{target.device, target.inode};
       if (name.startsWith('.') || onTheWay.contains(id))
-        visit(SaveEntryKind::LeftOut, prefix + name, path);
+        visit(SaveEntryKind::LeftOut, prefix + name, path, 0);
       else if (link && !links.Allows(QFile::decodeName(path)))
-        visit(SaveEntryKind::RefusedLink, prefix + name, path);
+        visit(SaveEntryKind::RefusedLink, prefix + name, path, 0);
       else
         folders.append({name, path, link, id});
     } else {  // fifos, sockets, devices, dangling links
-      visit(SaveEntryKind::LeftOut, prefix + name, path);
+      visit(SaveEntryKind::LeftOut, prefix + name, path, 0);
     }
   }
   for (const Sub& sub : std::as_const(folders)) {
     const QByteArray relative = prefix + sub.name;
-    visit(sub.link ? SaveEntryKind::LinkedFolder : SaveEntryKind::Folder, relative, sub.path);
+    visit(sub.link ? SaveEntryKind::LinkedFolder : SaveEntryKind::Folder, relative, sub.path, 0);
     if (sub.link && !enterLinks) continue;
     onTheWay.append(sub.id);
     Walk(sub.path, relative + '/', enterLinks, onTheWay, visit, links);
@@ -65,9 +81,7 @@ void Walk(const QByteArray& folder, const QByteArray& prefix, bool enterLinks, Q
   }
 }
 
-}  // namespace
-
-void WalkSaveFolder(const QByteArray& saveFolder, bool enterLinks, const Visit& visit, const LinkRules& links) {
+void WalkSized(const QByteArray& saveFolder, bool enterLinks, const VisitSized& visit, const LinkRules& links) {
   platform::NodeInfo root;
   std::string error;
   if (!platform::Inspect(saveFolder.toStdString(), true, root, error)) CannotRead(saveFolder, error);
@@ -76,13 +90,24 @@ void WalkSaveFolder(const QByteArray& saveFolder, bool enterLinks, const Visit& 
   Walk(saveFolder, QByteArray(), enterLinks, onTheWay, visit, links);
 }
 
+}  // namespace
+
+void WalkSaveFolder(const QByteArray& saveFolder, bool enterLinks, const Visit& visit, const LinkRules& links) {
+  WalkSized(
+      saveFolder, enterLinks,
+      [&](SaveEntryKind kind, const QByteArray& relative, const QByteArray& path, qint64) {
+        visit(kind, relative, path);
+      },
+      links);
+}
+
 QList<ZipSource> ListSaveFiles(const QString& saveFolder, const LinkRules& links, QStringList* refusedLinks) {
   QList<ZipSource> out;
   if (saveFolder.isEmpty()) return out;
-  WalkSaveFolder(
+  WalkSized(
       QFile::encodeName(saveFolder), true,
-      [&](SaveEntryKind kind, const QByteArray& relative, const QByteArray& path) {
-        if (kind == SaveEntryKind::File) out.append(ZipSource(relative, path));
+      [&](SaveEntryKind kind, const QByteArray& relative, const QByteArray& path, qint64 size) {
+        if (kind == SaveEntryKind::File) out.append(ZipSource(relative, path, size));
         if (kind == SaveEntryKind::RefusedLink && refusedLinks) refusedLinks->append(QFile::decodeName(relative));
       },
       links);

@@ -238,6 +238,9 @@ TEST_F(ZipWriterTest, FailuresLeaveNoPartialFileAndKeepTheOldArchive) {
   ASSERT_EQ(listed.size(), 3);  // the fifo is not listed
   QList<ZipSource> vanished = listed;
   vanished.insert(1, {"gone.sav", save + "/gone.sav"});  // listed, then deleted before packing
+  // Small files are packed in batches: one that vanished amid a batch fails it too.
+  const QList<ZipSource> vanishedAmidSmall{
+      {"b.sav", save + "/b.sav"}, {"gone.sav", save + "/gone.sav"}, {"z.sav", save + "/z.sav"}};
   QList<ZipSource> fifo = listed;
   fifo.append({"pipe", save + "/pipe"});
   QList<ZipSource> unreadable = listed;
@@ -245,6 +248,7 @@ TEST_F(ZipWriterTest, FailuresLeaveNoPartialFileAndKeepTheOldArchive) {
       ZipSource(QString("mem"), QString("/proc/self/mem")));  // a regular file whose first byte gives EIO
   Case cases[] = {
       {"vanished source", cloud + "/SVA-g(2401151230).zip", vanished, save + "/gone.sav"},
+      {"vanished amid small files", cloud + "/SVA-g(2401151230).zip", vanishedAmidSmall, save + "/gone.sav"},
       {"read error", cloud + "/SVA-g(2401151230).zip", unreadable, "/proc/self/mem"},
       {"fifo source", cloud + "/SVA-g(2401151230).zip", fifo, save + "/pipe"},
       {"missing cloud folder", env.Path("nowhere/SVA-g(2401151230).zip"), listed, "SVA-g(2401151230).zip"},

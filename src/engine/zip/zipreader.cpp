@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "engine/zip/extractpipeline.h"
 #include "engine/zip/zipformat.h"
 #include "platform/largebuffer.h"
 #include "platform/rawfiles.h"
@@ -65,11 +66,14 @@ void DecodeName(const QByteArray& raw, const QByteArray& unicodeExtra, ZipEntry&
   e.name = QString::fromUtf8(e.fileName);
 }
 
+QString FromSystem(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
+
 class ArchiveFile {
  public:
-  // buffered: for the many small reads of the headers; unbuffered: for entries' data.
-  ArchiveFile(const QString& path, bool buffered) : path_(path), file_(path) {
-    if (!file_.open(buffered ? QIODevice::ReadOnly : QIODevice::ReadOnly | QIODevice::Unbuffered))
+  // buffered: for the many small reads of the headers, served from a window read ahead;
+  // unbuffered: for entries' data. Either way one call per read, without a seek first.
+  ArchiveFile(const QString& path, bool buffered) : path_(path), file_(path), buffered_(buffered) {
+    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
       throw EFileError(rsCannotRead(path, file_.errorString()));
     size_ = quint64(file_.size());
   }
@@ -83,14 +87,16 @@ class ArchiveFile {
 
   void ReadAt(quint64 at, char* into, qint64 size) {
     if (at > size_ || quint64(size) > size_ - at) Damaged();
-    if (!file_.seek(qint64(at))) throw EFileError(rsCannotRead(path_, file_.errorString()));
-    while (size > 0) {
-      qint64 n = file_.read(into, size);
-      if (n < 0) throw EFileError(rsCannotRead(path_, file_.errorString()));
-      if (n == 0) Damaged();
-      into += n;
-      size -= n;
+    if (buffered_ && size <= kWindow / 4) {
+      if (at < windowAt_ || at + quint64(size) > windowAt_ + quint64(window_.size())) {
+        window_.resize(qsizetype(std::min<quint64>(kWindow, size_ - at)));
+        Read(at, window_.data(), window_.size());
+        windowAt_ = at;
+      }
+      memcpy(into, window_.constData() + (at - windowAt_), size_t(size));
+      return;
     }
+    Read(at, into, size);
   }
   QByteArray ReadAt(quint64 at, qint64 size) {
     QByteArray data(size, Qt::Uninitialized);
@@ -100,7 +106,18 @@ class ArchiveFile {
 
  private:
   QString path_;
+  void Read(quint64 at, char* into, qint64 size) {
+    std::string error;
+    const qint64 n = platform::ReadAt(file_.handle(), qint64(at), into, size, error);
+    if (n < 0) throw EFileError(rsCannotRead(path_, FromSystem(error)));
+    if (n != size) Damaged();
+  }
+
+  static constexpr qint64 kWindow = 64 << 10;
   QFile file_;
+  bool buffered_;
+  QByteArray window_;  // the bytes from windowAt_ on, for small reads that follow one another
+  quint64 windowAt_ = 0;
   quint64 size_ = 0;
 };
 
@@ -122,7 +139,7 @@ void ForEachExtra(const QByteArray& extra, F&& f) {
 
 QDateTime FromFiletime(quint64 ft) {
   constexpr qint64 kEpochDiffMs = 11644473600000LL;
-  return QDateTime::fromMSecsSinceEpoch(qint64(ft / 10000) - kEpochDiffMs);
+  return QDateTime::fromMSecsSinceEpoch(qint64(ft / 10000) - kEpochDiffMs, Qt::UTC);
 }
 
 // Regular files, folders, links, fifos, sockets and devices; anything else is damage.
@@ -251,7 +268,7 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
     if (ntfs.isValid())
       e.modified = ntfs;
     else if (hasStamp)
-      e.modified = QDateTime::fromSecsSinceEpoch(stampSecs);
+      e.modified = QDateTime::fromSecsSinceEpoch(stampSecs, Qt::UTC);  // no time zone look-up per entry
     else
       e.modified = FromDosTime(dosTime, dosDate);
 
@@ -323,97 +340,46 @@ struct Job {
 };
 
 QString Shown(const QByteArray& path) { return QFile::decodeName(path); }
-QString FromSystem(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
-
-// An extracted file, closed (and removed again by the caller's clean-up) on every path out.
-class OutputFile {
- public:
-  explicit OutputFile(const QByteArray& path) : path_(path), std_(path.toStdString()) {
-    std::string error;
-    platform::NodeInfo there;
-    // A name already in the target is replaced by a new file, never written through: it could be
-    // a link that points elsewhere.
-    if (platform::Inspect(std_, false, there, error) && there.type != platform::NodeType::Missing &&
-        there.type != platform::NodeType::Folder)
-      platform::RemoveFile(std_, error);
-    fd_ = platform::CreateNewFile(std_, 0666, error);
-    if (fd_ < 0) Fail(error);
-  }
-  ~OutputFile() {
-    std::string ignored;
-    if (fd_ >= 0) platform::Close(fd_, ignored);
-  }
-  void Write(const char* data, qint64 size) {
-    std::string error;
-    if (!platform::WriteAll(fd_, data, size, error)) Fail(error);
-  }
-  void SetTime(const QDateTime& when) {
-    std::string error;
-    const qint64 ms = when.toMSecsSinceEpoch();
-    const qint64 secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-    if (!platform::SetTimes(fd_, secs, qint32((ms - secs * 1000) * 1000000), error)) Fail(error);
-  }
-  void SetMode(quint32 mode) {
-    std::string error;
-    if (!platform::SetMode(fd_, mode, error)) Fail(error);
-  }
-  void Close() {
-    std::string error;
-    const int fd = std::exchange(fd_, -1);
-    if (!platform::Close(fd, error)) Fail(error);
-  }
-  const QByteArray& Path() const { return path_; }
-
- private:
-  [[noreturn]] void Fail(const std::string& error) const {
-    throw EFileError(rsCannotWrite(Shown(path_), FromSystem(error)));
-  }
-  QByteArray path_;
-  std::string std_;
-  int fd_ = -1;
-};
 
 class Extractor {
  public:
-  Extractor(const QString& archive, const QByteArray& root, const ZipExtractOptions& options, qint64 totalSize)
-      : archive_(archive), root_(root), options_(options), progress_(options.progress, totalSize) {}
+  Extractor(const QString& archive, const ZipExtractOptions& options, qint64 totalSize)
+      : archive_(archive), options_(options), progress_(options.progress, totalSize) {}
 
-  void Run(const std::vector<Job>& jobs) {
+  void Run(const QByteArray& root, const QList<QByteArray>& folders, const std::vector<Job>& jobs) {
     int threads = options_.threads > 0 ? options_.threads : int(std::thread::hardware_concurrency());
     threads = std::clamp<int>(threads, 1, kMaxThreads);
     threads = int(std::min<size_t>(size_t(threads), std::max<size_t>(1, jobs.size())));
     wholeLimit_ = std::min<qint64>(options_.wholeEntryLimit, kWholeEntryBudget / 2 / threads);
-    std::vector<std::thread> workers;
-    for (int i = 1; i < threads; ++i) workers.emplace_back([&] { Work(jobs); });
-    Work(jobs);
-    for (auto& t : workers) t.join();
-    if (failure_) std::rethrow_exception(failure_);
+    std::vector<extractpipeline::Target> targets;
+    targets.reserve(jobs.size());
+    for (const Job& job : jobs) {
+      const ZipEntry& e = *job.entry;
+      int mode = -1;
+      if (e.HasUnixMode())
+        mode = int(e.UnixMode() & 0777);
+      else if (e.externalAttributes & kDosReadOnly)
+        mode = 0444;
+      targets.push_back({job.relative, e.modified, mode});
+    }
+    // Each thread reads the archive through a descriptor of its own, its buffers reused from
+    // entry to entry: fresh memory for every file costs page faults.
+    std::vector<std::unique_ptr<ArchiveFile>> files(static_cast<size_t>(threads));
+    std::vector<Buffers> buffers(static_cast<size_t>(threads));
+    extractpipeline::WriteFiles(root, folders, targets, threads,
+                                [&](int worker, std::size_t index, extractpipeline::Output& out) {
+                                  auto& file = files[size_t(worker)];
+                                  if (!file) file = std::make_unique<ArchiveFile>(archive_, false);
+                                  Extract(*file, *jobs[index].entry, buffers[size_t(worker)], out);
+                                });
   }
 
  private:
-  void Work(const std::vector<Job>& jobs) {
-    try {
-      ArchiveFile file(archive_, false);
-      Buffers buffers;  // reused from entry to entry: fresh memory for every file costs page faults
-      for (;;) {
-        size_t i = next_.fetch_add(1);
-        if (i >= jobs.size() || stop_.load()) return;
-        Extract(file, jobs[i], buffers);
-      }
-    } catch (...) {
-      std::lock_guard lock(mutex_);
-      if (!failure_) failure_ = std::current_exception();
-      stop_ = true;
-    }
-  }
-
   struct Buffers {
     platform::LargeBuffer packed, plain;
   };
 
-  void Extract(ArchiveFile& file, const Job& job, Buffers& buffers) {
-    const ZipEntry& e = *job.entry;
-    OutputFile out(root_ + '/' + job.relative);
+  void Extract(ArchiveFile& file, const ZipEntry& e, Buffers& buffers, extractpipeline::Output& out) {
     quint32 crc = 0;
     if (e.method == kMethodStored || e.uncompressedSize > quint64(wholeLimit_) ||
         e.compressedSize > quint64(wholeLimit_)) {
@@ -436,12 +402,6 @@ class Extractor {
       }
     }
     if (crc != e.crc32) throw EFileError(rsCrcMismatch(file.Path(), e.name));
-    if (e.modified.isValid()) out.SetTime(e.modified);
-    if (e.HasUnixMode())
-      out.SetMode(e.UnixMode() & 0777);
-    else if (e.externalAttributes & kDosReadOnly)
-      out.SetMode(0444);
-    out.Close();
   }
 
   // A deflate stream cut into independent pieces, each ending on a byte boundary after an empty
@@ -497,7 +457,7 @@ class Extractor {
   }
 
   // Large entries in chunks, so that memory stays bounded whatever the sizes claim.
-  quint32 Stream(ArchiveFile& file, const ZipEntry& e, OutputFile& out, Buffers& buffers) {
+  quint32 Stream(ArchiveFile& file, const ZipEntry& e, extractpipeline::Output& out, Buffers& buffers) {
     buffers.packed.Ensure(kChunk);
     buffers.plain.Ensure(kChunk);
     char* in = buffers.packed.Data();
@@ -554,35 +514,10 @@ class Extractor {
   }
 
   QString archive_;
-  QByteArray root_;
   const ZipExtractOptions& options_;
   ZipProgressCounter progress_;
   qint64 wholeLimit_ = 0;
-  std::atomic<size_t> next_{0};
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::exception_ptr failure_;
 };
-
-// Creates relative (already made safe) below root, one folder at a time, refusing to pass through
-// anything that is not a real folder (a link placed there could lead outside root).
-void EnsureFolder(const QByteArray& root, const QByteArray& relative, QSet<QByteArray>& made) {
-  if (relative.isEmpty() || made.contains(relative)) return;
-  qsizetype slash = relative.lastIndexOf('/');
-  if (slash > 0) EnsureFolder(root, relative.left(slash), made);
-  const QByteArray path = root + '/' + relative;
-  std::string error;
-  platform::NodeInfo info;
-  if (!platform::Inspect(path.toStdString(), false, info, error))
-    throw EFileError(rsCannotWrite(Shown(path), FromSystem(error)));
-  if (info.type == platform::NodeType::Missing) {
-    if (!platform::MakeFolder(path.toStdString(), error))
-      throw EFileError(rsCannotWrite(Shown(path), FromSystem(error)));
-  } else if (info.type != platform::NodeType::Folder) {
-    throw EFileError(rsCannotWrite(Shown(path), rsNotAFolder()));
-  }
-  made.insert(relative);
-}
 
 }  // namespace
 
@@ -646,7 +581,7 @@ void ExtractAll(const QString& archive, const QByteArray& targetFolder, const QB
     // Later entries of the same name replace earlier ones, as when extracted one after another.
     QHash<QByteArray, qsizetype> fileIndex;
     std::vector<Job> jobs;
-    QSet<QByteArray> made;
+    QList<QByteArray> folders;  // folder entries; the pipeline makes those on the way to files too
     for (const ZipEntry& e : std::as_const(entries)) {
       if (e.IsSymlink()) continue;
       QByteArray rel = SafeEntryPath(e.fileName, MadeOnWindows(e.versionMadeBy));
@@ -657,14 +592,12 @@ void ExtractAll(const QString& archive, const QByteArray& targetFolder, const QB
         if (rel.isEmpty()) continue;
       }
       if (e.IsFolder()) {
-        EnsureFolder(root, rel, made);
+        folders.append(rel);
         continue;
       }
       if (e.HasUnixMode() && (e.UnixMode() & kUnixTypeMask) != 0 &&
           (e.UnixMode() & kUnixTypeMask) != kUnixRegular)
         continue;  // devices, fifos, sockets
-      qsizetype slash = rel.lastIndexOf('/');
-      if (slash > 0) EnsureFolder(root, rel.left(slash), made);
       Job job{&e, rel};
       auto known = fileIndex.constFind(rel);
       if (known != fileIndex.constEnd()) {
@@ -676,10 +609,9 @@ void ExtractAll(const QString& archive, const QByteArray& targetFolder, const QB
     }
     // Archives of many files: the paths are held once, by the jobs.
     fileIndex = {};
-    made = {};
     qint64 total = 0;
     for (const Job& job : jobs) total += qint64(job.entry->uncompressedSize);
-    Extractor(archive, root, options, total).Run(jobs);
+    Extractor(archive, options, total).Run(root, folders, jobs);
   } catch (const std::bad_alloc&) {
     throw EFileError(rsCannotRead(archive, rsOutOfMemory()));
   }

@@ -19,8 +19,10 @@
 #include "common/errors.h"
 #include "engine/teststeps.h"
 #include "engine/zip/deflatejoin.h"
+#include "engine/zip/nothingtogain.h"
 #include "engine/zip/zipformat.h"
 #include "platform/durablefile.h"
+#include "platform/folderfiles.h"
 #include "platform/largebuffer.h"
 #include "platform/machinetag.h"
 #include "platform/rawfiles.h"
@@ -43,6 +45,12 @@ constexpr qsizetype kOutputBuffer = 1 << 20;
 constexpr qint64 kSampleFrom = 1 << 20;
 constexpr int kSamples = 16;
 constexpr qint64 kSampleSize = 32 << 10;
+
+// Small files travel between the threads in batches: one hand-over per batch instead of one per
+// file, which for a folder of many tiny files cost more than packing them.
+constexpr qint64 kSmallFile = 64 << 10;
+constexpr qint64 kBatchBytes = 256 << 10;
+constexpr int kBatchFiles = 32;
 
 QString Shown(const QByteArray& path) { return QFile::decodeName(path); }
 QString FromSystem(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
@@ -345,6 +353,20 @@ struct Source {
     if (n < 0) throw EFileError(rsCannotRead(Shown(path), FromSystem(error)));
     return n;
   }
+
+  // The whole file and one byte more, to tell one that grew since it was measured; usually one
+  // call, where Read would make a second to see the end.
+  void ReadWhole(char* into) {
+    std::string error;
+    qint64 n = platform::ReadOnce(fd, 0, into, size + 1, error);
+    if (n >= 0 && n < size) {
+      const qint64 more = platform::ReadAt(fd, n, into + n, size + 1 - n, error);
+      n = more < 0 ? more : n + more;
+    }
+    if (n < 0) throw EFileError(rsCannotRead(Shown(path), FromSystem(error)));
+    if (n != size) throw EFileError(rsFileChanged(Shown(path)));
+    platform::Close(std::exchange(fd, -1), error);  // read through: its descriptor is not kept waiting
+  }
 };
 
 std::shared_ptr<Source> OpenSource(const ZipSource& from, qsizetype entry) {
@@ -352,11 +374,9 @@ std::shared_ptr<Source> OpenSource(const ZipSource& from, qsizetype entry) {
   source->entry = entry;
   source->path = from.path;
   std::string error;
-  source->fd = platform::OpenForReading(from.path.toStdString(), error);
-  if (source->fd < 0) throw EFileError(rsCannotRead(Shown(from.path), FromSystem(error)));
   platform::NodeInfo info;
-  if (!platform::InspectOpen(source->fd, info, error))
-    throw EFileError(rsCannotRead(Shown(from.path), FromSystem(error)));
+  source->fd = platform::OpenAndInspect(from.path.toStdString(), info, error);
+  if (source->fd < 0) throw EFileError(rsCannotRead(Shown(from.path), FromSystem(error)));
   // Only regular files (also through a link).
   if (info.type != platform::NodeType::File)
     throw EFileError(rsCannotRead(Shown(from.path), rsNotARegularFile()));
@@ -367,8 +387,18 @@ std::shared_ptr<Source> OpenSource(const ZipSource& from, qsizetype entry) {
   return source;
 }
 
-// One piece of work: a whole file up to the unit size, or one piece of a larger file. Its buffers
-// stay with its slot in the pipeline and are reused: fresh memory for every file costs page faults.
+// A whole small file of a batch; its bytes lie in the unit's buffers from rawAt and packedAt.
+struct Member {
+  std::shared_ptr<Source> source;
+  qint64 rawAt = 0, packedAt = 0;
+  qint64 packedSize = 0;
+  quint32 crc = 0;
+  bool deflated = false;
+};
+
+// One piece of work: a whole file up to the unit size, one piece of a larger file, or a batch of
+// small files (members). Its buffers stay with its slot in the pipeline and are reused: fresh
+// memory for every file costs page faults.
 struct Unit {
   std::shared_ptr<Source> source;
   qint64 offset = 0;
@@ -381,12 +411,42 @@ struct Unit {
   bool deflated = false;  // packed holds the data; else raw
   qint64 packedSize = 0;
   platform::LargeBuffer raw, packed;
+  std::vector<Member> members;  // a batch: these instead of source (only the first `batched` count)
+  size_t batched = 0;
 
   const char* Data() const { return deflated ? packed.Data() : raw.Data(); }
   qint64 DataSize() const { return deflated ? packedSize : length; }
 };
 
+// Packs a whole small file read into raw: crc and, where deflate makes it smaller, its deflated
+// form into packed (room for size - 1 bytes); returns the deflated size, 0 when it is stored.
+qint64 PackWhole(const Source& s, const char* raw, char* packed, quint32& crc) {
+  crc = quint32(libdeflate_crc32(0, raw, size_t(s.size)));
+  if (s.size <= 1 || NothingToGain(raw, s.size)) return 0;
+  // Room for one byte less than the input: libdeflate gives up (returns 0) when deflate would
+  // not be smaller, which is exactly when the entry is stored.
+  return qint64(libdeflate_deflate_compress(ThreadCompressor(), raw, size_t(s.size), packed, size_t(s.size - 1)));
+}
+
+void PackBatch(Unit& u) {
+  qint64 total = 0;
+  for (size_t k = 0; k < u.batched; ++k) total += u.members[k].source->size + 1;
+  u.raw.Ensure(size_t(total));
+  u.packed.Ensure(size_t(total));
+  qint64 at = 0;
+  for (size_t k = 0; k < u.batched; ++k) {
+    Member& m = u.members[k];
+    Source& s = *m.source;
+    m.rawAt = m.packedAt = at;
+    s.ReadWhole(u.raw.Data() + at);
+    m.packedSize = PackWhole(s, u.raw.Data() + at, u.packed.Data() + at, m.crc);
+    m.deflated = m.packedSize > 0;
+    at += s.size + 1;
+  }
+}
+
 void Pack(Unit& u) {
+  if (u.batched > 0) return PackBatch(u);
   const Source& s = *u.source;
   const bool whole = u.first && u.last;
   // For the last piece one byte more is asked for, to tell a file that grew since it was measured.
@@ -398,6 +458,7 @@ void Pack(Unit& u) {
   if (s.store) return;
   if (whole) {
     if (u.length <= 1 || LooksIncompressible(u.length, [&](qint64 at) { return u.raw.Data() + at; })) return;
+    if (u.length < kSampleFrom && NothingToGain(u.raw.Data(), u.length)) return;
     // Room for one byte less than the input: libdeflate gives up (returns 0) when deflate would
     // not be smaller, which is exactly when the entry is stored.
     u.packed.Ensure(size_t(u.length - 1));
@@ -457,6 +518,8 @@ class PackPipeline {
     {
       std::lock_guard lock(mutex_);
       u.source.reset();
+      for (size_t k = 0; k < u.batched; ++k) u.members[k].source.reset();
+      u.batched = 0;
       u.ready = false;
       u.error = nullptr;
       ++written_;
@@ -488,8 +551,9 @@ class PackPipeline {
     }
   }
 
-  // Takes the next unit: the next piece of the file being cut, or the first of the next file.
-  // Claims follow one another (files are opened in order); packing runs in parallel.
+  // Takes the next unit: the next piece of the file being cut, the first of the next file, or a
+  // batch of small files. Claims follow one another (files are opened in order); packing runs in
+  // parallel.
   Unit* Claim() {
     std::lock_guard claim(claimMutex_);
     std::unique_lock lock(mutex_);
@@ -497,23 +561,18 @@ class PackPipeline {
     if (stop_ || finished_) return nullptr;
     Unit& u = slots_[size_t(issued_ % window_)];
     lock.unlock();
-    if (!current_) {
-      if (nextEntry_ >= sources_.size()) {
-        lock.lock();
-        finished_ = true;
-        lock.unlock();
-        changed_.notify_all();
-        return nullptr;
-      }
-      try {
-        current_ = Open(nextEntry_);
-      } catch (...) {
-        u.error = std::current_exception();
-      }
-      ++nextEntry_;
-      nextOffset_ = 0;
+    if (!current_ && !pending_ && !OpenNext()) {
+      lock.lock();
+      finished_ = true;
+      lock.unlock();
+      changed_.notify_all();
+      return nullptr;
     }
-    if (current_) {
+    if (pending_) {
+      u.error = std::exchange(pending_, nullptr);  // in archive order: after the files before it
+    } else if (current_->size <= kSmallFile) {
+      Gather(u);
+    } else {
       u.source = current_;
       u.offset = nextOffset_;
       u.length = std::min(unit_, current_->size - nextOffset_);
@@ -525,6 +584,31 @@ class PackPipeline {
     lock.lock();
     ++issued_;
     return &u;
+  }
+
+  // Opens the next file into current_, or keeps why it cannot be opened in pending_; false after
+  // the last file.
+  bool OpenNext() {
+    if (nextEntry_ >= sources_.size()) return false;
+    try {
+      current_ = Open(nextEntry_);
+    } catch (...) {
+      pending_ = std::current_exception();
+    }
+    ++nextEntry_;
+    nextOffset_ = 0;
+    return true;
+  }
+
+  // The small file just opened and the ones after it, as long as they are small and fit the batch.
+  void Gather(Unit& u) {
+    qint64 bytes = 0;
+    do {
+      if (u.members.size() <= u.batched) u.members.resize(u.batched + 1);
+      bytes += current_->size;
+      u.members[u.batched++].source = std::move(current_);
+    } while (int(u.batched) < kBatchFiles && OpenNext() && current_ && current_->size <= kSmallFile &&
+             bytes + current_->size <= kBatchBytes);
   }
 
   std::shared_ptr<Source> Open(qsizetype entry) {
@@ -547,7 +631,8 @@ class PackPipeline {
   std::vector<Unit> slots_;
   std::vector<std::thread> workers_;
   std::mutex claimMutex_;            // held by the one worker that is taking a unit
-  std::shared_ptr<Source> current_;  // the file being cut (claimMutex_)
+  std::shared_ptr<Source> current_;  // the file being cut, or opened for the next unit (claimMutex_)
+  std::exception_ptr pending_;       // why the next file could not be opened (claimMutex_)
   qsizetype nextEntry_ = 0;          // (claimMutex_)
   qint64 nextOffset_ = 0;            // (claimMutex_)
   std::mutex mutex_;
@@ -577,6 +662,31 @@ class EntryWriter {
  public:
   EntryWriter(Output& out, const QList<ZipSource>& sources, bool force64)
       : out_(out), sources_(sources), force64_(force64) {}
+
+  void Put(const Unit& u, const std::function<void(qint64 bytes)>& entryDone) {
+    if (u.batched > 0) {
+      for (size_t k = 0; k < u.batched; ++k) {
+        const Member& m = u.members[k];
+        PutWhole(*m.source, m.crc, m.deflated, m.deflated ? u.packed.Data() + m.packedAt : u.raw.Data() + m.rawAt,
+                 m.deflated ? m.packedSize : m.source->size);
+        entryDone(m.source->size);
+      }
+      return;
+    }
+    Put(u);
+    if (u.last) entryDone(u.length);
+  }
+
+  void PutWhole(const Source& s, quint32 crc, bool deflated, const char* data, qint64 size) {
+    r_ = RecordFor(sources_[s.entry], s);
+    r_.offset = out_.Position();
+    r_.crc = crc;
+    r_.method = deflated ? kMethodDeflate : kMethodStored;
+    r_.compressed = quint64(size);
+    out_.Write(LocalHeader(r_, force64_ || r_.size >= kMax32 || r_.compressed >= kMax32));
+    out_.Write(data, size);
+    records_.push_back(r_);
+  }
 
   void Put(const Unit& u) {
     const Source& s = *u.source;
@@ -640,6 +750,10 @@ class EntryWriter {
 qint64 SizeOfSources(const QList<ZipSource>& sources) {
   qint64 total = 0;
   for (const ZipSource& s : sources) {
+    if (s.listedSize >= 0) {
+      total += s.listedSize;
+      continue;
+    }
     platform::NodeInfo info;
     std::string ignored;
     if (platform::Inspect(s.path.toStdString(), true, info, ignored)) total += qint64(info.size);
@@ -664,11 +778,14 @@ QString WriteArchive(const QString& destination, const QList<ZipSource>& sources
     {
       PackPipeline pipeline(sources, options);
       while (Unit* u = pipeline.Next()) {
-        entries.Put(*u);
-        progress.Add(u->length);
-        const bool entryDone = u->last;
+        const bool piece = u->batched == 0 && !u->last;
+        entries.Put(*u, [&](qint64 bytes) {
+          progress.Add(bytes);
+          ReachedStep("entry-written");
+        });
+        if (piece) progress.Add(u->length);
         pipeline.Done(*u);
-        ReachedStep(entryDone ? "entry-written" : "piece-written");
+        if (piece) ReachedStep("piece-written");
       }
     }
     quint64 cdOffset = out.Position();

@@ -16,10 +16,11 @@
 struct ZipSource {
   QByteArray name;  // entry name: relative, "/" between folder names, the file name's exact bytes
   QByteArray path;  // the file on disk, its path's exact bytes
+  qint64 listedSize = -1;  // its size when it was listed, for the progress display (-1: not known)
 
   ZipSource() = default;
-  ZipSource(QByteArray entryName, QByteArray filePath)
-      : name(std::move(entryName)), path(std::move(filePath)) {}
+  ZipSource(QByteArray entryName, QByteArray filePath, qint64 sizeWhenListed = -1)
+      : name(std::move(entryName)), path(std::move(filePath)), listedSize(sizeWhenListed) {}
   ZipSource(const QString& entryName, const QString& filePath)
       : name(entryName.toUtf8()), path(QFile::encodeName(filePath)) {}
 };
