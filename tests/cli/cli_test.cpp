@@ -488,9 +488,10 @@ TEST_F(CliTest, WrapWithoutATerminalAsksInAWindowOnTheDisplay) {
     QDir().mkpath(cloud);
     here.GameList.clear();
     QFile::remove(GameListFilePath(here.Config));
-    AddGame("Doom", "doom.exe");
-    QFile::remove(env.Path("saves/doom.exe/slot1.sav"));
-    BackupElsewhere("doom.exe", "theirs");
+    // A process name of its own: a game of another test running meanwhile would hold the backup.
+    AddGame("Doom", "askwrap.exe");
+    QFile::remove(env.Path("saves/askwrap.exe/slot1.sav"));
+    BackupElsewhere("askwrap.exe", "theirs");
     QProcess wrap;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert("LANG", "C");
@@ -499,7 +500,7 @@ TEST_F(CliTest, WrapWithoutATerminalAsksInAWindowOnTheDisplay) {
     wrap.setProcessEnvironment(e);
     wrap.start(QStringLiteral(SORVANE_BIN_DIR "/sorvane"),
                {"wrap", "--game", "Doom", "--", "sh", "-c", "cat \"$0/slot1.sav\" 2>/dev/null || echo none",
-                env.Path("saves/doom.exe")});
+                env.Path("saves/askwrap.exe")});
     wrap.closeWriteChannel();
     for (const QString& key : c.keys) answer(key.toUtf8().constData());
     ASSERT_TRUE(wrap.waitForFinished(60000));
