@@ -459,13 +459,14 @@ TEST_F(CliTest, WrapWithoutATerminalAsksInAWindowOnTheDisplay) {
     return xdotool({"search", "--onlyvisible", "--classname", "sorvane-question"});
   };
   // Waits for the question window, presses the key once it can take keys, and waits for it to go.
-  const auto answer = [&](const char* key) {
+  const auto answer = [&](const char* key, QProcess& wrap) {
     QString window;
     for (int tries = 0; tries < 200 && window.isEmpty(); ++tries) {
       if (tries > 0) QThread::msleep(100);
       window = questionWindow();
     }
-    ASSERT_FALSE(window.isEmpty()) << "no question window";
+    ASSERT_FALSE(window.isEmpty()) << "no question window; sorvane said: "
+                                   << wrap.readAllStandardError().toStdString();
     // Keys reach a question raised by a launcher only after its first second.
     QThread::msleep(1300);
     xdotool({"windowfocus", "--sync", window, "key", key});
@@ -488,9 +489,10 @@ TEST_F(CliTest, WrapWithoutATerminalAsksInAWindowOnTheDisplay) {
     QDir().mkpath(cloud);
     here.GameList.clear();
     QFile::remove(GameListFilePath(here.Config));
-    AddGame("Doom", "doom.exe");
-    QFile::remove(env.Path("saves/doom.exe/slot1.sav"));
-    BackupElsewhere("doom.exe", "theirs");
+    // A process name of its own: a game of another test running meanwhile would hold the backup.
+    AddGame("Doom", "askwrap.exe");
+    QFile::remove(env.Path("saves/askwrap.exe/slot1.sav"));
+    BackupElsewhere("askwrap.exe", "theirs");
     QProcess wrap;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert("LANG", "C");
@@ -499,9 +501,9 @@ TEST_F(CliTest, WrapWithoutATerminalAsksInAWindowOnTheDisplay) {
     wrap.setProcessEnvironment(e);
     wrap.start(QStringLiteral(SORVANE_BIN_DIR "/sorvane"),
                {"wrap", "--game", "Doom", "--", "sh", "-c", "cat \"$0/slot1.sav\" 2>/dev/null || echo none",
-                env.Path("saves/doom.exe")});
+                env.Path("saves/askwrap.exe")});
     wrap.closeWriteChannel();
-    for (const QString& key : c.keys) answer(key.toUtf8().constData());
+    for (const QString& key : c.keys) answer(key.toUtf8().constData(), wrap);
     ASSERT_TRUE(wrap.waitForFinished(60000));
     EXPECT_EQ(wrap.exitCode(), 0) << wrap.readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromUtf8(wrap.readAllStandardOutput()).startsWith(c.saw));
