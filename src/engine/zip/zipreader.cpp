@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "engine/zip/pieceinflate.h"
+#include "engine/zip/piecetable.h"
 #include "engine/zip/zipformat.h"
 #include "platform/largebuffer.h"
 #include "platform/rawfiles.h"
@@ -208,7 +210,7 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
     if (next > cd.size()) f.Damaged();
     QByteArray rawName = cd.mid(at + kCentralHeaderSize, nameLen);
     QByteArray extra = cd.mid(at + kCentralHeaderSize + nameLen, extraLen);
-    QByteArray unicodeName;
+    QByteArray unicodeName, pieceTable;
     bool big = false;
     qint64 stampSecs = 0;
     bool hasStamp = false;
@@ -242,6 +244,8 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
         }
       } else if (id == kExtraUnicodePath) {
         unicodeName = data;
+      } else if (id == piecetable::kExtraId) {
+        pieceTable = data;
       }
     });
     Q_UNUSED(big);
@@ -261,6 +265,9 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
       throw EFileError(rsUnsupportedMethod(f.Path(), e.name, e.method));
     if (e.method == kMethodStored && e.compressedSize != e.uncompressedSize) f.Damaged(e.name);
     if (e.HasUnixMode() && !KnownUnixType(e)) f.Damaged(e.name);
+    if (!pieceTable.isNull())
+      e.pieces = piecetable::Read(
+          pieceTable, {e.compressedSize, e.uncompressedSize, e.crc32, e.method == kMethodDeflate});
     entries.append(e);
     at = next;
   }
@@ -363,6 +370,7 @@ class OutputFile {
     if (!platform::Close(fd, error)) Fail(error);
   }
   const QByteArray& Path() const { return path_; }
+  int Descriptor() const { return fd_; }
 
  private:
   [[noreturn]] void Fail(const std::string& error) const {
@@ -381,6 +389,9 @@ class Extractor {
   void Run(const std::vector<Job>& jobs) {
     int threads = options_.threads > 0 ? options_.threads : int(std::thread::hardware_concurrency());
     threads = std::clamp<int>(threads, 1, kMaxThreads);
+    // Entries with a piece table go first, one at a time, each on every thread.
+    for (const Job& job : jobs)
+      if (job.entry->pieces) ExtractPieced(job, threads);
     threads = int(std::min<size_t>(size_t(threads), std::max<size_t>(1, jobs.size())));
     wholeLimit_ = std::min<qint64>(options_.wholeEntryLimit, kWholeEntryBudget / 2 / threads);
     std::vector<std::thread> workers;
@@ -398,7 +409,7 @@ class Extractor {
       for (;;) {
         size_t i = next_.fetch_add(1);
         if (i >= jobs.size() || stop_.load()) return;
-        Extract(file, jobs[i], buffers);
+        if (!jobs[i].entry->pieces) Extract(file, jobs[i], buffers);
       }
     } catch (...) {
       std::lock_guard lock(mutex_);
@@ -436,6 +447,18 @@ class Extractor {
       }
     }
     if (crc != e.crc32) throw EFileError(rsCrcMismatch(file.Path(), e.name));
+    Finish(e, out);
+  }
+
+  void ExtractPieced(const Job& job, int threads) {
+    const ZipEntry& e = *job.entry;
+    OutputFile out(root_ + '/' + job.relative);
+    InflateByPieceTable({archive_, e.name, e.dataOffset, e.crc32, e.pieces.get()},
+                        {out.Descriptor(), out.Path()}, threads, progress_);
+    Finish(e, out);
+  }
+
+  void Finish(const ZipEntry& e, OutputFile& out) {
     if (e.modified.isValid()) out.SetTime(e.modified);
     if (e.HasUnixMode())
       out.SetMode(e.UnixMode() & 0777);
