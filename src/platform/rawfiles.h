@@ -36,6 +36,9 @@ int OpenForReading(const std::string& path, std::string& error);
 // Creates a new file (never opens an existing one or a link) for writing; -1 on failure.
 int CreateNewFile(const std::string& path, std::uint32_t mode, std::string& error);
 bool WriteAll(int fd, const char* data, std::int64_t size, std::string& error);
+// Writes all of size bytes at offset without moving the file's position, so that threads can
+// fill different parts of one file at once.
+bool WriteAt(int fd, std::int64_t offset, const char* data, std::int64_t size, std::string& error);
 // Reads up to size bytes from offset (fewer only at the end of the file) without moving the
 // file's position, so that threads can share one descriptor; -1 on failure.
 std::int64_t ReadAt(int fd, std::int64_t offset, char* into, std::int64_t size, std::string& error);

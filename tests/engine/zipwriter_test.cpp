@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <mutex>
 
 #include "common/errors.h"
 #include "engine/savefiles.h"
@@ -320,6 +321,63 @@ TEST_F(ZipWriterTest, EntriesInPiecesPassSevenZip) {
   EXPECT_EQ(RunTool("unzip", {"-tq", archive}).exitCode, 0);
   ExtractAll(archive, env.Path("out"), {1, 4096});
   EXPECT_EQ(TempEnv::ReadFile(env.Path("out/mixed.sav")), mixed);
+}
+
+// Large entries carry their piece table (ZIP64 or not) and stay ordinary archives for every other
+// tool; entries in one piece, and those stored after all, carry none. Ours restores both, on two
+// threads, with its progress reaching the whole size.
+TEST_F(ZipWriterTest, EntriesInPiecesCarryTheirTableAndEveryToolStillReadsThem) {
+  const QString save = env.Path("save");
+  QByteArray mixed = TextBytes(500000);
+  mixed.replace(100000, 150000, RandomBytes(150000, 3));
+  const QMap<QString, QByteArray> files{
+      {"world.sav", mixed}, {"text.sav", TextBytes(70000)}, {"noise.bin", RandomBytes(120000, 4)}};
+  WriteTree(save, files, kWhen);
+  struct Case {
+    const char* label;
+    ZipWriteOptions options;
+    QStringList pieced;  // the entries with a table
+  } cases[] = {
+      {"in pieces", {2, 32 << 10, false}, {"text.sav", "world.sav"}},
+      {"in pieces, zip64", {2, 32 << 10, true}, {"text.sav", "world.sav"}},
+      {"whole", {2, 1 << 20, false}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const QString archive = env.Path(QString("%1.zip").arg(c.label).replace(' ', '-').remove(','));
+    WriteArchive(archive, ListSaveFiles(save), c.options);
+    QStringList pieced;
+    for (const ZipEntry& e : ListArchive(archive))
+      if (e.pieces) pieced.append(e.name);
+    pieced.sort();
+    EXPECT_EQ(pieced, c.pieced);
+
+    ToolRun unzip = RunTool("unzip", {"-t", archive});
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.output.toStdString();
+    ToolRun seven = RunTool("7z", {"t", archive});
+    EXPECT_TRUE(seven.exitCode == 0 && seven.output.contains("Everything is Ok"))
+        << seven.output.toStdString();
+    const QJsonObject py = PythonDescribe(archive);
+    EXPECT_TRUE(py["bad"].isNull());
+    const QMap<QString, QJsonObject> entries = EntriesByName(py);
+    for (auto it = files.begin(); it != files.end(); ++it)
+      EXPECT_EQ(entries[it.key()]["sha"].toString(), Sha(it.value())) << it.key().toStdString();
+
+    qint64 reported = 0, total = 0;
+    ZipExtractOptions extract{2};
+    extract.progress = [&](qint64 done, qint64 of) {
+      static std::mutex mutex;
+      std::lock_guard lock(mutex);
+      reported = std::max(reported, done);
+      total = of;
+    };
+    const QString restored = env.Path(QString("restored-%1").arg(c.label));
+    ExtractAll(archive, restored, extract);
+    EXPECT_EQ(ReadTree(restored), files);
+    EXPECT_EQ(ModifiedTime(restored + "/world.sav"), kWhen);
+    EXPECT_EQ(reported, mixed.size() + 70000 + 120000);
+    EXPECT_EQ(total, reported);
+  }
 }
 
 }  // namespace

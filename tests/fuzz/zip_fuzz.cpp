@@ -1,5 +1,6 @@
-// The ZIP reader on any bytes: list the archive, then extract it into a fresh folder. Refusals
-// are EFileError; anything written outside the target folder aborts (see writeguard).
+// The ZIP reader on any bytes: list the archive, then extract it into a fresh folder; and the piece
+// table's checks on the same bytes. Refusals are EFileError; anything written outside the target
+// folder aborts (see writeguard).
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 
 #include "common/errors.h"
 #include "engine/archiverecord.h"
+#include "engine/zip/piecetable.h"
+#include "engine/zip/zipformat.h"
 #include "engine/zip/zipreader.h"
 #include "writeguard.h"
 
@@ -47,6 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // oversized or hostile records are no record, never a crash or a hang.
   (void)ReadArchiveRecord(archive);
   (void)ParseArchiveRecord(QByteArray(reinterpret_cast<const char*>(data), qsizetype(std::min<size_t>(size, 8192))));
+  // The piece table's checks straight on the bytes, against an entry told by the first 21 of them
+  // (the archives below reach them only where their table survived the mutation).
+  if (size >= 21) {
+    const uchar* facts = reinterpret_cast<const uchar*>(data);
+    (void)piecetable::Read(QByteArrayView(data + 21, qsizetype(size - 21)),
+                           {zipformat::Get64(facts), zipformat::Get64(facts + 8),
+                            zipformat::Get32(facts + 16), (facts[20] & 1) != 0});
+  }
   try {
     (void)ListArchive(archive);
   } catch (const EFileError&) {

@@ -26,6 +26,8 @@ class Output {
   Output(int fd, const QByteArray& path) : fd_(fd), path_(path) {}
   void Write(const char* data, qint64 size);
   const QByteArray& Path() const { return path_; }
+  // For writers that place data themselves (pwrite at offsets from several threads).
+  int Descriptor() const { return fd_; }
 
  private:
   int fd_;

@@ -21,6 +21,8 @@
 
 #include "common/errors.h"
 #include "engine/zip/extractpipeline.h"
+#include "engine/zip/pieceinflate.h"
+#include "engine/zip/piecetable.h"
 #include "engine/zip/zipformat.h"
 #include "platform/largebuffer.h"
 #include "platform/rawfiles.h"
@@ -225,7 +227,7 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
     if (next > cd.size()) f.Damaged();
     QByteArray rawName = cd.mid(at + kCentralHeaderSize, nameLen);
     QByteArray extra = cd.mid(at + kCentralHeaderSize + nameLen, extraLen);
-    QByteArray unicodeName;
+    QByteArray unicodeName, pieceTable;
     bool big = false;
     qint64 stampSecs = 0;
     bool hasStamp = false;
@@ -259,6 +261,8 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
         }
       } else if (id == kExtraUnicodePath) {
         unicodeName = data;
+      } else if (id == piecetable::kExtraId) {
+        pieceTable = data;
       }
     });
     Q_UNUSED(big);
@@ -278,6 +282,9 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
       throw EFileError(rsUnsupportedMethod(f.Path(), e.name, e.method));
     if (e.method == kMethodStored && e.compressedSize != e.uncompressedSize) f.Damaged(e.name);
     if (e.HasUnixMode() && !KnownUnixType(e)) f.Damaged(e.name);
+    if (!pieceTable.isNull())
+      e.pieces = piecetable::Read(
+          pieceTable, {e.compressedSize, e.uncompressedSize, e.crc32, e.method == kMethodDeflate});
     entries.append(e);
     at = next;
   }
@@ -349,6 +356,8 @@ class Extractor {
   void Run(const QByteArray& root, const QList<QByteArray>& folders, const std::vector<Job>& jobs) {
     int threads = options_.threads > 0 ? options_.threads : int(std::thread::hardware_concurrency());
     threads = std::clamp<int>(threads, 1, kMaxThreads);
+    // An entry with a piece table is inflated on every thread by the worker that takes it.
+    const int pieceThreads = threads;
     threads = int(std::min<size_t>(size_t(threads), std::max<size_t>(1, jobs.size())));
     wholeLimit_ = std::min<qint64>(options_.wholeEntryLimit, kWholeEntryBudget / 2 / threads);
     std::vector<extractpipeline::Target> targets;
@@ -368,9 +377,15 @@ class Extractor {
     std::vector<Buffers> buffers(static_cast<size_t>(threads));
     extractpipeline::WriteFiles(root, folders, targets, threads,
                                 [&](int worker, std::size_t index, extractpipeline::Output& out) {
+                                  const ZipEntry& e = *jobs[index].entry;
+                                  if (e.pieces) {
+                                    InflateByPieceTable({archive_, e.name, e.dataOffset, e.crc32, e.pieces.get()},
+                                                        {out.Descriptor(), out.Path()}, pieceThreads, progress_);
+                                    return;
+                                  }
                                   auto& file = files[size_t(worker)];
                                   if (!file) file = std::make_unique<ArchiveFile>(archive_, false);
-                                  Extract(*file, *jobs[index].entry, buffers[size_t(worker)], out);
+                                  Extract(*file, e, buffers[size_t(worker)], out);
                                 });
   }
 

@@ -7,9 +7,14 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <memory>
 #include <optional>
 
 #include "engine/zip/zipprogress.h"
+
+namespace piecetable {
+struct PieceTable;
+}
 
 struct ZipEntry {
   QString name;         // the name as text, for messages
@@ -24,6 +29,9 @@ struct ZipEntry {
   quint64 dataOffset = 0;  // where the entry's data starts, from its local header
   quint32 externalAttributes = 0;
   QDateTime modified;  // exact when the archive holds an NTFS or extended timestamp, else DOS time
+  // Where the pieces of an entry our writer cut into pieces start, when its table agrees with the
+  // entry (see piecetable.h); such an entry is inflated on every thread.
+  std::shared_ptr<const piecetable::PieceTable> pieces;
 
   bool IsFolder() const;   // name ends in "/" ("\\" too when made on Windows), or a folder attribute
   bool IsSymlink() const;  // unix mode of a symbolic link

@@ -20,6 +20,7 @@
 #include "engine/teststeps.h"
 #include "engine/zip/deflatejoin.h"
 #include "engine/zip/nothingtogain.h"
+#include "engine/zip/piecetable.h"
 #include "engine/zip/zipformat.h"
 #include "platform/durablefile.h"
 #include "platform/folderfiles.h"
@@ -66,6 +67,7 @@ struct CentralRecord {
   DosTime dos;
   QDateTime modified;
   quint32 unixMode = 0;
+  QByteArray pieceTable;  // the extra field of an entry in pieces (central directory only)
 };
 
 // The temporary archive: output gathered in a buffer and written in large pieces.
@@ -270,6 +272,7 @@ QByteArray CentralHeader(const CentralRecord& r, bool force64) {
     extra.append(char(1));
     Put32(extra, quint32(qint32(secs)));
   }
+  extra.append(r.pieceTable);
   quint16 needed = (bigSize || bigCompressed || bigOffset) ? 45 : (r.method == kMethodDeflate ? 20 : 10);
   QByteArray h;
   h.reserve(kCentralHeaderSize + r.name.size() + extra.size());
@@ -703,16 +706,19 @@ class EntryWriter {
         return;
       }
       r_.method = s.store ? kMethodStored : kMethodDeflate;
+      pieces_ = piecetable::Builder(quint64(s.size), quint64(u.length));
       zip64_ = force64_ || r_.size >= kMax32;
       header_ = LocalHeader(r_, zip64_);
       out_.Write(header_);
       dataStart_ = out_.Position();
     }
     out_.Write(u.Data(), u.DataSize());
+    pieces_.Add(r_.compressed, quint64(u.length), u.crc);
     r_.crc = quint32(crc32_combine(r_.crc, u.crc, z_off_t(u.length)));
     r_.compressed += quint64(u.DataSize());
     if (!u.last) return;
     if (r_.method == kMethodDeflate && r_.compressed >= r_.size) CopyStored(s);
+    if (r_.method == kMethodDeflate) r_.pieceTable = pieces_.Field();
     QByteArray fixed = LocalHeader(r_, zip64_);
     Q_ASSERT(fixed.size() == header_.size());
     out_.Patch(r_.offset, fixed);
@@ -744,6 +750,7 @@ class EntryWriter {
   bool zip64_ = false;
   QByteArray header_;
   quint64 dataStart_ = 0;
+  piecetable::Builder pieces_{0, 0};
 };
 
 // The sources' sizes as they are now, for the progress display only.

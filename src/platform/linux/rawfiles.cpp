@@ -112,6 +112,22 @@ bool WriteAll(int fd, const char* data, int64_t size, std::string& error) {
   return true;
 }
 
+bool WriteAt(int fd, int64_t offset, const char* data, int64_t size, std::string& error) {
+  while (size > 0) {
+    ssize_t n = ::pwrite(fd, data, size_t(std::min<int64_t>(size, 1 << 30)), off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(error);
+    if (n == 0) {
+      error = ErrorText(ENOSPC);
+      return false;
+    }
+    data += n;
+    offset += n;
+    size -= n;
+  }
+  return true;
+}
+
 int64_t ReadAt(int fd, int64_t offset, char* into, int64_t size, std::string& error) {
   int64_t got = 0;
   while (got < size) {
