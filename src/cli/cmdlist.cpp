@@ -8,6 +8,7 @@
 #include "cli/commandline.h"
 #include "cli/commands.h"
 #include "cli/exitcodes.h"
+#include "cli/listcache.h"
 #include "cli/output.h"
 #include "cli/session.h"
 #include "common/datetimetext.h"
@@ -63,6 +64,39 @@ QString ArchiveText(const RGameList& Game, TDateTime Time) {
   if (Time == 0.0) return QCoreApplication::translate("cli", "ninguno");
   return QStringLiteral("%1 (%2)").arg(GameArchiveName(Game, Time), DateTimeToStr(Time));
 }
+// Each game as list shows it, but for whether it runs: its JSON object, and its lines before and
+// after the line that says it is being played.
+QJsonArray ListRows(AppState& State) {
+  TCloudStateMemo memo(CloudStateMemoPath(State.Config));
+  const QString stamp = CloudFolderStamp(State.Config.CloudFolder);
+  QJsonArray rows;
+  for (qint32 i = 0; i < State.GameList.size(); ++i) {
+    const RGameList& game = State.GameList[i];
+    const RCloudState judged = memo.Judge(State, i, stamp);
+    const TDateTime newest = NewestArchive(game);
+    const QJsonObject json{{"name", game.Name},
+                           {"process", game.Process},
+                           {"saveFolder", game.SaveFolder},
+                           {"enabled", game.Enabled},
+                           {"lastSave", JsonTime(game.LastSave)},
+                           {"newestArchive", JsonArchive(game, newest)},
+                           {"state", StateKey(judged.State)},
+                           {"stateArchive", JsonArchive(game, judged.Archive)}};
+    const QJsonArray head{
+        QStringLiteral("%1 (%2): %3").arg(game.Name, game.Process, StateText(judged.State)),
+        QCoreApplication::translate("cli", "  Carpeta de partidas: %1").arg(game.SaveFolder),
+        QCoreApplication::translate("cli", "  Activado: %1")
+            .arg(game.Enabled ? QCoreApplication::translate("cli", "sí") : QCoreApplication::translate("cli", "no"))};
+    QJsonArray tail{QCoreApplication::translate("cli", "  Última copia o restauración en este ordenador: %1")
+                        .arg(DateTimeToStrNever(game.LastSave)),
+                    QCoreApplication::translate("cli", "  Archivo más reciente en la nube: %1").arg(ArchiveText(game, newest))};
+    if (judged.Archive != 0.0 && judged.Archive != newest)
+      tail.append(QCoreApplication::translate("cli", "  Archivo por restaurar: %1").arg(ArchiveText(game, judged.Archive)));
+    rows.append(QJsonObject{{"process", game.Process}, {"json", json}, {"head", head}, {"tail", tail}});
+  }
+  memo.Save();
+  return rows;
+}
 }  // namespace
 
 int RunList(const QStringList& Args) {
@@ -79,44 +113,41 @@ int RunList(const QStringList& Args) {
     return ExitUsage;
   }
   AppState state;
-  if (!OpenSessionOrComplain(state, false)) return ExitFailed;
+  LoadSettings(state);
+  const QString key = ListCacheKey(state);
+  std::optional<QJsonArray> rows = ReadListCache(state, key);
+  if (!rows) {
+    QString error;
+    if (!OpenGames(state, false, error)) {
+      Complain(error);
+      return ExitFailed;
+    }
+    rows = ListRows(state);
+    // A game matched to no archive is judged by its save folder's files, which no key covers.
+    bool keyed = true;
+    for (const RGameList& game : state.GameList) keyed = keyed && (game.Backups.isEmpty() || !game.LastArchiveId.isEmpty());
+    if (keyed) WriteListCache(state, key, *rows);
+  }
+
   const QSet<QString> running = RunningProcessSet();
-  TCloudStateMemo memo(CloudStateMemoPath(state.Config));
-  const QString stamp = CloudFolderStamp(state.Config.CloudFolder);
   QJsonArray games;
-  for (qint32 i = 0; i < state.GameList.size(); ++i) {
-    const RGameList& game = state.GameList[i];
-    const RCloudState judged = memo.Judge(state, i, stamp);
-    const TDateTime newest = NewestArchive(game);
-    const bool playing = IsProcessRunning(running, game.Process);
+  for (const QJsonValue& value : *rows) {
+    const QJsonObject row = value.toObject();
+    const bool playing = IsProcessRunning(running, row.value("process").toString());
     if (parser.isSet(json)) {
-      games.append(QJsonObject{{"name", game.Name},
-                               {"process", game.Process},
-                               {"saveFolder", game.SaveFolder},
-                               {"enabled", game.Enabled},
-                               {"running", playing},
-                               {"lastSave", JsonTime(game.LastSave)},
-                               {"newestArchive", JsonArchive(game, newest)},
-                               {"state", StateKey(judged.State)},
-                               {"stateArchive", JsonArchive(game, judged.Archive)}});
+      QJsonObject game = row.value("json").toObject();
+      game.insert("running", playing);
+      games.append(game);
       continue;
     }
-    Say(QStringLiteral("%1 (%2): %3").arg(game.Name, game.Process, StateText(judged.State)));
-    Say(QCoreApplication::translate("cli", "  Carpeta de partidas: %1").arg(game.SaveFolder));
-    Say(QCoreApplication::translate("cli", "  Activado: %1")
-            .arg(game.Enabled ? QCoreApplication::translate("cli", "sí") : QCoreApplication::translate("cli", "no")));
+    for (const QJsonValue& line : row.value("head").toArray()) Say(line.toString());
     if (playing) Say(QCoreApplication::translate("cli", "  Jugando ahora"));
-    Say(QCoreApplication::translate("cli", "  Última copia o restauración en este ordenador: %1")
-            .arg(DateTimeToStrNever(game.LastSave)));
-    Say(QCoreApplication::translate("cli", "  Archivo más reciente en la nube: %1").arg(ArchiveText(game, newest)));
-    if (judged.Archive != 0.0 && judged.Archive != newest)
-      Say(QCoreApplication::translate("cli", "  Archivo por restaurar: %1").arg(ArchiveText(game, judged.Archive)));
+    for (const QJsonValue& line : row.value("tail").toArray()) Say(line.toString());
   }
-  memo.Save();
   if (parser.isSet(json)) {
     const QJsonObject out{{"cloudFolder", state.Config.CloudFolder}, {"games", games}};
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Indented).constData(), stdout);
-  } else if (state.GameList.isEmpty()) {
+  } else if (rows->isEmpty()) {
     Say(QCoreApplication::translate("cli", "No hay juegos. Añade uno con «sorvane add»."));
   }
   return ExitDone;

@@ -12,12 +12,20 @@
 #include "engine/configstore.h"
 #include "engine/gameliststore.h"
 
-bool OpenSession(AppState& State, bool NeedCloud, QString& Error) {
+void LoadSettings(AppState& State) {
   LocateConfig(State);
   LoadConfig(State);
   if (!State.Config.Language.isEmpty()) SetDefaultLang(State.Config.Language);
   // The command line never stores the settings: it only needs the data folder they imply.
   State.Config.DataFolder = DefaultDataFolder();
+}
+
+bool OpenSession(AppState& State, bool NeedCloud, QString& Error) {
+  LoadSettings(State);
+  return OpenGames(State, NeedCloud, Error);
+}
+
+bool OpenGames(AppState& State, bool NeedCloud, QString& Error) {
   LoadGameList(State);
   const QString cloud = State.Config.CloudFolder;
   if (cloud.isEmpty() || !QFileInfo(cloud).isDir()) {

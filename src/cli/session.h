@@ -5,6 +5,13 @@
 
 #include "engine/appstate.h"
 
+// The settings, the language they choose and the data folder they imply.
+void LoadSettings(AppState& State);
+
+// After LoadSettings: the game list, with the cloud folder's archives filed under their games.
+// False, with the reason in Error, as OpenSession.
+bool OpenGames(AppState& State, bool NeedCloud, QString& Error);
+
 // Loads the settings and the game list into State and files the cloud folder's archives under
 // their games. False, with the reason in Error, when the settings name no cloud folder or it is
 // missing and NeedCloud is set.

@@ -163,6 +163,22 @@ TEST_F(CliTest, ListsAnswersKeptBetweenRunsFollowTheCloudFolderAndTheMatch) {
   // The restore changes the match, not the cloud folder.
   ASSERT_EQ(Sorvane({"restore", "Doom", "--yes"}).code, 0);
   EXPECT_EQ(Listed("Doom")["state"].toString(), "up-to-date");
+
+  // The rows shown are kept too: a changed game list, a damaged file of rows, and a game that
+  // started meanwhile each show as they are.
+  ASSERT_EQ(Sorvane({"disable", "Doom"}).code, 0);
+  EXPECT_FALSE(Listed("Doom")["enabled"].toBool());
+  TempEnv::WriteFile(here.Config.DataFolder + "/SorvaneList.cache", "{\"key\": 1, \"rows\": [}");
+  EXPECT_FALSE(Listed("Doom")["enabled"].toBool());
+  AddGame("Quake", "listedrun.exe");  // a process name of its own: no other test runs it
+  EXPECT_FALSE(Listed("Quake")["running"].toBool());
+  QProcess playing;
+  playing.start("bash", {"-c", "exec -a listedrun.exe sleep 30"});
+  ASSERT_TRUE(playing.waitForStarted());
+  QThread::msleep(200);
+  EXPECT_TRUE(Listed("Quake")["running"].toBool());
+  playing.kill();
+  playing.waitForFinished();
 }
 
 TEST_F(CliTest, BackupMakesAnArchiveAndTheGameIsThenUpToDate) {
