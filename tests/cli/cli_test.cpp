@@ -458,10 +458,18 @@ TEST_F(CliTest, WrapRestoresTheNewerSaveFirstAsItsModeSays) {
 // A launcher gives no terminal: on a display the question comes as a window, answered here with
 // real key presses through the X server.
 TEST_F(CliTest, WrapWithoutATerminalAsksInAWindowOnTheDisplay) {
+  // An X server of this test's own. Servers started by tests running beside this one can race it
+  // for a display number; the one that loses ends, and a display is only taken once its own server
+  // is seen to stay.
   QProcess xvfb;
-  xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-  if (!xvfb.waitForStarted() || !xvfb.waitForReadyRead(10000)) GTEST_SKIP() << "Xvfb cannot start";
-  const QString display = ":" + QString::fromUtf8(xvfb.readLine()).trimmed();
+  QString display;
+  for (int tries = 0; tries < 5 && display.isEmpty(); ++tries) {
+    xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+    if (!xvfb.waitForStarted() || !xvfb.waitForReadyRead(10000)) continue;
+    const QString number = QString::fromUtf8(xvfb.readLine()).trimmed();
+    if (!xvfb.waitForFinished(500) && xvfb.state() == QProcess::Running) display = ":" + number;
+  }
+  if (display.isEmpty()) GTEST_SKIP() << "Xvfb cannot start";
   const auto xdotool = [&](const QStringList& args) {
     QProcess x;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
