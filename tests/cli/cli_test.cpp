@@ -464,7 +464,9 @@ TEST_F(CliTest, WrapWithoutATerminalAsksInAWindowOnTheDisplay) {
   QProcess xvfb;
   QString display;
   for (int tries = 0; tries < 5 && display.isEmpty(); ++tries) {
-    xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+    // -noreset: no server reset each time its last client (xdotool) leaves, which could fail the
+    // question window connecting at that moment.
+    xvfb.start("Xvfb", {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
     if (!xvfb.waitForStarted() || !xvfb.waitForReadyRead(10000)) continue;
     const QString number = QString::fromUtf8(xvfb.readLine()).trimmed();
     if (!xvfb.waitForFinished(500) && xvfb.state() == QProcess::Running) display = ":" + number;
