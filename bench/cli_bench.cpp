@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "benchtiming.h"
+#include "recordedcloud.h"
 #include "common/archivename.h"
 #include "engine/archiverecord.h"
 #include "engine/configstore.h"
@@ -26,14 +27,6 @@
 
 namespace {
 using namespace benchtiming;
-
-QByteArray EmptyArchive(const QByteArray& comment) {
-  QByteArray e("PK\x05\x06", 4);
-  e += QByteArray(16, '\0');
-  e += char(comment.size() & 0xff);
-  e += char(comment.size() >> 8);
-  return e + comment;
-}
 
 // User and system time of the children that ended so far, in milliseconds.
 double ChildrenCpuMs() {
@@ -87,24 +80,9 @@ int main(int argc, char** argv) {
     game.Process = QStringLiteral("game-%1.exe").arg(g);
     game.SaveFolder = home.path() + QStringLiteral("/saves/%1").arg(g);
     QDir().mkpath(game.SaveFolder);
-    QStringList lineage;
-    for (int k = 0; k < 20; ++k) {
-      RArchiveRecord r;
-      r.Id = NewArchiveId();
-      r.Computer = QStringLiteral("bench-0badc0de");
-      r.Time = QDateTime::currentDateTimeUtc();
-      r.Digest = ContentDigest({});
-      r.Lineage = lineage.mid(0, kMaxLineage);
-      const TDateTime t = EncodeDateTime({2026, 1 + k % 12, 1 + g % 28, k % 24, g % 60});
-      QFile f(cloud + u'/' + BackupFileName(game.Process, t));
-      if (!f.open(QIODevice::WriteOnly)) return 1;
-      f.write(EmptyArchive(FormatArchiveRecord(r)));
-      lineage.prepend(r.Id);
-      game.LastArchiveId = r.Id;
-      game.LastDigest = r.Digest;
-      game.LastLineage = r.Lineage;
-      game.LastSave = std::max(game.LastSave, t);
-    }
+    TDateTime newest = 0.0;
+    if (!recordedcloud::WriteGameArchives(cloud, game, g, 20, newest)) return 1;
+    game.LastSave = newest;
     state.GameList.append(game);
   }
   SaveGameList(state);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "benchtiming.h"
+#include "recordedcloud.h"
 #include "common/archivename.h"
 #include "engine/archiverecord.h"
 #include "engine/cloudsweep.h"
@@ -32,14 +33,6 @@ class SilentPrompts : public UserPrompts {
   void RequestShutdown() override {}
 };
 
-// A ZIP archive with no entries: the end record and the record as its comment.
-QByteArray EmptyArchive(const QByteArray& comment) {
-  QByteArray e("PK\x05\x06", 4);
-  e += QByteArray(16, '\0');
-  e += char(comment.size() & 0xff);
-  e += char(comment.size() >> 8);
-  return e + comment;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,23 +45,8 @@ int main(int argc, char** argv) {
     RGameList game;
     game.Name = QStringLiteral("Game %1").arg(g);
     game.Process = QStringLiteral("game-%1.exe").arg(g);
-    QStringList lineage;
-    for (int k = 0; k < 20; ++k) {
-      RArchiveRecord r;
-      r.Id = NewArchiveId();
-      r.Computer = QStringLiteral("bench-0badc0de");
-      r.Time = QDateTime::currentDateTimeUtc();
-      r.Digest = ContentDigest({});
-      r.Lineage = lineage.mid(0, kMaxLineage);
-      const TDateTime t = EncodeDateTime({2026, 1 + k % 12, 1 + g % 28, k % 24, g % 60});
-      QFile f(cloud.path() + u'/' + BackupFileName(game.Process, t));
-      if (!f.open(QIODevice::WriteOnly)) return 1;
-      f.write(EmptyArchive(FormatArchiveRecord(r)));
-      lineage.prepend(r.Id);
-      game.LastArchiveId = r.Id;
-      game.LastDigest = r.Digest;
-      game.LastLineage = r.Lineage;
-    }
+    TDateTime newest = 0.0;
+    if (!recordedcloud::WriteGameArchives(cloud.path(), game, g, 20, newest)) return 1;
     game.LastSave = EncodeDateTime({2030, 1, 1, 0, 0});
     state.GameList.append(game);
   }

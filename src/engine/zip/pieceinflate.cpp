@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "engine/zip/threaddecompressor.h"
 #include "engine/zip/zipformat.h"
 #include "platform/largebuffer.h"
 #include "platform/rawfiles.h"
@@ -30,17 +31,6 @@ constexpr char kEnd[2] = {0x03, 0x00};
 
 QString Shown(const QByteArray& path) { return QFile::decodeName(path); }
 QString FromSystem(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
-
-struct DecompressorDeleter {
-  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
-
-libdeflate_decompressor* ThreadDecompressor() {
-  thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(
-      libdeflate_alloc_decompressor());
-  if (!d) throw std::bad_alloc();
-  return d.get();
-}
 
 class Pieces {
  public:

@@ -23,6 +23,7 @@
 #include "engine/zip/extractpipeline.h"
 #include "engine/zip/pieceinflate.h"
 #include "engine/zip/piecetable.h"
+#include "engine/zip/threaddecompressor.h"
 #include "engine/zip/zipformat.h"
 #include "platform/largebuffer.h"
 #include "platform/rawfiles.h"
@@ -328,17 +329,6 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
       f.Damaged(e.name);
   }
   return entries;
-}
-
-struct DecompressorDeleter {
-  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
-
-libdeflate_decompressor* ThreadDecompressor() {
-  thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(
-      libdeflate_alloc_decompressor());
-  if (!d) throw std::bad_alloc();
-  return d.get();
 }
 
 struct Job {

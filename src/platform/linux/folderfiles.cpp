@@ -10,31 +10,14 @@
 
 #include <algorithm>
 
+#include "platform/linux/nodeinfo.h"
+
 namespace platform {
 
 namespace {
 
-bool Fail(std::string& error) {
-  error = ErrorText(errno);
-  return false;
-}
-
-void Fill(const struct stat& st, NodeInfo& info) {
-  if (S_ISREG(st.st_mode))
-    info.type = NodeType::File;
-  else if (S_ISDIR(st.st_mode))
-    info.type = NodeType::Folder;
-  else if (S_ISLNK(st.st_mode))
-    info.type = NodeType::Link;
-  else
-    info.type = NodeType::Other;
-  info.device = st.st_dev;
-  info.inode = st.st_ino;
-  info.mode = st.st_mode & 07777;
-  info.size = st.st_size;
-  info.modifiedSeconds = st.st_mtim.tv_sec;
-  info.modifiedNanoseconds = int32_t(st.st_mtim.tv_nsec);
-}
+bool Fail(std::string& error) { return FailWithErrno(error); }
+void Fill(const struct stat& st, NodeInfo& info) { FillNodeInfo(st, info); }
 
 }  // namespace
 

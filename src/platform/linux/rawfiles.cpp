@@ -12,30 +12,29 @@
 
 #include <algorithm>
 
+#include "platform/linux/nodeinfo.h"
+
 namespace platform {
 
 namespace {
 
-bool Fail(std::string& error) {
-  error = ErrorText(errno);
-  return false;
-}
+bool Fail(std::string& error) { return FailWithErrno(error); }
+void Fill(const struct stat& st, NodeInfo& info) { FillNodeInfo(st, info); }
 
-void Fill(const struct stat& st, NodeInfo& info) {
-  if (S_ISREG(st.st_mode))
-    info.type = NodeType::File;
-  else if (S_ISDIR(st.st_mode))
-    info.type = NodeType::Folder;
-  else if (S_ISLNK(st.st_mode))
-    info.type = NodeType::Link;
-  else
-    info.type = NodeType::Other;
-  info.device = st.st_dev;
-  info.inode = st.st_ino;
-  info.mode = st.st_mode & 07777;
-  info.size = st.st_size;
-  info.modifiedSeconds = st.st_mtim.tv_sec;
-  info.modifiedNanoseconds = int32_t(st.st_mtim.tv_nsec);
+// Writes all of size bytes through Write(at, length, bytes written so far), which may write less.
+template <class W>
+bool WriteLoop(const char* data, int64_t size, std::string& error, W Write) {
+  for (int64_t done = 0; done < size;) {
+    const ssize_t n = Write(data + done, size_t(std::min<int64_t>(size - done, 1 << 30)), done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(error);
+    if (n == 0) {
+      error = ErrorText(ENOSPC);
+      return false;
+    }
+    done += n;
+  }
+  return true;
 }
 
 }  // namespace
@@ -98,34 +97,13 @@ int CreateNewFile(const std::string& path, uint32_t mode, std::string& error) {
 }
 
 bool WriteAll(int fd, const char* data, int64_t size, std::string& error) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size_t(std::min<int64_t>(size, 1 << 30)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(error);
-    if (n == 0) {
-      error = ErrorText(ENOSPC);
-      return false;
-    }
-    data += n;
-    size -= n;
-  }
-  return true;
+  return WriteLoop(data, size, error, [&](const char* at, size_t n, int64_t) { return ::write(fd, at, n); });
 }
 
 bool WriteAt(int fd, int64_t offset, const char* data, int64_t size, std::string& error) {
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, data, size_t(std::min<int64_t>(size, 1 << 30)), off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(error);
-    if (n == 0) {
-      error = ErrorText(ENOSPC);
-      return false;
-    }
-    data += n;
-    offset += n;
-    size -= n;
-  }
-  return true;
+  return WriteLoop(data, size, error, [&](const char* at, size_t n, int64_t done) {
+    return ::pwrite(fd, at, n, off_t(offset + done));
+  });
 }
 
 int64_t ReadAt(int fd, int64_t offset, char* into, int64_t size, std::string& error) {

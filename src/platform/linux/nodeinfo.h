@@ -1,0 +1,16 @@
+#pragma once
+// What a stat call found, in the platform layer's terms; shared by the files' and folders' calls.
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/rawfiles.h"
+
+namespace platform {
+
+void FillNodeInfo(const struct stat& St, NodeInfo& Info);
+
+// Error set to errno's text; false, for "return FailWithErrno(error);".
+bool FailWithErrno(std::string& Error);
+
+}  // namespace platform
