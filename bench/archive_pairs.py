@@ -5,8 +5,9 @@
 # For the large sets it also measures, in the same runs, what the disk and the file system allow
 # at best (the floors) and our times against them:
 #   C (one file): read floor `cat FILE > /dev/null`, write floor 4 GiB written with one fsync;
-#   D (many files): read floor `tar -cf /dev/null FOLDER` (GNU tar only lists and stats there),
-#   write floor `tar -xf` of an uncompressed tar of it into an empty folder, then `sync -f`.
+#   D (many files): read floor `tar -cf - FOLDER | cat > /dev/null` (shown beside it,
+#   `tar -cf /dev/null FOLDER`, where GNU tar only lists and stats without reading), write
+#   floor `tar -xf` of an uncompressed tar of it into an empty folder, then `sync -f`.
 # Our backup is held against the read floor; against the write floor, our whole restore path
 # (`archive_bench restore`: extracted beside the folder, flushed with one syncfs, swapped in).
 # Called by run_archive_bench.sh, which prepares the data and the build.
@@ -95,7 +96,10 @@ def floors(name, src):
         fresh(out)
         os.mkdir(out)
         return shell('tar -xf "%s" -C "%s" && sync -f "%s"' % (tar, out, out))
-    return [("read", "tar -cf /dev/null", lambda: shell('tar -cf /dev/null -C "%s" .' % src)),
+    # GNU tar writing to /dev/null itself skips the files' contents, so that run only lists and
+    # stats; piped through cat it reads every byte, which is the floor a backup is held against.
+    return [("list", "tar -cf /dev/null", lambda: shell('tar -cf /dev/null -C "%s" .' % src)),
+            ("read", "tar -cf - | cat", lambda: shell('tar -cf - -C "%s" . | cat > /dev/null' % src)),
             ("write", "tar -xf + sync -f", write)]
 
 
@@ -146,6 +150,10 @@ for name in sets:
         fresh(restored)
         for label, what, _ in floor_cmds:
             f = med([r[0] for r in floor_runs[label]])
+            if label == "list":
+                print("%-4s %-8s %-5s %8.3fs %-20s (names and stats only, no contents read)" %
+                      (name, label, "floor", f, what))
+                continue
             o = med([r[0][0] for r in pack]) if label == "read" else med([r[0] for r in durable])
             ours_what = "backup" if label == "read" else "restore+sync"
             print("%-4s %-8s %-5s %8.3fs %-20s ours %s %8.3fs = %5.2fx the floor" %

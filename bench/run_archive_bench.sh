@@ -52,5 +52,5 @@ echo "wall: elapsed time; cpu: user + system time of the process (less sensitive
 echo "backup: ours = list + pack + write + fsync + rename; info-zip = zip -qr -6 into a new file"
 echo "restore: both extract our archive into an empty folder (ours verifies every CRC-32, as unzip does)"
 echo "peak: largest resident set (ru_maxrss) over the runs; > idle: ours minus archive_bench idle"
-echo "floors (C, D): read = cat / tar -cf /dev/null, write = one fsync / tar -xf + sync -f, same runs;"
+echo "floors (C, D): read = cat / tar -cf - | cat (list = tar -cf /dev/null), write = one fsync / tar -xf + sync -f, same runs;"
 echo "  ours against them: backup vs read, restore+sync (the engine's restore path) vs write"

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <ctime>
 #include <mutex>
 
 #include "common/errors.h"
@@ -103,6 +104,44 @@ TEST_F(ZipWriterTest, SaveFolderArchivePassesUnzipAndPythonWithNamesTimesAndMode
     EXPECT_EQ(ModifiedTime(restored + "/" + name), kWhen) << name.toStdString();
   EXPECT_EQ(QFile::permissions(restored + "/slot1.sav"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                              QFileDevice::ReadUser | QFileDevice::WriteUser);
+}
+
+// Tools that read only the DOS fields show the local time of the zone in force when the backup
+// was made, also when the zone changed while the program kept running.
+TEST_F(ZipWriterTest, DosTimesFollowTheTimeZoneInForceAtEachBackup) {
+  const QByteArray oldZone = qgetenv("TZ");
+  const bool hadZone = qEnvironmentVariableIsSet("TZ");
+  struct Restore {
+    QByteArray zone;
+    bool had;
+    ~Restore() {
+      if (had)
+        qputenv("TZ", zone);
+      else
+        qunsetenv("TZ");
+      tzset();
+    }
+  } restore{oldZone, hadZone};
+  QString save = env.Path("save");
+  WriteTree(save, {{"slot.sav", TextBytes(100)}}, QDateTime(QDate(2024, 1, 15), QTime(3, 30, 42), Qt::UTC));
+  QDir().mkpath(env.Path("cloud"));
+  const struct {
+    const char* zone;
+    QJsonArray shown;
+  } cases[] = {
+      {"UTC0", {2024, 1, 15, 3, 30, 42}},
+      {"JST-9", {2024, 1, 15, 12, 30, 42}},
+      {"XST+5", {2024, 1, 14, 22, 30, 42}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    qputenv("TZ", c.zone);
+    const QString archive = env.Path(QStringLiteral("cloud/SVA-%1.zip").arg(QLatin1String(c.zone)));
+    WriteArchive(archive, ListSaveFiles(save));
+    const QJsonArray shown = EntriesByName(PythonDescribe(archive))["slot.sav"]["time"].toArray();
+    EXPECT_EQ(QJsonDocument(shown).toJson(QJsonDocument::Compact).toStdString(),
+              QJsonDocument(c.shown).toJson(QJsonDocument::Compact).toStdString());
+  }
 }
 
 TEST_F(ZipWriterTest, MissingOrEmptyFolderGivesValidEmptyArchive) {

@@ -9,7 +9,7 @@ namespace {
 
 // Below this, deflate's own try is cheap and its block header outweighs any gain.
 constexpr qint64 kSmallest = 64;
-constexpr int kHashBits = 12;
+constexpr int kHashBits = 13;
 constexpr qint64 kWindow = 32 << 10;  // how far back deflate looks
 constexpr int kMaxMatch = 258;
 
@@ -48,25 +48,54 @@ bool NothingToGain(const char* data, qint64 size) {
   double gain = double(size) - bits / 8.0;
   if (gain > needed) return false;
   // Repeats within deflate's window: each saves its length less about three bytes for the
-  // match's own code. Only every fourth place is remembered, which finds every repeat of seven
-  // bytes or more at a quarter of the cost; shorter ones gain too little to matter here.
-  constexpr std::int32_t kNever = -(1 << 30);  // beyond the window from anywhere
-  std::int32_t last[1 << kHashBits];
-  std::fill_n(last, 1 << kHashBits, kNever);
+  // match's own code. Every place is remembered but only every fourth is looked up, which still
+  // finds every repeat of seven bytes or more at a fraction of the branches; shorter ones gain
+  // too little to matter here.
+  // The table outlives the call (clearing it for every small file would cost as much as the scan):
+  // places are stored past a base that moves beyond the window at each call, so an earlier
+  // call's places always look too far back to be taken.
+  thread_local std::int32_t last[1 << kHashBits] = {};
+  thread_local std::int64_t base = 0;
+  if (base + size + 2 * kWindow > INT32_MAX) {
+    std::fill_n(last, 1 << kHashBits, 0);
+    base = 0;
+  }
+  base += kWindow + 1;
+  const std::int64_t b = base;  // kept in registers: the thread-local ones are reloaded
+  std::int32_t* const table = last;
+  const auto slot = [data, table](qint64 at) -> std::int32_t& {
+    return table[(Load32(data + at) * 2654435761u) >> (32 - kHashBits)];
+  };
+  const auto verdict = [&](bool nothing) {
+    base = b + size;
+    return nothing;
+  };
+  qint64 counted = 0;  // bytes before this are already part of a counted repeat
   for (qint64 at = 0; at + 4 <= size;) {
     const std::uint32_t word = Load32(data + at);
-    const std::uint32_t h = (word * 2654435761u) >> (32 - kHashBits);
-    const qint64 from = last[h];
-    if ((at & 3) == 0) last[h] = std::int32_t(at);
-    if (at - from > kWindow || at == from || Load32(data + from) != word) {
-      ++at;
+    std::int32_t& here = slot(at);
+    const qint64 from = qint64(here) - b;
+    here = std::int32_t(b + at);
+    if (at + 7 < size) {
+      slot(at + 1) = std::int32_t(b + at + 1);
+      slot(at + 2) = std::int32_t(b + at + 2);
+      slot(at + 3) = std::int32_t(b + at + 3);
+    }
+    if (at - from > kWindow || Load32(data + from) != word) {
+      at += 4;
       continue;
     }
+    // The repeat may have begun up to three places earlier, between two looked-up places.
+    qint64 before = 0;
+    while (before < 3 && from - before > 0 && at - before > counted &&
+           data[from - before - 1] == data[at - before - 1])
+      ++before;
     qint64 length = 4;
     while (length < kMaxMatch && at + length < size && data[from + length] == data[at + length]) ++length;
-    gain += double(length - 3);
-    if (gain > needed) return false;
-    at += length;
+    gain += double(before + length - 3);
+    if (gain > needed) return verdict(false);
+    counted = at + length;
+    at = (counted + 3) & ~qint64(3);
   }
-  return true;
+  return verdict(true);
 }

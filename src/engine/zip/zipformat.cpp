@@ -2,6 +2,9 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <ctime>
+
 namespace zipformat {
 
 bool NeedsUtf8Flag(const QByteArray& name) {
@@ -28,14 +31,19 @@ bool MadeOnWindows(quint16 versionMadeBy) {
   }
 }
 
-DosTime ToDosTime(const QDateTime& moment) {
-  QDateTime local = moment.toLocalTime();
-  QDate d = local.date();
-  QTime t = local.time();
-  if (!local.isValid() || d.year() < 1980) return {0, quint16((1 << 5) | 1)};  // 1980-01-01 00:00:00
-  if (d.year() > 2107) return {quint16((23 << 11) | (59 << 5) | 29), quint16((127 << 9) | (12 << 5) | 31)};
-  return {quint16((t.hour() << 11) | (t.minute() << 5) | (t.second() / 2)),
-          quint16(((d.year() - 1980) << 9) | (d.month() << 5) | d.day())};
+void RefreshLocalZone() { tzset(); }
+
+DosTime ToDosTime(qint64 secondsSinceEpoch) {
+  // localtime_r, unlike Qt's local time, neither locks nor looks at the zone file on every call:
+  // a backup of 100,000 files would spend a fifth of its system time there.
+  const time_t t = time_t(secondsSinceEpoch);
+  struct tm local {};
+  if (localtime_r(&t, &local) == nullptr || local.tm_year + 1900 < 1980)
+    return {0, quint16((1 << 5) | 1)};  // 1980-01-01 00:00:00
+  if (local.tm_year + 1900 > 2107)
+    return {quint16((23 << 11) | (59 << 5) | 29), quint16((127 << 9) | (12 << 5) | 31)};
+  return {quint16((local.tm_hour << 11) | (local.tm_min << 5) | (std::min(local.tm_sec, 59) / 2)),
+          quint16(((local.tm_year + 1900 - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday)};
 }
 
 QDateTime FromDosTime(quint16 time, quint16 date) {

@@ -80,7 +80,9 @@ struct DosTime {
   quint16 time = 0;
   quint16 date = 0;
 };
-DosTime ToDosTime(const QDateTime& moment);
+DosTime ToDosTime(qint64 secondsSinceEpoch);
+// Takes up the time zone now in force, for the ToDosTime calls that follow (once per archive).
+void RefreshLocalZone();
 QDateTime FromDosTime(quint16 time, quint16 date);  // local time; invalid fields give 1980-01-01
 
 // Texts of the errors, translated at the time they are raised.

@@ -36,6 +36,10 @@ namespace {
 constexpr qint64 kChunk = 256 << 10;
 constexpr qint64 kTailSearch = kEndSize + 0xffff + kZip64LocatorSize;
 constexpr int kMaxThreads = 8;
+// Read-ahead for the directory's check of the local headers, and for each extracting thread's
+// data: a folder of small files lies in one stretch of the archive, read in a few calls.
+constexpr qint64 kHeaderWindow = 64 << 10;
+constexpr qint64 kDataWindow = 512 << 10;
 // What all threads together may hold for entries inflated in one piece (the packed entry and its
 // contents); larger entries are streamed through small buffers.
 constexpr qint64 kWholeEntryBudget = 16LL << 20;
@@ -73,9 +77,10 @@ QString FromSystem(const std::string& text) { return QString::fromLocal8Bit(text
 
 class ArchiveFile {
  public:
-  // buffered: for the many small reads of the headers, served from a window read ahead;
-  // unbuffered: for entries' data. Either way one call per read, without a seek first.
-  ArchiveFile(const QString& path, bool buffered) : path_(path), file_(path), buffered_(buffered) {
+  // Reads of up to a quarter of window bytes that follow one another (the headers, the data of a
+  // folder of small files) are served from a window read ahead, one call for many; larger ones,
+  // and all with window 0, are read straight into place. One call per read, no seek first.
+  ArchiveFile(const QString& path, qint64 window) : path_(path), file_(path), windowSize_(window) {
     if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
       throw EFileError(rsCannotRead(path, file_.errorString()));
     size_ = quint64(file_.size());
@@ -90,9 +95,9 @@ class ArchiveFile {
 
   void ReadAt(quint64 at, char* into, qint64 size) {
     if (at > size_ || quint64(size) > size_ - at) Damaged();
-    if (buffered_ && size <= kWindow / 4) {
+    if (size <= windowSize_ / 4) {
       if (at < windowAt_ || at + quint64(size) > windowAt_ + quint64(window_.size())) {
-        window_.resize(qsizetype(std::min<quint64>(kWindow, size_ - at)));
+        window_.resize(qsizetype(std::min<quint64>(quint64(windowSize_), size_ - at)));
         Read(at, window_.data(), window_.size());
         windowAt_ = at;
       }
@@ -116,9 +121,8 @@ class ArchiveFile {
     if (n != size) Damaged();
   }
 
-  static constexpr qint64 kWindow = 64 << 10;
   QFile file_;
-  bool buffered_;
+  qint64 windowSize_;
   QByteArray window_;  // the bytes from windowAt_ on, for small reads that follow one another
   quint64 windowAt_ = 0;
   quint64 size_ = 0;
@@ -374,7 +378,7 @@ class Extractor {
                                     return;
                                   }
                                   auto& file = files[size_t(worker)];
-                                  if (!file) file = std::make_unique<ArchiveFile>(archive_, false);
+                                  if (!file) file = std::make_unique<ArchiveFile>(archive_, kDataWindow);
                                   Extract(*file, e, buffers[size_t(worker)], out);
                                 });
   }
@@ -541,7 +545,7 @@ bool ZipEntry::HasUnixMode() const {
 quint32 ZipEntry::UnixMode() const { return HasUnixMode() ? externalAttributes >> 16 : 0; }
 
 QList<ZipEntry> ListArchive(const QString& archive) {
-  ArchiveFile f(archive, true);
+  ArchiveFile f(archive, kHeaderWindow);
   return ReadDirectory(f);
 }
 

@@ -65,7 +65,7 @@ struct CentralRecord {
   quint64 size = 0;
   quint64 offset = 0;
   DosTime dos;
-  QDateTime modified;
+  qint64 modifiedSecs = 0;  // since the epoch, as the file system keeps it
   quint32 unixMode = 0;
   QByteArray pieceTable;  // the extra field of an entry in pieces (central directory only)
 };
@@ -217,6 +217,15 @@ bool LooksIncompressible(qint64 size, Slice&& slice) {
   return true;
 }
 
+// The Unix modification time, for times the 32-bit field can hold.
+void AppendTimestamp(QByteArray& extra, qint64 secs) {
+  if (secs < INT32_MIN || secs > INT32_MAX) return;
+  Put16(extra, kExtraTimestamp);
+  Put16(extra, 5);
+  extra.append(char(1));
+  Put32(extra, quint32(qint32(secs)));
+}
+
 QByteArray LocalHeader(const CentralRecord& r, bool zip64) {
   QByteArray extra;
   if (zip64) {
@@ -225,14 +234,7 @@ QByteArray LocalHeader(const CentralRecord& r, bool zip64) {
     Put64(extra, r.size);
     Put64(extra, r.compressed);
   }
-  qint64 secs = r.modified.isValid() ? r.modified.toSecsSinceEpoch() : 0;
-  bool stamp = r.modified.isValid() && secs >= INT32_MIN && secs <= INT32_MAX;
-  if (stamp) {
-    Put16(extra, kExtraTimestamp);
-    Put16(extra, 5);
-    extra.append(char(1));
-    Put32(extra, quint32(qint32(secs)));
-  }
+  AppendTimestamp(extra, r.modifiedSecs);
   QByteArray h;
   h.reserve(kLocalHeaderSize + r.name.size() + extra.size());
   Put32(h, kLocalHeaderSig);
@@ -265,13 +267,7 @@ QByteArray CentralHeader(const CentralRecord& r, bool force64) {
     Put16(extra, quint16(fields.size()));
     extra.append(fields);
   }
-  qint64 secs = r.modified.isValid() ? r.modified.toSecsSinceEpoch() : 0;
-  if (r.modified.isValid() && secs >= INT32_MIN && secs <= INT32_MAX) {
-    Put16(extra, kExtraTimestamp);
-    Put16(extra, 5);
-    extra.append(char(1));
-    Put32(extra, quint32(qint32(secs)));
-  }
+  AppendTimestamp(extra, r.modifiedSecs);
   extra.append(r.pieceTable);
   quint16 needed = (bigSize || bigCompressed || bigOffset) ? 45 : (r.method == kMethodDeflate ? 20 : 10);
   QByteArray h;
@@ -339,7 +335,7 @@ struct Source {
   QByteArray path;
   int fd = -1;
   qint64 size = 0;
-  QDateTime modified;
+  qint64 modifiedSecs = 0;
   quint32 unixMode = kUnixRegular | 0644;
   bool store = false;    // sampled as incompressible: copied as it is
   bool chunked = false;  // larger than one unit: compressed in pieces joined into one stream
@@ -384,8 +380,7 @@ std::shared_ptr<Source> OpenSource(const ZipSource& from, qsizetype entry) {
   if (info.type != platform::NodeType::File)
     throw EFileError(rsCannotRead(Shown(from.path), rsNotARegularFile()));
   source->size = info.size;
-  source->modified =
-      QDateTime::fromMSecsSinceEpoch(info.modifiedSeconds * 1000 + info.modifiedNanoseconds / 1000000);
+  source->modifiedSecs = info.modifiedSeconds;
   source->unixMode = kUnixRegular | (info.mode & 0777);
   return source;
 }
@@ -652,8 +647,8 @@ CentralRecord RecordFor(const ZipSource& from, const Source& s) {
   r.name = from.name;
   if (NeedsUtf8Flag(r.name)) r.flags |= kFlagUtf8;
   r.size = quint64(s.size);
-  r.modified = s.modified;
-  r.dos = ToDosTime(s.modified);
+  r.modifiedSecs = s.modifiedSecs;
+  r.dos = ToDosTime(s.modifiedSecs);
   r.unixMode = s.unixMode;
   return r;
 }
@@ -779,6 +774,7 @@ QString TemporaryArchiveName(const QString& archiveName, quint32 random) {
 QString WriteArchive(const QString& destination, const QList<ZipSource>& sources,
                      const ZipWriteOptions& options) {
   try {
+    RefreshLocalZone();
     Output out(destination);
     EntryWriter entries(out, sources, options.forceZip64);
     ZipProgressCounter progress(options.progress, options.progress ? SizeOfSources(sources) : 0);
