@@ -9,6 +9,7 @@ namespace {
 
 // Below this, deflate's own try is cheap and its block header outweighs any gain.
 constexpr qint64 kSmallest = 64;
+constexpr qint64 kLargest = 1 << 30;  // places are kept in 32 bits
 constexpr int kHashBits = 13;
 constexpr qint64 kWindow = 32 << 10;  // how far back deflate looks
 constexpr int kMaxMatch = 258;
@@ -22,7 +23,7 @@ std::uint32_t Load32(const char* p) {
 }  // namespace
 
 bool NothingToGain(const char* data, qint64 size) {
-  if (size < kSmallest) return false;
+  if (size < kSmallest || size > kLargest) return false;
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
   // Four counts per value, so that runs of one value do not stall on one counter.
   std::uint32_t counts[4][256] = {};

@@ -197,11 +197,13 @@ struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-libdeflate_compressor* ThreadCompressor() {
+libdeflate_compressor* ThreadCompressor(int level = kLevel) {
   thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
       libdeflate_alloc_compressor(kLevel));
-  if (!compressor) throw std::bad_alloc();
-  return compressor.get();
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> storer(libdeflate_alloc_compressor(0));
+  libdeflate_compressor* c = level == 0 ? storer.get() : compressor.get();
+  if (!c) throw std::bad_alloc();
+  return c;
 }
 
 // slice(offset) gives kSampleSize bytes of the file from offset.
@@ -465,10 +467,12 @@ void Pack(Unit& u) {
     u.deflated = u.packedSize > 0;
     return;
   }
-  const size_t bound = libdeflate_deflate_compress_bound(ThreadCompressor(), size_t(u.length));
+  // A piece of random data inside a file that shrinks elsewhere goes in as stored blocks of the
+  // one stream: deflating it would cost as much as a piece of text and gain nothing.
+  libdeflate_compressor* compressor = ThreadCompressor(NothingToGain(u.raw.Data(), u.length) ? 0 : kLevel);
+  const size_t bound = libdeflate_deflate_compress_bound(compressor, size_t(u.length));
   u.packed.Ensure(bound + deflatejoin::kJoinSlack);
-  size_t n =
-      libdeflate_deflate_compress(ThreadCompressor(), u.raw.Data(), size_t(u.length), u.packed.Data(), bound);
+  size_t n = libdeflate_deflate_compress(compressor, u.raw.Data(), size_t(u.length), u.packed.Data(), bound);
   if (n > 0 && !u.last)
     n = deflatejoin::EndForJoining(reinterpret_cast<unsigned char*>(u.packed.Data()), n,
                                    bound + deflatejoin::kJoinSlack);
