@@ -2,7 +2,11 @@
 
 #include <QFile>
 #include <QSet>
+#include <atomic>
+#include <exception>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/errors.h"
 #include "engine/zip/zipformat.h"
@@ -31,7 +35,58 @@ struct FolderFd {
 };
 
 void Walk(const QByteArray& folder, const QByteArray& prefix, bool enterLinks, QList<FolderId>& onTheWay,
-          const VisitSized& visit, const LinkRules& links) {
+          const VisitSized& visit, const LinkRules& links, bool split);
+
+// What a walk of one subfolder saw, kept to be told in order once every subfolder is walked.
+struct Seen {
+  struct Visit {
+    SaveEntryKind kind;
+    QByteArray relative, path;
+    qint64 size;
+  };
+  std::vector<Visit> visits;
+  std::exception_ptr error;
+};
+
+// Walks the subfolders on two threads (a listing of many small files waits on the file system
+// one name at a time), then tells what each saw in their order, exactly as one walk would; the
+// first subfolder in that order that could not be listed fails the walk there.
+template <typename Sub>
+void WalkSubfoldersOnTwoThreads(const QList<Sub>& folders, const QByteArray& prefix, bool enterLinks,
+                                const QList<FolderId>& onTheWay, const VisitSized& visit, const LinkRules& links) {
+  std::vector<Seen> seen(size_t(folders.size()));
+  std::atomic<qsizetype> next{0};
+  const auto work = [&] {
+    for (qsizetype i; (i = next++) < folders.size();) {
+      const Sub& sub = folders[i];
+      Seen& mine = seen[size_t(i)];
+      const QByteArray relative = prefix + sub.name;
+      mine.visits.push_back({sub.link ? SaveEntryKind::LinkedFolder : SaveEntryKind::Folder, relative, sub.path, 0});
+      if (sub.link && !enterLinks) continue;
+      QList<FolderId> way = onTheWay;
+      way.append(sub.id);
+      try {
+        Walk(sub.path, relative + '/', enterLinks, way,
+             [&](SaveEntryKind kind, const QByteArray& r, const QByteArray& path, qint64 size) {
+               mine.visits.push_back({kind, r, path, size});
+             },
+             links, false);
+      } catch (...) {
+        mine.error = std::current_exception();
+      }
+    }
+  };
+  std::thread helper(work);
+  work();
+  helper.join();
+  for (const Seen& s : seen) {
+    for (const Seen::Visit& v : s.visits) visit(v.kind, v.relative, v.path, v.size);
+    if (s.error) std::rethrow_exception(s.error);
+  }
+}
+
+void Walk(const QByteArray& folder, const QByteArray& prefix, bool enterLinks, QList<FolderId>& onTheWay,
+          const VisitSized& visit, const LinkRules& links, bool split) {
   // A folder that cannot be listed would silently be missing from the backup, and a restore of
   // that backup on another computer would then delete it there: refuse instead.
   std::vector<std::string> names;
@@ -71,23 +126,26 @@ void Walk(const QByteArray& folder, const QByteArray& prefix, bool enterLinks, Q
       visit(SaveEntryKind::LeftOut, prefix + name, path, 0);
     }
   }
+  if (split && folders.size() > 1)
+    return WalkSubfoldersOnTwoThreads(folders, prefix, enterLinks, onTheWay, visit, links);
   for (const Sub& sub : std::as_const(folders)) {
     const QByteArray relative = prefix + sub.name;
     visit(sub.link ? SaveEntryKind::LinkedFolder : SaveEntryKind::Folder, relative, sub.path, 0);
     if (sub.link && !enterLinks) continue;
     onTheWay.append(sub.id);
-    Walk(sub.path, relative + '/', enterLinks, onTheWay, visit, links);
+    Walk(sub.path, relative + '/', enterLinks, onTheWay, visit, links, split);  // one subfolder: split below
     onTheWay.removeLast();
   }
 }
 
-void WalkSized(const QByteArray& saveFolder, bool enterLinks, const VisitSized& visit, const LinkRules& links) {
+void WalkSized(const QByteArray& saveFolder, bool enterLinks, const VisitSized& visit, const LinkRules& links,
+               bool split) {
   platform::NodeInfo root;
   std::string error;
   if (!platform::Inspect(saveFolder.toStdString(), true, root, error)) CannotRead(saveFolder, error);
   if (root.type != platform::NodeType::Folder) return;
   QList<FolderId> onTheWay{{root.device, root.inode}};
-  Walk(saveFolder, QByteArray(), enterLinks, onTheWay, visit, links);
+  Walk(saveFolder, QByteArray(), enterLinks, onTheWay, visit, links, split);
 }
 
 }  // namespace
@@ -98,7 +156,7 @@ void WalkSaveFolder(const QByteArray& saveFolder, bool enterLinks, const Visit& 
       [&](SaveEntryKind kind, const QByteArray& relative, const QByteArray& path, qint64) {
         visit(kind, relative, path);
       },
-      links);
+      links, false);  // callers may act on what they are told as they are told it
 }
 
 QList<ZipSource> ListSaveFiles(const QString& saveFolder, const LinkRules& links, QStringList* refusedLinks) {
@@ -110,6 +168,6 @@ QList<ZipSource> ListSaveFiles(const QString& saveFolder, const LinkRules& links
         if (kind == SaveEntryKind::File) out.append(ZipSource(relative, path, size));
         if (kind == SaveEntryKind::RefusedLink && refusedLinks) refusedLinks->append(QFile::decodeName(relative));
       },
-      links);
+      links, std::thread::hardware_concurrency() > 1);
   return out;
 }
