@@ -4,6 +4,7 @@
 #include <QSet>
 #include <atomic>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -60,12 +61,12 @@ void WalkSubfoldersOnTwoThreads(const QList<Sub>& folders, const QByteArray& pre
     for (qsizetype i; (i = next++) < folders.size();) {
       const Sub& sub = folders[i];
       Seen& mine = seen[size_t(i)];
-      const QByteArray relative = prefix + sub.name;
-      mine.visits.push_back({sub.link ? SaveEntryKind::LinkedFolder : SaveEntryKind::Folder, relative, sub.path, 0});
-      if (sub.link && !enterLinks) continue;
-      QList<FolderId> way = onTheWay;
-      way.append(sub.id);
       try {
+        const QByteArray relative = prefix + sub.name;
+        mine.visits.push_back({sub.link ? SaveEntryKind::LinkedFolder : SaveEntryKind::Folder, relative, sub.path, 0});
+        if (sub.link && !enterLinks) continue;
+        QList<FolderId> way = onTheWay;
+        way.append(sub.id);
         Walk(sub.path, relative + '/', enterLinks, way,
              [&](SaveEntryKind kind, const QByteArray& r, const QByteArray& path, qint64 size) {
                mine.visits.push_back({kind, r, path, size});
@@ -76,9 +77,14 @@ void WalkSubfoldersOnTwoThreads(const QList<Sub>& folders, const QByteArray& pre
       }
     }
   };
-  std::thread helper(work);
+  std::thread helper;
+  try {
+    helper = std::thread(work);
+  } catch (const std::system_error&) {
+    // No second thread to be had: this one walks them all.
+  }
   work();
-  helper.join();
+  if (helper.joinable()) helper.join();
   for (const Seen& s : seen) {
     for (const Seen::Visit& v : s.visits) visit(v.kind, v.relative, v.path, v.size);
     if (s.error) std::rethrow_exception(s.error);
