@@ -44,19 +44,7 @@ bool ListFolder(int folder, std::vector<std::string>& names, std::string& error)
     ::close(own);
     return false;
   }
-  errno = 0;
-  while (const dirent* e = ::readdir(dir)) {
-    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-    errno = 0;
-  }
-  const int failure = errno;
-  ::closedir(dir);
-  if (failure != 0) {
-    error = ErrorText(failure);
-    return false;
-  }
-  std::sort(names.begin(), names.end());
-  return true;
+  return ReadNamesAndClose(dir, names, error);
 }
 
 bool InspectAt(int folder, const std::string& name, bool follow, NodeInfo& info, std::string& error) {

@@ -1,7 +1,9 @@
 #include "platform/linux/nodeinfo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -25,6 +27,22 @@ void FillNodeInfo(const struct stat& St, NodeInfo& Info) {
 bool FailWithErrno(std::string& Error) {
   Error = ErrorText(errno);
   return false;
+}
+
+bool ReadNamesAndClose(DIR* Dir, std::vector<std::string>& Names, std::string& Error) {
+  errno = 0;
+  while (const dirent* e = ::readdir(Dir)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) Names.emplace_back(e->d_name);
+    errno = 0;
+  }
+  const int failure = errno;
+  ::closedir(Dir);
+  if (failure != 0) {
+    Error = ErrorText(failure);
+    return false;
+  }
+  std::sort(Names.begin(), Names.end());
+  return true;
 }
 
 }  // namespace platform

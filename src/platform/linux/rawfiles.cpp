@@ -64,19 +64,7 @@ bool ListNames(const std::string& folder, std::vector<std::string>& names, std::
   names.clear();
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return Fail(error);
-  errno = 0;
-  while (const dirent* e = ::readdir(dir)) {
-    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-    errno = 0;
-  }
-  const int failure = errno;
-  ::closedir(dir);
-  if (failure != 0) {
-    error = ErrorText(failure);
-    return false;
-  }
-  std::sort(names.begin(), names.end());
-  return true;
+  return ReadNamesAndClose(dir, names, error);
 }
 
 int OpenForReading(const std::string& path, std::string& error) {
