@@ -350,8 +350,9 @@ void TFormManageGames::BitBtnOkClick() {
     if (rows[i].Edited == cMarked) order.append(i);
   for (qsizetype i = 0; i < rows.size(); ++i)
     if (rows[i].Edited != cMarked) order.append(i);
+  const SaveFolderJudge judge(State.Config.CloudFolder, games);  // every folder's identity read once
   for (const qsizetype i : std::as_const(order)) {
-    if (SaveFolderRefusal(games[i].SaveFolder, State.Config.CloudFolder, games, i).isEmpty()) continue;
+    if (judge.RefusalOfGame(i).isEmpty()) continue;
     ui->ListView->setCurrentItem(ui->ListView->topLevelItem(int(i)));
     ShowLiveMessageBox(
         this, QMessageBox::Warning, ProgramName,

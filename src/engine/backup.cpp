@@ -111,7 +111,7 @@ void PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo, RJobE
       time = NextMinute(time);
       return CloudArchivePath(config, packed.Process, time);
     };
-    WriteArchive(archive, ListSaveFiles(packed.SaveFolder, links, &leftOut), options);
+    WriteArchive(archive, ListSaveFiles(ResolvedSaveFolder(packed.SaveFolder), links, &leftOut), options);
   });
 
   End.Time = time;

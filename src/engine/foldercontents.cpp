@@ -217,5 +217,5 @@ QStringList ReplaceFolderContents(const QString& Folder, const QString& Archive,
     throw EFileError(
         QCoreApplication::translate("unitmain", "El juego no tiene carpeta de partidas guardadas."));
   return Restore(Archive, progress, record, Links)
-      .Run(QFile::encodeName(QDir::cleanPath(QFileInfo(Folder).absoluteFilePath())));
+      .Run(QFile::encodeName(ResolvedSaveFolder(Folder)));
 }

@@ -141,7 +141,7 @@ void CleanUpBeside(const QByteArray& base, const GameNames& games, const StoreRe
 // The folders where a restore of saveFolder may have left its work: beside the real folder (or
 // beside where it would be, when it is gone) and inside it.
 QList<QByteArray> WorkPlaces(const QString& saveFolder, QByteArray& real) {
-  const QByteArray given = QFile::encodeName(QDir::cleanPath(QFileInfo(saveFolder).absoluteFilePath()));
+  const QByteArray given = QFile::encodeName(ResolvedSaveFolder(saveFolder));
   std::string resolved, error;
   real = platform::ResolvePath(given.toStdString(), resolved, error) ? QByteArray::fromStdString(resolved)
                                                                      : given;
@@ -215,7 +215,7 @@ QStringList CleanUpInterruptedWork(AppState& State) {
   for (const RGameList& game : State.GameList) games.append({game.SaveFolder, game.Name});
   const StoreRecord store = [&State](const QByteArray& folder, const RestoreRecord& record) {
     for (RGameList& game : State.GameList) {
-      if (game.Process != record.process || RealFolderPath(game.SaveFolder) != QFile::decodeName(folder))
+      if (game.Process != record.process || ResolvedSaveFolder(game.SaveFolder) != QFile::decodeName(folder))
         continue;
       const RGameList before = game;
       game.LastSave = std::max(game.LastSave, record.time);

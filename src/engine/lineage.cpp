@@ -54,7 +54,7 @@ std::optional<QString> SaveFolderDigest(const QString& SaveFolder, const LinkRul
   if (!QFileInfo(SaveFolder).isDir()) return ContentDigest({});
   QList<ZipWrittenEntry> entries;
   try {
-    for (const ZipSource& s : ListSaveFiles(SaveFolder, Links)) {
+    for (const ZipSource& s : ListSaveFiles(ResolvedSaveFolder(SaveFolder), Links)) {
       std::string error;
       const int fd = platform::OpenForReading(s.path.toStdString(), error);
       if (fd < 0) return std::nullopt;

@@ -66,7 +66,7 @@ bool WouldEmptyTheFolder(const QString& Archive, const QString& SaveFolder, cons
   }
   RefuseDroppedEntries(Archive, entries);
   try {
-    return entries.isEmpty() && !ListSaveFiles(SaveFolder, Links).isEmpty();
+    return entries.isEmpty() && !ListSaveFiles(ResolvedSaveFolder(SaveFolder), Links).isEmpty();
   } catch (const SorvaneError&) {
     return false;
   }

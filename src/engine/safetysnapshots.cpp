@@ -99,12 +99,14 @@ QString TakeSafetySnapshot(const RGameList& Game, const LinkRules& Links) {
   try {
     if (Game.Process.isEmpty() || SafetySnapshotsFolder().isEmpty())
       throw EFileError(QCoreApplication::translate("unitmain", "no hay carpeta para las copias locales"));
+    // A copy in the cloud folder would go to every computer, and the cloud sweep would treat it as its own.
+    if (const QString why = SafetySnapshotsInCloudRefusal(Links.CloudFolder()); !why.isEmpty()) throw EFileError(why);
     const QString folder = SafetySnapshotFolderOf(Game.Process);
     if (!QDir().mkpath(folder)) throw EFileError(zipformat::rsCannotMakeFolder() + ": " + folder);
     const QString name =
         QDateTime::fromMSecsSinceEpoch(NextCopyTime(), QTimeZone::utc()).toString(kTimeFormat) + kExtension;
     const QString path = folder + u'/' + name;
-    WriteArchive(path, ListSaveFiles(Game.SaveFolder, Links));
+    WriteArchive(path, ListSaveFiles(ResolvedSaveFolder(Game.SaveFolder), Links));
     return path;
   } catch (const SorvaneError& e) {
     throw EFileError(rsSafetySnapshotFailed().arg(Game.Name, QString::fromUtf8(e.what())));

@@ -1,162 +1,306 @@
 #include "engine/savefolderrules.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
+#include <QStringList>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "common/constants.h"
 #include "common/errors.h"
+#include "engine/configstore.h"
+#include "platform/folderidentity.h"
 #include "platform/userfolders.h"
 
 namespace {
 
 enum class Relation { None, Same, Inside, Holds };
 
-// How a stands to b, both real paths.
-Relation RelationOf(const QString& a, const QString& b) {
-  if (a == b) return Relation::Same;
-  if (b == u"/" || a.startsWith(b + u'/')) return Relation::Inside;
-  if (a == u"/" || b.startsWith(a + u'/')) return Relation::Holds;
-  return Relation::None;
+// A folder as the rules see it: its resolved path, the identities of its nearest existing folder
+// and of every folder above that, and the names below it that do not exist yet.
+struct Place {
+  QString path;
+  std::vector<platform::FolderIdentity> chain;
+  QStringList missing;
+  bool Known() const { return !chain.empty(); }
+};
+
+QString FromNative(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+Place PlaceOf(const QString& folder) {
+  Place p;
+  if (folder.isEmpty()) return p;
+  const platform::ResolvedFolderPath resolved = platform::ResolveFolderPath(QFile::encodeName(folder).toStdString());
+  p.path = FromNative(resolved.Joined());
+  p.chain = platform::IdentityChain(resolved.existing);
+  for (const std::string& name : resolved.missing) p.missing.append(FromNative(name));
+  return p;
 }
 
+// Same when a is b, Inside when a lies below b, else None.
+Relation AtOrBelow(const Place& a, const Place& b) {
+  if (!a.Known() || !b.Known()) return Relation::None;
+  if (b.missing.isEmpty()) {
+    const auto at = std::find(a.chain.begin(), a.chain.end(), b.chain.front());
+    if (at == a.chain.end()) return Relation::None;
+    return at == a.chain.begin() && a.missing.isEmpty() ? Relation::Same : Relation::Inside;
+  }
+  // b is not there yet: a lies below the same existing folder by the same names. Case is
+  // ignored: on a file system that ignores it they will be one folder once made.
+  if (!(a.chain.front() == b.chain.front()) || a.missing.size() < b.missing.size()) return Relation::None;
+  for (qsizetype i = 0; i < b.missing.size(); ++i)
+    if (a.missing[i].compare(b.missing[i], Qt::CaseInsensitive) != 0) return Relation::None;
+  return a.missing.size() == b.missing.size() ? Relation::Same : Relation::Inside;
+}
+
+Relation RelationOf(const Place& a, const Place& b) {
+  const Relation r = AtOrBelow(a, b);
+  if (r != Relation::None) return r;
+  return AtOrBelow(b, a) == Relation::None ? Relation::None : Relation::Holds;
+}
+
+QString Tr(const char* text) { return QCoreApplication::translate("unitmain", text); }
+
 QString rsNotASaveFolder() {
-  return QCoreApplication::translate(
-      "unitmain",
+  return Tr(
       "La carpeta \"%1\" no puede ser una carpeta de partidas guardadas: %2. Una restauración "
       "sustituiría todo lo que contiene.");
 }
 
-// The reason, or empty, for one folder against the user's own folders.
-QString UserFolderReason(const QString& real) {
-  if (real == u"/") return QCoreApplication::translate("unitmain", "es la carpeta raíz del sistema");
-  const QString home = RealFolderPath(QString::fromStdString(platform::HomeFolder()));
-  if (!home.isEmpty() && home != u"/") {
-    const Relation r = RelationOf(real, home);
-    if (r == Relation::Same) return QCoreApplication::translate("unitmain", "es tu carpeta personal");
-    if (r == Relation::Holds)
-      return QCoreApplication::translate("unitmain", "contiene tu carpeta personal (\"%1\")").arg(home);
-  }
-  for (const std::string& folder : platform::UserDataFolders()) {
-    const QString user = RealFolderPath(QString::fromStdString(folder));
-    const Relation r = RelationOf(real, user);
-    if (r == Relation::Same)
-      return QCoreApplication::translate("unitmain", "es una carpeta personal del usuario (\"%1\")")
-          .arg(user);
-    if (r == Relation::Holds)
-      return QCoreApplication::translate("unitmain", "contiene una carpeta personal del usuario (\"%1\")")
-          .arg(user);
-  }
-  return {};
-}
+enum class Kind {
+  Root,
+  Home,
+  User,
+  System,        // refused with everything inside it
+  SystemItself,  // refused itself and by folders holding it; what lies inside is free
+  Own,           // Sorvane's own folders, with everything inside them
+  Cloud,
+  Game,
+};
 
-QString CloudReason(const QString& real, const QString& cloudFolder) {
-  if (cloudFolder.isEmpty()) return {};
-  const QString cloud = RealFolderPath(cloudFolder);
-  switch (RelationOf(real, cloud)) {
-    case Relation::Same:
-      return QCoreApplication::translate("unitmain", "es la carpeta de la nube");
-    case Relation::Inside:
-      return QCoreApplication::translate("unitmain", "está dentro de la carpeta de la nube (\"%1\")")
-          .arg(cloud);
-    case Relation::Holds:
-      return QCoreApplication::translate("unitmain", "contiene la carpeta de la nube (\"%1\")").arg(cloud);
-    case Relation::None:
-      break;
-  }
-  return {};
-}
+struct Guarded {
+  Kind kind;
+  Place place;
+  qsizetype game = -1;
+};
 
-QString GamesReason(const QString& real, const TGameList& games, qsizetype self) {
-  for (qsizetype i = 0; i < games.size(); ++i) {
-    if (i == self || games[i].SaveFolder.isEmpty()) continue;
-    const QString other = RealFolderPath(games[i].SaveFolder);
-    switch (RelationOf(real, other)) {
-      case Relation::Same:
-        return QCoreApplication::translate("unitmain", "es la carpeta de partidas guardadas del juego \"%1\"")
-            .arg(games[i].Name);
-      case Relation::Inside:
-        return QCoreApplication::translate(
-                   "unitmain", "está dentro de la carpeta de partidas guardadas del juego \"%1\" (\"%2\")")
-            .arg(games[i].Name, other);
-      case Relation::Holds:
-        return QCoreApplication::translate(
-                   "unitmain", "contiene la carpeta de partidas guardadas del juego \"%1\" (\"%2\")")
-            .arg(games[i].Name, other);
-      case Relation::None:
-        break;
+// Why a folder standing in relation r to the guarded folder g cannot be a save folder; empty when
+// that relation is allowed.
+QString ReasonFor(Relation r, const Guarded& g, const TGameList& games) {
+  const QString& path = g.place.path;
+  switch (g.kind) {
+    case Kind::Root:
+      return r == Relation::Same ? Tr("es la carpeta raíz del sistema") : QString();
+    case Kind::Home:
+      if (r == Relation::Same) return Tr("es tu carpeta personal");
+      if (r == Relation::Holds) return Tr("contiene tu carpeta personal (\"%1\")").arg(path);
+      return {};
+    case Kind::User:
+      if (r == Relation::Same) return Tr("es una carpeta personal del usuario (\"%1\")").arg(path);
+      if (r == Relation::Holds) return Tr("contiene una carpeta personal del usuario (\"%1\")").arg(path);
+      return {};
+    case Kind::System:
+    case Kind::SystemItself:
+      if (r == Relation::Same) return Tr("es una carpeta del sistema (\"%1\")").arg(path);
+      if (r == Relation::Holds) return Tr("contiene una carpeta del sistema (\"%1\")").arg(path);
+      if (r == Relation::Inside && g.kind == Kind::System)
+        return Tr("está dentro de una carpeta del sistema (\"%1\")").arg(path);
+      return {};
+    case Kind::Own:
+      if (r == Relation::Same) return Tr("es una carpeta propia de Sorvane (\"%1\")").arg(path);
+      if (r == Relation::Inside) return Tr("está dentro de una carpeta propia de Sorvane (\"%1\")").arg(path);
+      if (r == Relation::Holds) return Tr("contiene una carpeta propia de Sorvane (\"%1\")").arg(path);
+      return {};
+    case Kind::Cloud:
+      if (r == Relation::Same) return Tr("es la carpeta de la nube");
+      if (r == Relation::Inside) return Tr("está dentro de la carpeta de la nube (\"%1\")").arg(path);
+      if (r == Relation::Holds) return Tr("contiene la carpeta de la nube (\"%1\")").arg(path);
+      return {};
+    case Kind::Game: {
+      const QString& name = games[g.game].Name;
+      if (r == Relation::Same) return Tr("es la carpeta de partidas guardadas del juego \"%1\"").arg(name);
+      if (r == Relation::Inside)
+        return Tr("está dentro de la carpeta de partidas guardadas del juego \"%1\" (\"%2\")").arg(name, path);
+      if (r == Relation::Holds)
+        return Tr("contiene la carpeta de partidas guardadas del juego \"%1\" (\"%2\")").arg(name, path);
+      return {};
     }
   }
   return {};
 }
 
-QString Reason(const QString& real, const QString& cloudFolder, const TGameList& games, qsizetype self) {
-  QString why = UserFolderReason(real);
-  if (why.isEmpty()) why = CloudReason(real, cloudFolder);
-  if (why.isEmpty()) why = GamesReason(real, games, self);
-  return why;
+void AddPlace(std::vector<Guarded>& out, Kind kind, const std::string& folder) {
+  if (folder.empty()) return;
+  Place place = PlaceOf(FromNative(folder));
+  if (place.Known()) out.push_back({kind, std::move(place)});
+}
+
+// The system's and Sorvane's own folders, in the order their reasons are given.
+void AddSystemAndOwnFolders(std::vector<Guarded>& out) {
+  for (const char* folder : {"/dev", "/proc", "/sys", "/run", "/etc", "/usr", "/boot"})
+    AddPlace(out, Kind::System, folder);
+  AddPlace(out, Kind::System, platform::RuntimeFolder());
+  for (const char* folder : {"/var", "/tmp"}) AddPlace(out, Kind::SystemItself, folder);
+  const std::string own = '/' + ProgramName.toStdString();
+  if (!platform::ConfigHomeFolder().empty()) AddPlace(out, Kind::Own, DefaultDataFolder().toStdString());
+  for (const std::string& base :
+       {platform::StateHomeFolder(), platform::DataHomeFolder(), platform::CacheHomeFolder()})
+    if (!base.empty()) AddPlace(out, Kind::Own, base + own);
 }
 
 }  // namespace
 
-QString RealFolderPath(const QString& Folder) {
+QString ResolvedSaveFolder(const QString& Folder) {
   if (Folder.isEmpty()) return {};
-  QString path = QDir::cleanPath(QFileInfo(Folder).absoluteFilePath());
-  // The part that exists is resolved; the rest is taken as written (it cannot hold a link yet).
-  QString rest;
-  while (!QFileInfo::exists(path) && path != u"/") {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    rest.prepend(path.mid(slash));
-    path = slash > 0 ? path.left(slash) : QStringLiteral("/");
+  return FromNative(platform::ResolveFolderPath(QFile::encodeName(Folder).toStdString()).Joined());
+}
+
+struct SaveFolderJudge::Data {
+  TGameList games;
+  std::vector<Guarded> guarded;     // in the order the reasons are given
+  std::vector<std::size_t> gameAt;  // games[i]'s entry in guarded, or SIZE_MAX
+
+  QString Reason(const Place& folder, qsizetype self) const {
+    if (!folder.Known()) return {};
+    for (const Guarded& g : guarded) {
+      if (g.kind == Kind::Game && g.game == self) continue;
+      if (const QString why = ReasonFor(RelationOf(folder, g.place), g, games); !why.isEmpty()) return why;
+    }
+    return {};
   }
-  const QString real = QFileInfo(path).canonicalFilePath();
-  if (!real.isEmpty()) path = real;
-  return QDir::cleanPath(path + rest);
+};
+
+SaveFolderJudge::SaveFolderJudge(const QString& CloudFolder, const TGameList& Games)
+    : d_(std::make_unique<Data>()) {
+  d_->games = Games;
+  std::vector<Guarded>& g = d_->guarded;
+  AddPlace(g, Kind::Root, "/");
+  // A home that is the root itself guards nothing more than the root does.
+  if (const std::string home = platform::HomeFolder(); !home.empty() && home != "/") AddPlace(g, Kind::Home, home);
+  for (const std::string& folder : platform::UserDataFolders()) AddPlace(g, Kind::User, folder);
+  AddSystemAndOwnFolders(g);
+  if (!CloudFolder.isEmpty()) AddPlace(g, Kind::Cloud, QFile::encodeName(CloudFolder).toStdString());
+  d_->gameAt.assign(static_cast<std::size_t>(Games.size()), SIZE_MAX);
+  for (qsizetype i = 0; i < Games.size(); ++i) {
+    if (Games[i].SaveFolder.isEmpty()) continue;
+    Place place = PlaceOf(Games[i].SaveFolder);
+    if (!place.Known()) continue;
+    d_->gameAt[static_cast<std::size_t>(i)] = g.size();
+    g.push_back({Kind::Game, std::move(place), i});
+  }
+}
+
+SaveFolderJudge::~SaveFolderJudge() = default;
+
+QString SaveFolderJudge::Refusal(const QString& SaveFolder, qsizetype Self) const {
+  if (SaveFolder.isEmpty()) return {};
+  const QString why = d_->Reason(PlaceOf(SaveFolder), Self);
+  return why.isEmpty() ? QString() : rsNotASaveFolder().arg(SaveFolder, why);
+}
+
+QString SaveFolderJudge::RefusalOfGame(qsizetype Game) const {
+  if (Game < 0 || Game >= d_->games.size()) return {};
+  const std::size_t at = d_->gameAt[static_cast<std::size_t>(Game)];
+  if (at == SIZE_MAX) return Refusal(d_->games[Game].SaveFolder, Game);
+  const QString why = d_->Reason(d_->guarded[at].place, Game);
+  return why.isEmpty() ? QString() : rsNotASaveFolder().arg(d_->games[Game].SaveFolder, why);
+}
+
+bool SaveFolderJudge::Allows(const QString& Folder, qsizetype Self) const {
+  return d_->Reason(PlaceOf(Folder), Self).isEmpty();
 }
 
 QString SaveFolderRefusal(const QString& SaveFolder, const QString& CloudFolder, const TGameList& Games,
                           qsizetype Self) {
   if (SaveFolder.isEmpty()) return {};
-  const QString why = Reason(RealFolderPath(SaveFolder), CloudFolder, Games, Self);
-  return why.isEmpty() ? QString() : rsNotASaveFolder().arg(SaveFolder, why);
+  return SaveFolderJudge(CloudFolder, Games).Refusal(SaveFolder, Self);
+}
+
+QString SafetySnapshotsInCloudRefusal(const QString& CloudFolder) {
+  const std::string state = platform::StateHomeFolder();
+  if (CloudFolder.isEmpty() || state.empty()) return {};
+  const Place stateFolder = PlaceOf(FromNative(state));
+  QString why;
+  switch (RelationOf(PlaceOf(CloudFolder), stateFolder)) {
+    case Relation::Same:
+      why = Tr("es la carpeta del estado de este ordenador (\"%1\")");
+      break;
+    case Relation::Inside:
+      why = Tr("está dentro de la carpeta del estado de este ordenador (\"%1\")");
+      break;
+    case Relation::Holds:
+      why = Tr("contiene la carpeta del estado de este ordenador (\"%1\")");
+      break;
+    case Relation::None:
+      return {};
+  }
+  return Tr("La carpeta \"%1\" no puede ser la carpeta de la nube: %2. Ahí se guardan las copias locales "
+            "que se hacen antes de cada restauración, y esas copias no deben ir a la nube.")
+      .arg(CloudFolder, why.arg(stateFolder.path));
 }
 
 QString CloudFolderRefusal(const QString& CloudFolder, const TGameList& Games) {
   if (CloudFolder.isEmpty()) return {};
-  const QString cloud = RealFolderPath(CloudFolder);
+  const Place cloud = PlaceOf(CloudFolder);
   for (const RGameList& game : Games) {
     if (game.SaveFolder.isEmpty()) continue;
-    const QString save = RealFolderPath(game.SaveFolder);
     QString why;
-    switch (RelationOf(cloud, save)) {
+    switch (RelationOf(cloud, PlaceOf(game.SaveFolder))) {
       case Relation::Same:
-        why = QCoreApplication::translate("unitmain", "es la carpeta de partidas guardadas del juego \"%1\"");
+        why = Tr("es la carpeta de partidas guardadas del juego \"%1\"");
         break;
       case Relation::Inside:
-        why = QCoreApplication::translate("unitmain",
-                                          "está dentro de la carpeta de partidas guardadas del juego \"%1\"");
+        why = Tr("está dentro de la carpeta de partidas guardadas del juego \"%1\"");
         break;
       case Relation::Holds:
-        why = QCoreApplication::translate("unitmain",
-                                          "contiene la carpeta de partidas guardadas del juego \"%1\"");
+        why = Tr("contiene la carpeta de partidas guardadas del juego \"%1\"");
         break;
       case Relation::None:
         continue;
     }
-    return QCoreApplication::translate(
-               "unitmain",
-               "La carpeta \"%1\" no puede ser la carpeta de la nube: %2. Una restauración de ese juego "
-               "borraría las copias de seguridad.")
+    return Tr("La carpeta \"%1\" no puede ser la carpeta de la nube: %2. Una restauración de ese juego "
+              "borraría las copias de seguridad.")
         .arg(CloudFolder, why.arg(game.Name));
   }
-  return {};
+  std::vector<Guarded> guarded;
+  AddSystemAndOwnFolders(guarded);
+  for (const Guarded& g : guarded) {
+    if (const QString why = ReasonFor(RelationOf(cloud, g.place), g, Games); !why.isEmpty())
+      return Tr("La carpeta \"%1\" no puede ser la carpeta de la nube: %2.").arg(CloudFolder, why);
+  }
+  return SafetySnapshotsInCloudRefusal(CloudFolder);
 }
 
-bool LinkRules::Allows(const QString& Folder) const {
-  return Reason(RealFolderPath(Folder), cloudFolder_, games_, self_).isEmpty();
+struct LinkRules::Shared {
+  QString cloudFolder;
+  TGameList games;
+  qsizetype self = -1;
+  std::once_flag made;
+  std::unique_ptr<SaveFolderJudge> judge;
+
+  const SaveFolderJudge& Judge() {
+    std::call_once(made, [this] { judge = std::make_unique<SaveFolderJudge>(cloudFolder, games); });
+    return *judge;
+  }
+};
+
+LinkRules::LinkRules() : shared_(std::make_shared<Shared>()) {}
+
+LinkRules::LinkRules(const QString& CloudFolder, const TGameList& Games, qsizetype Self)
+    : shared_(std::make_shared<Shared>()) {
+  shared_->cloudFolder = CloudFolder;
+  shared_->games = Games;
+  shared_->self = Self;
 }
+
+bool LinkRules::Allows(const QString& Folder) const { return shared_->Judge().Allows(Folder, shared_->self); }
+
+const QString& LinkRules::CloudFolder() const { return shared_->cloudFolder; }
 
 void CheckSaveFolderOrRaise(const QString& CloudFolder, const TGameList& Games, qsizetype GameIndex) {
   if (GameIndex < 0 || GameIndex >= Games.size()) return;
-  const QString why = SaveFolderRefusal(Games[GameIndex].SaveFolder, CloudFolder, Games, GameIndex);
+  const QString why = SaveFolderJudge(CloudFolder, Games).RefusalOfGame(GameIndex);
   if (!why.isEmpty()) throw EFileError(why);
 }

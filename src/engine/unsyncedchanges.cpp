@@ -30,7 +30,7 @@ std::optional<TDateTime> NewestUnsyncedChange(const QString& SaveFolder, TDateTi
   qint64 newest = std::numeric_limits<qint64>::min();
   bool found = false;
   try {
-    WalkSaveFolder(QFile::encodeName(SaveFolder), true,
+    WalkSaveFolder(QFile::encodeName(ResolvedSaveFolder(SaveFolder)), true,
                    [&](SaveEntryKind kind, const QByteArray&, const QByteArray& path) {
                      if (kind != SaveEntryKind::File) return;
                      platform::NodeInfo info;

@@ -16,6 +16,13 @@ std::string ConfigHomeFolder();
 // Sorvane keeps on this computer only (the safety copies taken before restores).
 std::string StateHomeFolder();
 
+// $XDG_DATA_HOME, else HomeFolder() + "/.local/share"; $XDG_CACHE_HOME, else HomeFolder() + "/.cache".
+std::string DataHomeFolder();
+std::string CacheHomeFolder();
+
+// $XDG_RUNTIME_DIR when it is an absolute path, else empty.
+std::string RuntimeFolder();
+
 // The first absolute folder of $XDG_CONFIG_DIRS, else "/etc/xdg". Holds the machine's key store.
 std::string FirstConfigDirFolder();
 

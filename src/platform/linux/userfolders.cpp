@@ -67,6 +67,23 @@ std::string StateHomeFolder() {
   return home.empty() ? std::string() : home + "/.local/state";
 }
 
+namespace {
+std::string BaseFolder(const char* variable, const char* usual) {
+  if (auto dir = GetEnv(variable); dir && IsAbsolute(*dir)) return StripTrailingSlashes(*dir);
+  const std::string home = HomeFolder();
+  return home.empty() ? std::string() : home + usual;
+}
+}  // namespace
+
+std::string DataHomeFolder() { return BaseFolder("XDG_DATA_HOME", "/.local/share"); }
+
+std::string CacheHomeFolder() { return BaseFolder("XDG_CACHE_HOME", "/.cache"); }
+
+std::string RuntimeFolder() {
+  if (auto dir = GetEnv("XDG_RUNTIME_DIR"); dir && IsAbsolute(*dir)) return StripTrailingSlashes(*dir);
+  return {};
+}
+
 std::string FirstConfigDirFolder() {
   if (auto dirs = GetEnv("XDG_CONFIG_DIRS")) {
     std::size_t start = 0;
