@@ -1,4 +1,5 @@
 // Sorvane: the splash while the main window runs the start-up sequence, then the event loop.
+#include <QMessageBox>
 #include <QPointer>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "app/unitsplash.h"
 #include "common/constants.h"
 #include "common/i18n.h"
+#include "engine/configstore.h"
 #include "widgets/guardedapplication.h"
 #include "widgets/shutdown.h"
 
@@ -23,6 +25,14 @@ int main(int argc, char** argv) {
 
   const QStringList args = app.arguments().mid(1);
   ApplyAutomaticLanguage(args);
+
+  // Settings and list would otherwise be looked for, and written, at "/Sorvane".
+  if (const QString why = NoDataFolderReason(); !why.isEmpty()) {
+    InitializeI18N();
+    std::fprintf(stderr, "%s\n", qPrintable(why));
+    QMessageBox::critical(nullptr, ProgramName, why);
+    return 1;
+  }
 
   // A second start hands its command line to the copy that runs, which comes to the front.
   SingleInstance instance;

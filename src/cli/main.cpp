@@ -9,6 +9,7 @@
 #include "cli/output.h"
 #include "common/constants.h"
 #include "common/i18n.h"
+#include "engine/configstore.h"
 
 namespace {
 QString Usage() {
@@ -65,6 +66,11 @@ int main(int argc, char** argv) {
     Complain(QCoreApplication::translate("cli", "Orden desconocida: %1").arg(args.first()));
     Complain(Usage());
     return ExitUsage;
+  }
+  // Settings and list would otherwise be looked for, and written, at "/Sorvane".
+  if (const QString why = NoDataFolderReason(); !why.isEmpty()) {
+    Complain(why);
+    return ExitFailed;
   }
   try {
     return (*command)(args.mid(1));

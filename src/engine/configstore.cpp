@@ -68,7 +68,8 @@ void LocateConfig(AppState& State) {
   State.IniFileName = cIniFileName;  // resolves against the current folder
   State.IniFile = QFileInfo(State.IniFileName).isFile();
   if (State.IniFile) return;
-  State.IniFileName = ExpandEnvStr(QStringLiteral("%AppData%/") + ProgramName + "/" + cIniFileName);
+  if (DefaultDataFolder().isEmpty()) return;  // no folder for it; the start refuses to go on
+  State.IniFileName = DefaultDataFolder() + "/" + cIniFileName;
   State.IniFile = QFileInfo(State.IniFileName).isFile();
 }
 
@@ -209,7 +210,19 @@ QString ProgramFolder() {
   return QFileInfo(exe).absolutePath() + QLatin1Char('/');
 }
 
-QString DefaultDataFolder() { return ExpandEnvStr(QStringLiteral("%AppData%")) + "/" + ProgramName; }
+QString DefaultDataFolder() {
+  // Without a base the folder would be "/Sorvane": better none, and the start says why.
+  const QString base = ExpandEnvStr(QStringLiteral("%AppData%"));
+  return base.isEmpty() ? QString() : base + "/" + ProgramName;
+}
+
+QString NoDataFolderReason() {
+  if (!DefaultDataFolder().isEmpty()) return {};
+  return QCoreApplication::translate(
+      "unitmain",
+      "No se sabe dónde guardar los ajustes y la lista de juegos: no hay carpeta personal (HOME) ni "
+      "XDG_CONFIG_HOME. Define una de las dos y vuelve a empezar.");
+}
 
 QString CheckBasicConfiguration(AppState& State, UserPrompts& Prompts) {
   RConfig& c = State.Config;

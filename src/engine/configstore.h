@@ -63,5 +63,8 @@ QString CheckBasicConfiguration(AppState& State, UserPrompts& Prompts);
 
 // The folder of the running program with a trailing "/".
 QString ProgramFolder();
-// ExpandEnvStr("%AppData%") + "/Sorvane": the data folder of this computer.
+// ExpandEnvStr("%AppData%") + "/Sorvane": the data folder of this computer; empty when there is
+// no base for it (no $XDG_CONFIG_HOME and no home folder).
 QString DefaultDataFolder();
+// Why neither program can start: DefaultDataFolder() is empty. Empty when it is not.
+QString NoDataFolderReason();

@@ -100,7 +100,8 @@ QString TakeSafetySnapshot(const RGameList& Game, const LinkRules& Links) {
     if (Game.Process.isEmpty() || SafetySnapshotsFolder().isEmpty())
       throw EFileError(QCoreApplication::translate("unitmain", "no hay carpeta para las copias locales"));
     // A copy in the cloud folder would go to every computer, and the cloud sweep would treat it as its own.
-    if (const QString why = SafetySnapshotsInCloudRefusal(Links.CloudFolder()); !why.isEmpty()) throw EFileError(why);
+    if (const QString why = SafetySnapshotsInCloudRefusal(Links.CloudFolder()); !why.isEmpty())
+      throw EFileError(why);
     const QString folder = SafetySnapshotFolderOf(Game.Process);
     if (!QDir().mkpath(folder)) throw EFileError(zipformat::rsCannotMakeFolder() + ": " + folder);
     const QString name =

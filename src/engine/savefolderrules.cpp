@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
-
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -32,7 +31,8 @@ QString FromNative(const std::string& path) { return QFile::decodeName(QByteArra
 Place PlaceOf(const QString& folder) {
   Place p;
   if (folder.isEmpty()) return p;
-  const platform::ResolvedFolderPath resolved = platform::ResolveFolderPath(QFile::encodeName(folder).toStdString());
+  const platform::ResolvedFolderPath resolved =
+      platform::ResolveFolderPath(QFile::encodeName(folder).toStdString());
   p.path = FromNative(resolved.Joined());
   p.chain = platform::IdentityChain(resolved.existing);
   for (const std::string& name : resolved.missing) p.missing.append(FromNative(name));
@@ -61,10 +61,9 @@ Relation RelationOf(const Place& a, const Place& b) {
   return AtOrBelow(b, a) == Relation::None ? Relation::None : Relation::Holds;
 }
 
-QString Tr(const char* text) { return QCoreApplication::translate("unitmain", text); }
-
 QString rsNotASaveFolder() {
-  return Tr(
+  return QCoreApplication::translate(
+      "unitmain",
       "La carpeta \"%1\" no puede ser una carpeta de partidas guardadas: %2. Una restauración "
       "sustituiría todo lo que contiene.");
 }
@@ -92,39 +91,63 @@ QString ReasonFor(Relation r, const Guarded& g, const TGameList& games) {
   const QString& path = g.place.path;
   switch (g.kind) {
     case Kind::Root:
-      return r == Relation::Same ? Tr("es la carpeta raíz del sistema") : QString();
+      return r == Relation::Same ? QCoreApplication::translate("unitmain", "es la carpeta raíz del sistema")
+                                 : QString();
     case Kind::Home:
-      if (r == Relation::Same) return Tr("es tu carpeta personal");
-      if (r == Relation::Holds) return Tr("contiene tu carpeta personal (\"%1\")").arg(path);
+      if (r == Relation::Same) return QCoreApplication::translate("unitmain", "es tu carpeta personal");
+      if (r == Relation::Holds)
+        return QCoreApplication::translate("unitmain", "contiene tu carpeta personal (\"%1\")").arg(path);
       return {};
     case Kind::User:
-      if (r == Relation::Same) return Tr("es una carpeta personal del usuario (\"%1\")").arg(path);
-      if (r == Relation::Holds) return Tr("contiene una carpeta personal del usuario (\"%1\")").arg(path);
+      if (r == Relation::Same)
+        return QCoreApplication::translate("unitmain", "es una carpeta personal del usuario (\"%1\")")
+            .arg(path);
+      if (r == Relation::Holds)
+        return QCoreApplication::translate("unitmain", "contiene una carpeta personal del usuario (\"%1\")")
+            .arg(path);
       return {};
     case Kind::System:
     case Kind::SystemItself:
-      if (r == Relation::Same) return Tr("es una carpeta del sistema (\"%1\")").arg(path);
-      if (r == Relation::Holds) return Tr("contiene una carpeta del sistema (\"%1\")").arg(path);
+      if (r == Relation::Same)
+        return QCoreApplication::translate("unitmain", "es una carpeta del sistema (\"%1\")").arg(path);
+      if (r == Relation::Holds)
+        return QCoreApplication::translate("unitmain", "contiene una carpeta del sistema (\"%1\")").arg(path);
       if (r == Relation::Inside && g.kind == Kind::System)
-        return Tr("está dentro de una carpeta del sistema (\"%1\")").arg(path);
+        return QCoreApplication::translate("unitmain", "está dentro de una carpeta del sistema (\"%1\")")
+            .arg(path);
       return {};
     case Kind::Own:
-      if (r == Relation::Same) return Tr("es una carpeta propia de Sorvane (\"%1\")").arg(path);
-      if (r == Relation::Inside) return Tr("está dentro de una carpeta propia de Sorvane (\"%1\")").arg(path);
-      if (r == Relation::Holds) return Tr("contiene una carpeta propia de Sorvane (\"%1\")").arg(path);
+      if (r == Relation::Same)
+        return QCoreApplication::translate("unitmain", "es una carpeta propia de Sorvane (\"%1\")").arg(path);
+      if (r == Relation::Inside)
+        return QCoreApplication::translate("unitmain",
+                                           "está dentro de una carpeta propia de Sorvane (\"%1\")")
+            .arg(path);
+      if (r == Relation::Holds)
+        return QCoreApplication::translate("unitmain", "contiene una carpeta propia de Sorvane (\"%1\")")
+            .arg(path);
       return {};
     case Kind::Cloud:
-      if (r == Relation::Same) return Tr("es la carpeta de la nube");
-      if (r == Relation::Inside) return Tr("está dentro de la carpeta de la nube (\"%1\")").arg(path);
-      if (r == Relation::Holds) return Tr("contiene la carpeta de la nube (\"%1\")").arg(path);
+      if (r == Relation::Same) return QCoreApplication::translate("unitmain", "es la carpeta de la nube");
+      if (r == Relation::Inside)
+        return QCoreApplication::translate("unitmain", "está dentro de la carpeta de la nube (\"%1\")")
+            .arg(path);
+      if (r == Relation::Holds)
+        return QCoreApplication::translate("unitmain", "contiene la carpeta de la nube (\"%1\")").arg(path);
       return {};
     case Kind::Game: {
       const QString& name = games[g.game].Name;
-      if (r == Relation::Same) return Tr("es la carpeta de partidas guardadas del juego \"%1\"").arg(name);
+      if (r == Relation::Same)
+        return QCoreApplication::translate("unitmain", "es la carpeta de partidas guardadas del juego \"%1\"")
+            .arg(name);
       if (r == Relation::Inside)
-        return Tr("está dentro de la carpeta de partidas guardadas del juego \"%1\" (\"%2\")").arg(name, path);
+        return QCoreApplication::translate(
+                   "unitmain", "está dentro de la carpeta de partidas guardadas del juego \"%1\" (\"%2\")")
+            .arg(name, path);
       if (r == Relation::Holds)
-        return Tr("contiene la carpeta de partidas guardadas del juego \"%1\" (\"%2\")").arg(name, path);
+        return QCoreApplication::translate(
+                   "unitmain", "contiene la carpeta de partidas guardadas del juego \"%1\" (\"%2\")")
+            .arg(name, path);
       return {};
     }
   }
@@ -137,12 +160,14 @@ void AddPlace(std::vector<Guarded>& out, Kind kind, const std::string& folder) {
   if (place.Known()) out.push_back({kind, std::move(place)});
 }
 
-// The system's and Sorvane's own folders, in the order their reasons are given.
-void AddSystemAndOwnFolders(std::vector<Guarded>& out) {
+void AddSystemFolders(std::vector<Guarded>& out) {
   for (const char* folder : {"/dev", "/proc", "/sys", "/run", "/etc", "/usr", "/boot"})
     AddPlace(out, Kind::System, folder);
   AddPlace(out, Kind::System, platform::RuntimeFolder());
   for (const char* folder : {"/var", "/tmp"}) AddPlace(out, Kind::SystemItself, folder);
+}
+
+void AddOwnFolders(std::vector<Guarded>& out) {
   const std::string own = '/' + ProgramName.toStdString();
   if (!platform::ConfigHomeFolder().empty()) AddPlace(out, Kind::Own, DefaultDataFolder().toStdString());
   for (const std::string& base :
@@ -164,11 +189,17 @@ struct SaveFolderJudge::Data {
 
   QString Reason(const Place& folder, qsizetype self) const {
     if (!folder.Known()) return {};
+    // What the folder is comes before what it lies in or holds: "/tmp" is a system folder first.
+    QString other;
     for (const Guarded& g : guarded) {
       if (g.kind == Kind::Game && g.game == self) continue;
-      if (const QString why = ReasonFor(RelationOf(folder, g.place), g, games); !why.isEmpty()) return why;
+      const Relation r = RelationOf(folder, g.place);
+      if (r == Relation::None || (r != Relation::Same && !other.isEmpty())) continue;
+      const QString why = ReasonFor(r, g, games);
+      if (r == Relation::Same && !why.isEmpty()) return why;
+      other = why;
     }
-    return {};
+    return other;
   }
 };
 
@@ -178,9 +209,11 @@ SaveFolderJudge::SaveFolderJudge(const QString& CloudFolder, const TGameList& Ga
   std::vector<Guarded>& g = d_->guarded;
   AddPlace(g, Kind::Root, "/");
   // A home that is the root itself guards nothing more than the root does.
-  if (const std::string home = platform::HomeFolder(); !home.empty() && home != "/") AddPlace(g, Kind::Home, home);
+  if (const std::string home = platform::HomeFolder(); !home.empty() && home != "/")
+    AddPlace(g, Kind::Home, home);
   for (const std::string& folder : platform::UserDataFolders()) AddPlace(g, Kind::User, folder);
-  AddSystemAndOwnFolders(g);
+  AddSystemFolders(g);
+  AddOwnFolders(g);
   if (!CloudFolder.isEmpty()) AddPlace(g, Kind::Cloud, QFile::encodeName(CloudFolder).toStdString());
   d_->gameAt.assign(static_cast<std::size_t>(Games.size()), SIZE_MAX);
   for (qsizetype i = 0; i < Games.size(); ++i) {
@@ -225,19 +258,23 @@ QString SafetySnapshotsInCloudRefusal(const QString& CloudFolder) {
   QString why;
   switch (RelationOf(PlaceOf(CloudFolder), stateFolder)) {
     case Relation::Same:
-      why = Tr("es la carpeta del estado de este ordenador (\"%1\")");
+      why = QCoreApplication::translate("unitmain", "es la carpeta del estado de este ordenador (\"%1\")");
       break;
     case Relation::Inside:
-      why = Tr("está dentro de la carpeta del estado de este ordenador (\"%1\")");
+      why = QCoreApplication::translate("unitmain",
+                                        "está dentro de la carpeta del estado de este ordenador (\"%1\")");
       break;
     case Relation::Holds:
-      why = Tr("contiene la carpeta del estado de este ordenador (\"%1\")");
+      why = QCoreApplication::translate("unitmain",
+                                        "contiene la carpeta del estado de este ordenador (\"%1\")");
       break;
     case Relation::None:
       return {};
   }
-  return Tr("La carpeta \"%1\" no puede ser la carpeta de la nube: %2. Ahí se guardan las copias locales "
-            "que se hacen antes de cada restauración, y esas copias no deben ir a la nube.")
+  return QCoreApplication::translate(
+             "unitmain",
+             "La carpeta \"%1\" no puede ser la carpeta de la nube: %2. Ahí se guardan las copias locales "
+             "que se hacen antes de cada restauración, y esas copias no deben ir a la nube.")
       .arg(CloudFolder, why.arg(stateFolder.path));
 }
 
@@ -249,28 +286,36 @@ QString CloudFolderRefusal(const QString& CloudFolder, const TGameList& Games) {
     QString why;
     switch (RelationOf(cloud, PlaceOf(game.SaveFolder))) {
       case Relation::Same:
-        why = Tr("es la carpeta de partidas guardadas del juego \"%1\"");
+        why = QCoreApplication::translate("unitmain", "es la carpeta de partidas guardadas del juego \"%1\"");
         break;
       case Relation::Inside:
-        why = Tr("está dentro de la carpeta de partidas guardadas del juego \"%1\"");
+        why = QCoreApplication::translate("unitmain",
+                                          "está dentro de la carpeta de partidas guardadas del juego \"%1\"");
         break;
       case Relation::Holds:
-        why = Tr("contiene la carpeta de partidas guardadas del juego \"%1\"");
+        why = QCoreApplication::translate("unitmain",
+                                          "contiene la carpeta de partidas guardadas del juego \"%1\"");
         break;
       case Relation::None:
         continue;
     }
-    return Tr("La carpeta \"%1\" no puede ser la carpeta de la nube: %2. Una restauración de ese juego "
-              "borraría las copias de seguridad.")
+    return QCoreApplication::translate(
+               "unitmain",
+               "La carpeta \"%1\" no puede ser la carpeta de la nube: %2. Una restauración de ese juego "
+               "borraría las copias de seguridad.")
         .arg(CloudFolder, why.arg(game.Name));
   }
+  if (const QString why = SafetySnapshotsInCloudRefusal(CloudFolder); !why.isEmpty()) return why;
   std::vector<Guarded> guarded;
-  AddSystemAndOwnFolders(guarded);
+  AddSystemFolders(guarded);
+  AddOwnFolders(guarded);
   for (const Guarded& g : guarded) {
     if (const QString why = ReasonFor(RelationOf(cloud, g.place), g, Games); !why.isEmpty())
-      return Tr("La carpeta \"%1\" no puede ser la carpeta de la nube: %2.").arg(CloudFolder, why);
+      return QCoreApplication::translate("unitmain",
+                                         "La carpeta \"%1\" no puede ser la carpeta de la nube: %2.")
+          .arg(CloudFolder, why);
   }
-  return SafetySnapshotsInCloudRefusal(CloudFolder);
+  return {};
 }
 
 struct LinkRules::Shared {

@@ -4,7 +4,6 @@
 // saves must never be one: one "yes" would delete them (and a sync client would then delete the
 // archives on every computer).
 #include <QString>
-
 #include <memory>
 
 #include "engine/rgamelist.h"

@@ -2,6 +2,7 @@
 // the settings, game list and cloud folder the tray program would use. Its standard input is a
 // pipe, so it has no terminal to ask on.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <memory>
 #include <vector>
@@ -321,6 +323,8 @@ TEST_F(CliTest, AddKeepsTheWizardsRules) {
   AddGame("Doom", "doom.exe");
   TempEnv::WriteFile(env.Path("afile"), "x");
   QDir().mkpath(env.Path("saves/new"));
+  QDir().mkpath(env.Path("saves/doom.exe/inner"));
+  QFile::link(env.Path("saves/doom.exe/inner"), env.Path("saves/link"));
   // --yes everywhere but where the missing folder is the point: only the rule may refuse.
   const QStringList yes{"--yes"};
   struct Case {
@@ -336,6 +340,13 @@ TEST_F(CliTest, AddKeepsTheWizardsRules) {
       {"Home", "h.exe", "~", yes, 3, env.Home()},
       {"File", "f.exe", env.Path("afile"), yes, 3, env.Path("afile")},
       {"Relative", "r.exe", "relative/saves", yes, 2, "relative/saves"},
+      {"Settings", "s.exe", env.ConfigHome() + "/Sorvane/x", yes, 3, "Sorvane"},  // Sorvane's own
+      {"Copies", "k.exe", env.Path("home/.local/state/Sorvane"), yes, 3, "Sorvane"},
+      {"System", "y.exe", "/etc", yes, 3, "/etc"},
+      {"Shm", "z.exe", "/dev/shm/saves", yes, 3, "/dev"},
+      // Through a link and "..": beside the link's target, inside another game's folder (not the
+      // "saves/new" the text would give).
+      {"Beside", "b.exe", env.Path("saves/link/../new"), yes, 3, "Doom"},
       {"Missing", "m.exe", env.Path("saves/missing"), {}, 3, "--yes"},  // not created without --yes
       {"", "e.exe", env.Path("saves/e"), yes, 2, "--name"},
   };
@@ -354,6 +365,30 @@ TEST_F(CliTest, AddKeepsTheWizardsRules) {
   EXPECT_TRUE(QFileInfo(env.Home() + "/hexen").isDir());
   EXPECT_EQ(Sorvane({"remove", "hexen.exe"}).code, 0);
   EXPECT_EQ(StoredGames().size(), 1);
+}
+
+// Without a home folder or $XDG_CONFIG_HOME there is nowhere for the settings and the list: the
+// program says so and writes nothing (it would otherwise use "/Sorvane").
+TEST_F(CliTest, WithoutAHomeOrAConfigFolderTheProgramSaysSoAndWritesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as an account that has no home folder";
+  const QString setpriv = QStandardPaths::findExecutable("setpriv");
+  if (setpriv.isEmpty()) GTEST_SKIP() << "needs setpriv (util-linux)";
+  const QString add = env.Path("nohome-add");
+  QProcess p;
+  QProcessEnvironment e;
+  e.insert("LANG", "C");
+  e.insert("PATH", "/usr/bin:/bin");
+  p.setProcessEnvironment(e);
+  p.setWorkingDirectory("/");
+  // An account number that no user has: no home to fall back to.
+  p.start(setpriv, {"--reuid=54321", "--regid=54321", "--clear-groups", SORVANE_BIN_DIR "/sorvane", "add",
+                    "--name", "G", "--process", "g.exe", "--save-folder", "/tmp/nohome-g", "--yes"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+  EXPECT_TRUE(err.contains("HOME") && err.contains("XDG_CONFIG_HOME")) << err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists("/Sorvane"));
+  EXPECT_FALSE(QFileInfo::exists("/tmp/nohome-g"));
 }
 
 TEST_F(CliTest, AddsFromTheCommandLineAndTheTrayProgramAtOnceAllStay) {

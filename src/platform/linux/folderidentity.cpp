@@ -49,7 +49,7 @@ void AppendNames(const std::string& path, std::deque<std::string>& names, bool a
 // Whether names in Folder may match another letter case: the file systems of other systems
 // (FAT, exFAT, NTFS, network shares; through FUSE as well) and ext4/f2fs folders marked casefold.
 bool MayIgnoreCase(const std::string& folder) {
-  struct statfs fs{};
+  struct statfs fs {};
   if (::statfs(folder.c_str(), &fs) != 0) return false;
   switch (static_cast<unsigned long>(fs.f_type)) {
     case MSDOS_SUPER_MAGIC:
@@ -134,7 +134,7 @@ ResolvedFolderPath ResolveFolderPath(const std::string& Path) {
       continue;
     }
     const std::string next = Join(out.existing, name);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(next.c_str(), &st) != 0) {
       out.missing.push_back(name);  // not there yet, or out of reach: taken as written
       continue;
@@ -159,7 +159,7 @@ ResolvedFolderPath ResolveFolderPath(const std::string& Path) {
 std::vector<FolderIdentity> IdentityChain(const std::string& Existing) {
   std::vector<FolderIdentity> chain;
   int fd = ::open(Existing.c_str(), O_PATH | O_CLOEXEC);
-  struct stat st{};
+  struct stat st {};
   if (fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
     // A file: itself, then the folder it lies in.
     chain.push_back({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
