@@ -28,13 +28,13 @@ struct Place {
 
 QString FromNative(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
-Place PlaceOf(const QString& folder) {
+Place PlaceOf(const QString& folder, platform::IdentityCache* cache = nullptr) {
   Place p;
   if (folder.isEmpty()) return p;
   const platform::ResolvedFolderPath resolved =
-      platform::ResolveFolderPath(QFile::encodeName(folder).toStdString());
+      platform::ResolveFolderPath(QFile::encodeName(folder).toStdString(), cache);
   p.path = FromNative(resolved.Joined());
-  p.chain = platform::IdentityChain(resolved.existing);
+  p.chain = platform::IdentityChain(resolved.existing, cache);
   for (const std::string& name : resolved.missing) p.missing.append(FromNative(name));
   return p;
 }
@@ -154,25 +154,27 @@ QString ReasonFor(Relation r, const Guarded& g, const TGameList& games) {
   return {};
 }
 
-void AddPlace(std::vector<Guarded>& out, Kind kind, const std::string& folder) {
+void AddPlace(std::vector<Guarded>& out, Kind kind, const std::string& folder,
+              platform::IdentityCache* cache = nullptr) {
   if (folder.empty()) return;
-  Place place = PlaceOf(FromNative(folder));
+  Place place = PlaceOf(FromNative(folder), cache);
   if (place.Known()) out.push_back({kind, std::move(place)});
 }
 
-void AddSystemFolders(std::vector<Guarded>& out) {
+void AddSystemFolders(std::vector<Guarded>& out, platform::IdentityCache* cache = nullptr) {
   for (const char* folder : {"/dev", "/proc", "/sys", "/run", "/etc", "/usr", "/boot"})
-    AddPlace(out, Kind::System, folder);
-  AddPlace(out, Kind::System, platform::RuntimeFolder());
-  for (const char* folder : {"/var", "/tmp"}) AddPlace(out, Kind::SystemItself, folder);
+    AddPlace(out, Kind::System, folder, cache);
+  AddPlace(out, Kind::System, platform::RuntimeFolder(), cache);
+  for (const char* folder : {"/var", "/tmp"}) AddPlace(out, Kind::SystemItself, folder, cache);
 }
 
-void AddOwnFolders(std::vector<Guarded>& out) {
+void AddOwnFolders(std::vector<Guarded>& out, platform::IdentityCache* cache = nullptr) {
   const std::string own = '/' + ProgramName.toStdString();
-  if (!platform::ConfigHomeFolder().empty()) AddPlace(out, Kind::Own, DefaultDataFolder().toStdString());
+  if (!platform::ConfigHomeFolder().empty())
+    AddPlace(out, Kind::Own, DefaultDataFolder().toStdString(), cache);
   for (const std::string& base :
        {platform::StateHomeFolder(), platform::DataHomeFolder(), platform::CacheHomeFolder()})
-    if (!base.empty()) AddPlace(out, Kind::Own, base + own);
+    if (!base.empty()) AddPlace(out, Kind::Own, base + own, cache);
 }
 
 }  // namespace
@@ -207,18 +209,20 @@ SaveFolderJudge::SaveFolderJudge(const QString& CloudFolder, const TGameList& Ga
     : d_(std::make_unique<Data>()) {
   d_->games = Games;
   std::vector<Guarded>& g = d_->guarded;
-  AddPlace(g, Kind::Root, "/");
+  // One cache for the making: the folders share most of their parents.
+  platform::IdentityCache cache;
+  AddPlace(g, Kind::Root, "/", &cache);
   // A home that is the root itself guards nothing more than the root does.
   if (const std::string home = platform::HomeFolder(); !home.empty() && home != "/")
-    AddPlace(g, Kind::Home, home);
-  for (const std::string& folder : platform::UserDataFolders()) AddPlace(g, Kind::User, folder);
-  AddSystemFolders(g);
-  AddOwnFolders(g);
-  if (!CloudFolder.isEmpty()) AddPlace(g, Kind::Cloud, QFile::encodeName(CloudFolder).toStdString());
+    AddPlace(g, Kind::Home, home, &cache);
+  for (const std::string& folder : platform::UserDataFolders()) AddPlace(g, Kind::User, folder, &cache);
+  AddSystemFolders(g, &cache);
+  AddOwnFolders(g, &cache);
+  if (!CloudFolder.isEmpty()) AddPlace(g, Kind::Cloud, QFile::encodeName(CloudFolder).toStdString(), &cache);
   d_->gameAt.assign(static_cast<std::size_t>(Games.size()), SIZE_MAX);
   for (qsizetype i = 0; i < Games.size(); ++i) {
     if (Games[i].SaveFolder.isEmpty()) continue;
-    Place place = PlaceOf(Games[i].SaveFolder);
+    Place place = PlaceOf(Games[i].SaveFolder, &cache);
     if (!place.Known()) continue;
     d_->gameAt[static_cast<std::size_t>(i)] = g.size();
     g.push_back({Kind::Game, std::move(place), i});
@@ -280,11 +284,12 @@ QString SafetySnapshotsInCloudRefusal(const QString& CloudFolder) {
 
 QString CloudFolderRefusal(const QString& CloudFolder, const TGameList& Games) {
   if (CloudFolder.isEmpty()) return {};
-  const Place cloud = PlaceOf(CloudFolder);
+  platform::IdentityCache cache;
+  const Place cloud = PlaceOf(CloudFolder, &cache);
   for (const RGameList& game : Games) {
     if (game.SaveFolder.isEmpty()) continue;
     QString why;
-    switch (RelationOf(cloud, PlaceOf(game.SaveFolder))) {
+    switch (RelationOf(cloud, PlaceOf(game.SaveFolder, &cache))) {
       case Relation::Same:
         why = QCoreApplication::translate("unitmain", "es la carpeta de partidas guardadas del juego \"%1\"");
         break;
@@ -307,8 +312,8 @@ QString CloudFolderRefusal(const QString& CloudFolder, const TGameList& Games) {
   }
   if (const QString why = SafetySnapshotsInCloudRefusal(CloudFolder); !why.isEmpty()) return why;
   std::vector<Guarded> guarded;
-  AddSystemFolders(guarded);
-  AddOwnFolders(guarded);
+  AddSystemFolders(guarded, &cache);
+  AddOwnFolders(guarded, &cache);
   for (const Guarded& g : guarded) {
     if (const QString why = ReasonFor(RelationOf(cloud, g.place), g, Games); !why.isEmpty())
       return QCoreApplication::translate("unitmain",

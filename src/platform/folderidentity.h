@@ -4,6 +4,8 @@
 // letter case on a file system that ignores case all lead to one folder.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -12,6 +14,13 @@ struct FolderIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   bool operator==(const FolderIdentity&) const = default;
+};
+
+// What was already found, by path, for many questions about folders that share their parents.
+// Good for one pass over a list (folders may change afterwards); one thread at a time.
+struct IdentityCache {
+  std::unordered_map<std::string, std::vector<FolderIdentity>> chains;
+  std::unordered_map<std::string, std::pair<std::string, std::uint64_t>> steps;  // folder, device
 };
 
 // A path resolved the way the kernel walks it: made absolute against the current folder, each
@@ -25,11 +34,11 @@ struct ResolvedFolderPath {
   std::vector<std::string> missing;
   std::string Joined() const;
 };
-ResolvedFolderPath ResolveFolderPath(const std::string& Path);
+ResolvedFolderPath ResolveFolderPath(const std::string& Path, IdentityCache* Cache = nullptr);
 
 // The identity of Existing (as ResolveFolderPath gives it) and of every folder above it up to the
-// root, found by following ".." (at the root of a mount, ".." leads to the mount point's parent).
-// Empty when Existing cannot be opened.
-std::vector<FolderIdentity> IdentityChain(const std::string& Existing);
+// root. Existing holds no link, so the folder before its last "/" is the one ".." leads to (at the
+// root of a mount, the mount point's parent). Empty when Existing cannot be looked at.
+std::vector<FolderIdentity> IdentityChain(const std::string& Existing, IdentityCache* Cache = nullptr);
 
 }  // namespace platform

@@ -2,19 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <linux/magic.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <climits>
 #include <deque>
-
-#ifndef FS_CASEFOLD_FL
-#define FS_CASEFOLD_FL 0x40000000
-#endif
+#include <map>
+#include <optional>
 
 namespace platform {
 
@@ -46,33 +41,11 @@ void AppendNames(const std::string& path, std::deque<std::string>& names, bool a
     names.insert(names.end(), parts.begin(), parts.end());
 }
 
-// Whether names in Folder may match another letter case: the file systems of other systems
-// (FAT, exFAT, NTFS, network shares; through FUSE as well) and ext4/f2fs folders marked casefold.
-bool MayIgnoreCase(const std::string& folder) {
+// Whether names on the device may match another letter case under identities of their own: a
+// FUSE file system numbers its nodes by name (exfat-fuse, ntfs-3g on a case-insensitive volume).
+bool NamesMayDifferInCaseOnly(const std::string& folder) {
   struct statfs fs {};
-  if (::statfs(folder.c_str(), &fs) != 0) return false;
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case MSDOS_SUPER_MAGIC:
-    case 0x2011BAB0UL:  // exfat
-    case 0x5346544EUL:  // ntfs
-    case 0x7366746EUL:  // ntfs3
-    case 0xFF534D42UL:  // cifs
-    case 0xFE534D42UL:  // smb2
-    case SMB_SUPER_MAGIC:
-    case 0x65735546UL:  // fuse: exFAT, NTFS and others are often mounted through it
-      return true;
-    case EXT4_SUPER_MAGIC:
-    case F2FS_SUPER_MAGIC: {
-      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-      if (fd < 0) return false;
-      int flags = 0;
-      const bool folded = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL);
-      ::close(fd);
-      return folded;
-    }
-    default:
-      return false;
-  }
+  return ::statfs(folder.c_str(), &fs) == 0 && static_cast<unsigned long>(fs.f_type) == 0x65735546UL;
 }
 
 bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
@@ -108,7 +81,7 @@ std::string ResolvedFolderPath::Joined() const {
   return path;
 }
 
-ResolvedFolderPath ResolveFolderPath(const std::string& Path) {
+ResolvedFolderPath ResolveFolderPath(const std::string& Path, IdentityCache* Cache) {
   std::deque<std::string> names;
   if (Path.empty() || Path[0] != '/') {
     char cwd[PATH_MAX];
@@ -118,6 +91,9 @@ ResolvedFolderPath ResolveFolderPath(const std::string& Path) {
 
   ResolvedFolderPath out{"/", {}};
   int links = 0;
+  // The file system of out.existing, when known, and whether it is FUSE, by device.
+  std::optional<dev_t> device;
+  std::map<dev_t, bool> fuse;
   while (!names.empty()) {
     const std::string name = std::move(names.front());
     names.pop_front();
@@ -127,6 +103,7 @@ ResolvedFolderPath ResolveFolderPath(const std::string& Path) {
         out.missing.pop_back();
       else
         out.existing = Parent(out.existing);  // existing holds no link: its parent is the real one
+      device.reset();
       continue;
     }
     if (!out.missing.empty()) {
@@ -134,6 +111,13 @@ ResolvedFolderPath ResolveFolderPath(const std::string& Path) {
       continue;
     }
     const std::string next = Join(out.existing, name);
+    if (Cache) {
+      if (const auto known = Cache->steps.find(next); known != Cache->steps.end()) {
+        out.existing = known->second.first;
+        device = static_cast<dev_t>(known->second.second);
+        continue;
+      }
+    }
     struct stat st {};
     if (::lstat(next.c_str(), &st) != 0) {
       out.missing.push_back(name);  // not there yet, or out of reach: taken as written
@@ -147,35 +131,42 @@ ResolvedFolderPath ResolveFolderPath(const std::string& Path) {
         continue;
       }
       target.resize(static_cast<std::size_t>(n));
-      if (target[0] == '/') out.existing = "/";
+      if (target[0] == '/') out.existing = "/", device.reset();
       AppendNames(target, names, true);
       continue;
     }
-    out.existing = Join(out.existing, MayIgnoreCase(out.existing) ? ListedName(out.existing, name) : name);
+    if (!device) {
+      struct stat here {};
+      if (::stat(out.existing.c_str(), &here) == 0) device = here.st_dev;
+    }
+    bool listed = false;
+    if (device) {
+      const auto known = fuse.find(*device);
+      listed = known != fuse.end()
+                   ? known->second
+                   : fuse.emplace(*device, NamesMayDifferInCaseOnly(out.existing)).first->second;
+    }
+    out.existing = Join(out.existing, listed ? ListedName(out.existing, name) : name);
+    device = st.st_dev;
+    if (Cache)
+      Cache->steps.emplace(next, std::make_pair(out.existing, static_cast<std::uint64_t>(st.st_dev)));
   }
   return out;
 }
 
-std::vector<FolderIdentity> IdentityChain(const std::string& Existing) {
-  std::vector<FolderIdentity> chain;
-  int fd = ::open(Existing.c_str(), O_PATH | O_CLOEXEC);
+std::vector<FolderIdentity> IdentityChain(const std::string& Existing, IdentityCache* Cache) {
+  if (Cache) {
+    if (const auto known = Cache->chains.find(Existing); known != Cache->chains.end()) return known->second;
+  }
   struct stat st {};
-  if (fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
-    // A file: itself, then the folder it lies in.
-    chain.push_back({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
-    ::close(fd);
-    fd = ::open(Parent(Existing).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (::stat(Existing.c_str(), &st) != 0) return {};
+  std::vector<FolderIdentity> chain{
+      {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}};
+  if (Existing != "/") {
+    const std::vector<FolderIdentity> above = IdentityChain(Parent(Existing), Cache);
+    chain.insert(chain.end(), above.begin(), above.end());
   }
-  while (fd >= 0) {
-    if (::fstat(fd, &st) != 0) break;
-    const FolderIdentity id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    if (!chain.empty() && chain.back() == id) break;  // the root's ".." is the root
-    chain.push_back(id);
-    const int up = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ::close(fd);
-    fd = up;
-  }
-  if (fd >= 0) ::close(fd);
+  if (Cache) Cache->chains.emplace(Existing, chain);
   return chain;
 }
 
