@@ -175,6 +175,9 @@ void AddOwnFolders(std::vector<Guarded>& out, platform::IdentityCache* cache = n
   for (const std::string& base :
        {platform::StateHomeFolder(), platform::DataHomeFolder(), platform::CacheHomeFolder()})
     if (!base.empty()) AddPlace(out, Kind::Own, base + own, cache);
+  // The key stores (the user's settings and the machine's) live beside other programs' files.
+  for (const std::string& base : {platform::ConfigHomeFolder(), platform::FirstConfigDirFolder()})
+    if (!base.empty()) AddPlace(out, Kind::Own, base + "/registry", cache);
 }
 
 }  // namespace

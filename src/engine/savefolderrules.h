@@ -22,7 +22,7 @@ QString ResolvedSaveFolder(const QString& Folder);
 //
 // Refused as a save folder, with the reason: "/"; the home folder or a folder holding it; a user
 // folder (platform::UserDataFolders) or a folder holding one; Sorvane's own folders (settings and
-// list, safety copies, data, cache) or a folder inside or holding one; the system's folders /dev,
+// list, safety copies, data, cache, the key stores' folders) or a folder inside or holding one; the system's folders /dev,
 // /proc, /sys, /run, $XDG_RUNTIME_DIR, /etc, /usr, /boot, or a folder inside or holding one; /var
 // and /tmp themselves or a folder holding them (games and programs keep files below them); the
 // cloud folder or a folder inside or holding it; another game's save folder or a folder inside or

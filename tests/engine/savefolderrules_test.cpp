@@ -76,6 +76,8 @@ TEST_F(SaveFolderRules, FoldersThatHoldOtherThingsThanOneGamesSavesAreRefusedWit
        "está dentro de una carpeta propia de Sorvane"},
       {env.Path("home/.local/share/Sorvane/x"), "está dentro de una carpeta propia de Sorvane"},
       {env.Path("home/.cache/Sorvane"), "es una carpeta propia de Sorvane"},
+      {env.ConfigHome() + "/registry", "es una carpeta propia de Sorvane"},  // the key store
+      {env.ConfigDir() + "/registry/x", "está dentro de una carpeta propia de Sorvane"},
       {env.Path("home/.local/state"), "es una carpeta personal del usuario"},
       {env.Path("home/.local"), "contiene una carpeta personal del usuario"},
       {env.Path("home/.local/share/OtherGame"), nullptr},
