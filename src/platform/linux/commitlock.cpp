@@ -149,17 +149,20 @@ bool CommitLock::TakeLockFile(const std::string& folder, std::string& error) {
       error = strerror(errno);
       return false;
     }
+    if (std::chrono::steady_clock::now() > until) {
+      error = strerror(EBUSY);
+      return false;
+    }
     struct stat st {};
     const std::string there = ReadSmallFile(path);
     if (::lstat(path.c_str(), &st) == 0 && OwnerGone(there, st.st_mtime)) {
       // Read again just before the removal: a program that broke the same stale lock a moment
       // ago may have put its own in its place.
-      if (ReadSmallFile(path) == there) ::unlink(path.c_str());
+      if (ReadSmallFile(path) == there && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        error = strerror(errno);
+        return false;
+      }
       continue;
-    }
-    if (std::chrono::steady_clock::now() > until) {
-      error = strerror(EBUSY);
-      return false;
     }
     Pause(round);
   }
