@@ -2,7 +2,9 @@
 // no-replace rename, and the checked rename picked directly), and FUSE mounts that have neither a
 // no-replace rename nor hard links (an rclone mount in each cache mode, exfat-fuse), where the
 // commit has to check the name, rename, and check what lies under the name afterwards.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -227,26 +229,50 @@ TEST_F(FuseCommit, AFileThatTakesTheNameJustAfterTheRenameFailsTheCommitAndIsLef
 
 TEST_F(FuseCommit, ALockFileLeftByAProgramThatDiedIsBrokenAndAnotherComputersIsLeftAlone) {
   // A program that ended without removing its lock file (killed) must not hold up every later
-  // backup; the lock file of another computer, synced into the folder, concerns that computer.
+  // backup; nor must one that outlived any commit, whoever holds it (a file system that brought
+  // a removed file back). The lock file of another computer, synced into the folder, concerns
+  // that computer only.
   const pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
   ::waitpid(gone, nullptr, 0);
   std::ifstream bootId("/proc/sys/kernel/random/boot_id");
   std::string boot;
   std::getline(bootId, boot);
+  // This process's start time: the lock below names a live owner.
+  std::ifstream statFile("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+  QByteArray started = QByteArray::fromStdString(stat.substr(stat.rfind(')') + 2)).split(' ').value(19);
+  const struct {
+    const char* name;
+    QByteArray content;
+    int ageSeconds;
+  } locks[] = {
+      {"its owner has ended", QByteArray::fromStdString(boot) + ' ' + QByteArray::number(gone) + " 12345 1\n",
+       30},
+      {"older than any commit",
+       QByteArray::fromStdString(boot) + ' ' + QByteArray::number(::getpid()) + ' ' + started + " 1\n", 600},
+  };
   ForEachPlace([&](const Place& place, const QString& folder) {
     if (place.method != NoReplaceMethod::CheckedRenameLockFile) return;
-    const QString stale = folder + "/" + QString::fromStdString(CommitLockFileName());
-    const QString otherComputers = folder + "/.sorvane-commit.00000000.lock";
-    TempEnv::WriteFile(stale,
-                       QByteArray::fromStdString(boot) + ' ' + QByteArray::number(gone) + " 12345 1\n");
-    TempEnv::WriteFile(otherComputers, "other-boot 1 1 1\n");
-    const QString temp = folder + "/.a.part", target = folder + "/SVA-game.exe(2401151230).zip";
-    TempEnv::WriteFile(temp, ArchiveBytes(1));
-    std::string error;
+    for (const auto& lock : locks) {
+      SCOPED_TRACE(lock.name);
+      const QString stale = folder + "/" + QString::fromStdString(CommitLockFileName());
+      const QString otherComputers = folder + "/.sorvane-commit.00000000.lock";
+      TempEnv::WriteFile(stale, lock.content);
+      const struct timespec then[2] = {{::time(nullptr) - lock.ageSeconds, 0},
+                                       {::time(nullptr) - lock.ageSeconds, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, Str(stale).c_str(), then, 0), 0);
+      TempEnv::WriteFile(otherComputers, "other-boot 1 1 1\n");
+      const QString temp = folder + "/.a.part", target = folder + "/SVA-game.exe(2401151230).zip";
+      QFile::remove(target);
+      TempEnv::WriteFile(temp, ArchiveBytes(1));
+      std::string error;
 
-    EXPECT_EQ(CommitFileNoReplace(Str(temp), Str(target), error, place.method), CommitOutcome::Done) << error;
-    EXPECT_EQ(Entries(folder), QStringList({".sorvane-commit.00000000.lock", QFileInfo(target).fileName()}));
-    EXPECT_EQ(Contents(otherComputers), "other-boot 1 1 1\n");
+      EXPECT_EQ(CommitFileNoReplace(Str(temp), Str(target), error, place.method), CommitOutcome::Done)
+          << error;
+      EXPECT_EQ(Entries(folder),
+                QStringList({".sorvane-commit.00000000.lock", QFileInfo(target).fileName()}));
+      EXPECT_EQ(Contents(otherComputers), "other-boot 1 1 1\n");
+    }
   });
 }

@@ -23,8 +23,11 @@ namespace {
 // A commit holds the lock for a check, a rename and a short read; a minute means the other
 // holder is stuck (a hung network mount), and waiting longer helps nobody.
 constexpr auto kLongestWait = std::chrono::seconds(60);
-// A lock file whose owner cannot be read back is given up after this long.
-constexpr time_t kStaleAge = 600;
+// A lock file is read to see whether its owner still runs only once it is older than a commit
+// takes: an rclone mount with a full cache brings a file back when it is removed while another
+// program has it open. One older than a stuck holder would wait for is given up whoever owns it.
+constexpr time_t kReadAfter = 5;
+constexpr time_t kStaleAge = 120;
 
 bool Refused(int error) {
   return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS || error == EINVAL;
@@ -64,11 +67,11 @@ std::string ReadSmallFile(const std::string& path) {
 
 // Whether the program that wrote this lock file content is gone: the lock is then left over from
 // a crash. Its name carries this computer's tag, so its owner ran here.
-bool OwnerGone(const std::string& content, time_t modified) {
+bool OwnerGone(const std::string& content) {
   std::istringstream in(content);
   std::string boot, start;
   long pid = 0;
-  if (!(in >> boot >> pid >> start) || pid <= 0) return ::time(nullptr) - modified > kStaleAge;
+  if (!(in >> boot >> pid >> start) || pid <= 0) return false;
   if (boot != BootId()) return true;
   if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return true;
   return StartTime(pid_t(pid)) != start;
@@ -154,11 +157,14 @@ bool CommitLock::TakeLockFile(const std::string& folder, std::string& error) {
       return false;
     }
     struct stat st {};
-    const std::string there = ReadSmallFile(path);
-    if (::lstat(path.c_str(), &st) == 0 && OwnerGone(there, st.st_mtime)) {
-      // Read again just before the removal: a program that broke the same stale lock a moment
-      // ago may have put its own in its place.
-      if (ReadSmallFile(path) == there && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    const time_t age = ::lstat(path.c_str(), &st) == 0 ? ::time(nullptr) - st.st_mtime : 0;
+    if (age > kStaleAge || (age > kReadAfter && OwnerGone(ReadSmallFile(path)))) {
+      // Looked at again just before the removal: a program that broke the same stale lock a
+      // moment ago may have put its own in its place.
+      struct stat now {};
+      if (::lstat(path.c_str(), &now) == 0 && now.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+          now.st_mtim.tv_nsec == st.st_mtim.tv_nsec && now.st_size == st.st_size &&
+          ::unlink(path.c_str()) != 0 && errno != ENOENT) {
         error = strerror(errno);
         return false;
       }
