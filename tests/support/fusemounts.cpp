@@ -67,22 +67,29 @@ int AttachLoop(const QString& image, QString& device, std::string& error) {
     return -1;
   }
   const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-  int loop = -1;
+  int loop = -1, reason = control < 0 ? errno : 0;
   for (int attempt = 0; control >= 0 && attempt < 20 && loop < 0; ++attempt) {
     const int n = ::ioctl(control, LOOP_CTL_GET_FREE);
-    if (n < 0) break;
+    if (n < 0) {
+      reason = errno;
+      break;
+    }
     device = QStringLiteral("/dev/loop%1").arg(n);
     loop = ::open(QFile::encodeName(device).constData(), O_RDWR | O_CLOEXEC);
-    if (loop < 0) break;
+    if (loop < 0) {
+      reason = errno;
+      break;
+    }
     loop_config config{};
     config.fd = unsigned(file);
     config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
     if (::ioctl(loop, LOOP_CONFIGURE, &config) != 0) {
+      reason = errno;
       ::close(loop);  // taken by someone else in between: ask again
       loop = -1;
     }
   }
-  if (loop < 0) error = std::string("cannot attach a loop device: ") + strerror(errno);
+  if (loop < 0) error = std::string("cannot attach a loop device: ") + strerror(reason);
   if (control >= 0) ::close(control);
   ::close(file);
   return loop;

@@ -165,8 +165,9 @@ class Output {
 
  private:
   // Closed before the commit: an rclone mount without a cache shows a file (to the commit's own
-  // checks too) only once its writer has closed it. A descriptor for reading keeps the lock until
-  // the file is renamed, so that no clean-up can take it in between.
+  // checks too) only once its writer has closed it. A descriptor for reading takes the lock again
+  // at once and keeps it until the file is renamed, so that the clean-up at another program's
+  // start leaves it alone; one that took it in that moment makes the backup fail, never half-done.
   void CloseKeepingLock() {
     file_.close();
     if (file_.error() != QFileDevice::NoError)
