@@ -19,8 +19,9 @@ bool InspectEntryAt(int folder, const std::string& name, std::uint64_t folderDev
 
 // Whether path (a link) leads to /proc, /sys or /dev, or inside them, or onto any other pseudo
 // file system (procfs, sysfs, devpts, debugfs, tracefs, cgroup, securityfs, bpf...). Judged by
-// where it really leads and that file system's type; a chain that cannot be resolved all the way
-// (a step nobody may look through, as /proc/1/root) is judged by what each of its links says.
+// what each link of its chain says, so that a way through /proc counts wherever it ends (or
+// fails, for those who may not look through /proc/1/root), then by where it really leads and
+// that file system's type.
 bool LeadsToSystemFiles(const std::string& path);
 
 // Whether real (an absolute path without links) is /proc, /sys or /dev or lies inside them.

@@ -136,25 +136,25 @@ bool IsSystemFilesPath(const std::string& real) {
 }
 
 bool LeadsToSystemFiles(const std::string& path) {
-  std::string real;
-  if (Resolve(path, real)) {
-    if (IsSystemFilesPath(real)) return true;
-    struct statfs fs;
-    return ::statfs(real.c_str(), &fs) == 0 && IsPseudoFileSystem(std::uint64_t(fs.f_type));
-  }
-  // Each link of the chain by its own text, from the real folder it lies in.
+  // Each link of the chain by its own text, from the real folder it lies in: a way through
+  // /proc/PID/root or /proc/self/cwd may resolve to an ordinary folder, or not at all for those
+  // who may not look through it.
   std::string at = path;
   for (int hops = 0; hops < 40; ++hops) {
     char text[PATH_MAX];
     const ssize_t n = ::readlink(at.c_str(), text, sizeof text);
-    if (n <= 0 || n >= ssize_t(sizeof text)) return false;
+    if (n <= 0 || n >= ssize_t(sizeof text)) break;
     const std::string target(text, std::size_t(n));
     std::string folder = Parent(at);
     Resolve(folder, folder);
     at = Lexical(target[0] == '/' ? target : folder + '/' + target);
     if (IsSystemFilesPath(at)) return true;
   }
-  return false;
+  std::string real;
+  if (!Resolve(path, real)) return false;
+  if (IsSystemFilesPath(real)) return true;
+  struct statfs fs;
+  return ::statfs(real.c_str(), &fs) == 0 && IsPseudoFileSystem(std::uint64_t(fs.f_type));
 }
 
 }  // namespace platform
