@@ -104,9 +104,9 @@ void ExpectLeftOutEverywhere(const Row& row) {
 
   // Two backups with a change out there between them: neither holds it, both have one digest,
   // and the folder's digest agrees; no unsynced change is seen.
-  BackupGame(s.pc.State, 0);
+  EXPECT_NO_THROW(BackupGame(s.pc.State, 0));
   if (!s.changeable.isEmpty()) ChangeLater(s.outside + u'/' + s.changeable, "changed out there");
-  BackupGame(s.pc.State, 0);
+  EXPECT_NO_THROW(BackupGame(s.pc.State, 0));
   const QStringList archives = s.Archives();
   ASSERT_EQ(archives.size(), 2);
   for (const QString& archive : archives) {
@@ -125,8 +125,8 @@ void ExpectLeftOutEverywhere(const Row& row) {
       << notes[0].toStdString();
   EXPECT_EQ(notes[1], "") << "told once";
 
-  const QString copy = TakeSafetySnapshot(s.pc.State.GameList[0], s.Links());
-  const QStringList copied = EntryNames(copy);
+  QStringList copied;
+  EXPECT_NO_THROW(copied = EntryNames(TakeSafetySnapshot(s.pc.State.GameList[0], s.Links())));
   EXPECT_TRUE(copied.contains("slot1.sav"));
   for (const QString& e : copied) EXPECT_FALSE(Under(e, name)) << "safety copy: " << e.toStdString();
 
@@ -318,4 +318,24 @@ TEST(MountsBelowASaveFolder, AFailedRestoreAroundAMountPutsEverythingBack) {
   }
   EXPECT_TRUE(completed);
   EXPECT_GT(undoneAtStart, 2);
+}
+
+// A save folder that is itself a bind mount of a folder of the same file system: its work folder
+// must lie inside it, as for any mount point, since nothing can be moved across the mount's edge.
+TEST(MountsBelowASaveFolder, ASaveFolderThatIsABindMountOfItsOwnFileSystemIsRestoredInPlace) {
+  SKIP_UNLESS_MOUNTS();
+  Scene s;
+  const QString real = s.env.Path("real/Zelda");
+  TempEnv::WriteFile(real + "/slot1.sav", "old slot");
+  std::string why;
+  ASSERT_TRUE(s.mount.Bind(real, s.save, why)) << why;
+  TempEnv::WriteFile(s.cloud + u'/' + BackupFileName("zelda.exe", At(2099, 1, 1, 0, 0)),
+                     MakeZip({{"slot1.sav", "new slot"}, {"profiles/p.sav", "new profile"}}));
+  s.pc.State.GameList[0].Backups = {At(2099, 1, 1, 0, 0)};
+  EXPECT_NO_THROW(DoRestoreGame(s.pc.State, 0, 0));
+  EXPECT_EQ(TempEnv::ReadFile(real + "/slot1.sav"), "new slot");
+  EXPECT_EQ(TempEnv::ReadFile(s.save + "/profiles/p.sav"), "new profile");
+  EXPECT_FALSE(QFileInfo::exists(real + "/only-here.txt"));
+  EXPECT_EQ(LeftoversBeside(s.save), QStringList{});
+  EXPECT_EQ(QDir(real).entryList({".sorvane-*"}, QDir::AllEntries | QDir::Hidden), QStringList{});
 }
