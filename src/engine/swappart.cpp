@@ -179,13 +179,13 @@ void SwapPart::Extract(const QString& archive, const ZipProgress& progress, cons
           return;
         if (kind == SaveEntryKind::LinkedFolder) linked(path, prefix_ + relative + '/');
         const QByteArray extracted = journal.NewTree() + '/' + relative;
-        if (Exists(extracted)) {
+        if (Exists(extracted)) {  // not when the archive has a file on the way to it
           if (kind == SaveEntryKind::RefusedLink) notes.append(rsLinkNotRestored(path));
           if (kind == SaveEntryKind::SystemLink) notes.append(rsSystemLinkNotRestored(path));
           if (kind == SaveEntryKind::MountPoint) notes.append(rsMountNotRestored(path));
+          std::string why;
+          if (!platform::RemoveTree(S(extracted), why)) throw EFileError(rsCannotPrepare(path, why));
         }
-        std::string why;
-        if (!platform::RemoveTree(S(extracted), why)) throw EFileError(rsCannotPrepare(path, why));
         if (kind != SaveEntryKind::MountPoint) keep.append(relative);
       },
       links_);
@@ -215,7 +215,8 @@ void SwapPart::KeepWayToMounts() {
     if (info.type == platform::NodeType::Missing || info.type == platform::NodeType::Folder) continue;
     for (const QByteArray& mount : std::as_const(mounts_))
       if (mount.startsWith(way + '/')) {
-        notes.append(rsMountNotRestored(journal.folder + '/' + mount));
+        const QString note = rsMountNotRestored(journal.folder + '/' + mount);
+        if (!notes.contains(note)) notes.append(note);
         break;
       }
     if (!platform::RemoveTree(S(extracted), why)) throw EFileError(rsCannotPrepare(extracted, why));

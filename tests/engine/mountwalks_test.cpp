@@ -339,3 +339,34 @@ TEST(MountsBelowASaveFolder, ASaveFolderThatIsABindMountOfItsOwnFileSystemIsRest
   EXPECT_EQ(LeftoversBeside(s.save), QStringList{});
   EXPECT_EQ(QDir(real).entryList({".sorvane-*"}, QDir::AllEntries | QDir::Hidden), QStringList{});
 }
+
+// An archive with a file where a folder on the way to a mount point is: the folder stays (the
+// mount with it), the file is not restored, and the player hears why.
+TEST(MountsBelowASaveFolder, AFileInTheArchiveDoesNotTakeThePlaceOfAFolderOnTheWayToAMount) {
+  SKIP_UNLESS_MOUNTS();
+  Scene s;
+  const QString documents = s.env.Home() + "/Documents";
+  TempEnv::WriteFile(documents + "/letter.txt", "dear player");
+  const QString onto = s.save + u'/' + kPrefix + "/Documents";
+  QDir().mkpath(onto);
+  std::string why;
+  ASSERT_TRUE(s.mount.Bind(documents, onto, why)) << why;
+  TempEnv::WriteFile(s.cloud + u'/' + BackupFileName("zelda.exe", At(2099, 1, 1, 0, 0)),
+                     MakeZip({{"slot1.sav", "new slot"}, {"drive_c", "a file"}}));
+  s.pc.State.GameList[0].Backups = {At(2099, 1, 1, 0, 0)};
+  const TreeSnapshot before = TreeSnapshot::Of(documents);
+  QString warning;
+  try {
+    DoRestoreGame(s.pc.State, 0, 0);
+  } catch (const EFileError& e) {
+    warning = e.Text();
+  }
+  EXPECT_EQ(TempEnv::ReadFile(s.save + "/slot1.sav"), "new slot");
+  EXPECT_FALSE(QFileInfo::exists(s.save + u'/' + kPrefix + "/beside.txt"));
+  EXPECT_FALSE(QFileInfo::exists(s.save + u'/' + kPrefix + "/AppData"));
+  EXPECT_EQ(TreeSnapshot::Of(documents).DifferenceFrom(before).toStdString(), "");
+  EXPECT_EQ(TreeSnapshot::Of(onto).DifferenceFrom(before).toStdString(), "") << "still mounted in place";
+  EXPECT_EQ(warning.count(u'"' + onto + u'"'), 1) << warning.toStdString();
+  EXPECT_TRUE(warning.contains(kMountNotRestored)) << warning.toStdString();
+  EXPECT_EQ(LeftoversBeside(s.save), QStringList{});
+}
