@@ -20,7 +20,7 @@ std::string S(const QString& s) { return s.toStdString(); }
 
 class MountPoints : public TempEnvTest {};
 
-TEST_F(MountPoints, LinksIntoTheSystemsFilesAreKnownByPathAndByFileSystem) {
+TEST_F(MountPoints, LinksIntoTheSystemsFilesAreKnownByWhereTheyLead) {
   QDir().mkpath(env.Path("links"));
   QDir().mkpath(env.Path("proc"));
   const QString here = env.Path("links");
@@ -45,15 +45,15 @@ TEST_F(MountPoints, LinksIntoTheSystemsFilesAreKnownByPathAndByFileSystem) {
   for (const auto& c : cases) ASSERT_TRUE(QFile::link(c.target, here + '/' + c.name)) << c.name;
   for (const auto& c : cases)
     EXPECT_EQ(platform::LeadsToSystemFiles(S(here + '/' + c.name)), c.system) << c.name;
+}
 
-  // A pseudo file system mounted anywhere else counts by its type.
-  if (!testmounts::CannotMountReason().empty())
-    GTEST_SKIP() << "needs mounts: " << testmounts::CannotMountReason();
+TEST_F(MountPoints, APseudoFileSystemMountedAnywhereElseCountsByItsType) {
+  SKIP_UNLESS_MOUNTS();
   const QString elsewhere = env.Path("elsewhere-proc");
   QDir().mkpath(elsewhere);
   ASSERT_EQ(::mount("proc", QFile::encodeName(elsewhere).constData(), "proc", 0, nullptr), 0);
-  ASSERT_TRUE(QFile::link(elsewhere + "/self", here + "/mounted"));
-  EXPECT_TRUE(platform::LeadsToSystemFiles(S(here + "/mounted")));
+  ASSERT_TRUE(QFile::link(elsewhere + "/self", env.Path("mounted")));
+  EXPECT_TRUE(platform::LeadsToSystemFiles(S(env.Path("mounted"))));
   testmounts::Unmount(elsewhere);
 }
 
