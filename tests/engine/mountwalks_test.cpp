@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <functional>
 #include <memory>
@@ -369,4 +370,67 @@ TEST(MountsBelowASaveFolder, AFileInTheArchiveDoesNotTakeThePlaceOfAFolderOnTheW
   EXPECT_EQ(warning.count(u'"' + onto + u'"'), 1) << warning.toStdString();
   EXPECT_TRUE(warning.contains(kMountNotRestored)) << warning.toStdString();
   EXPECT_EQ(LeftoversBeside(s.save), QStringList{});
+}
+
+// The restore as a program of its own, killed hard at each of its steps: the next start leaves the
+// save folder wholly old or wholly new, moving the entries around the mount point back or on by
+// the journal's names, and what is mounted there never changes.
+TEST(MountsBelowASaveFolder, ARestoreKilledAtAnyStepIsSettledAroundTheMountAtTheNextStart) {
+  SKIP_UNLESS_MOUNTS();
+  const auto prepare = [](Scene& s) {
+    const QString documents = s.env.Home() + "/Documents";
+    TempEnv::WriteFile(documents + "/letter.txt", "dear player");
+    const QString onto = s.save + u'/' + kPrefix + "/Documents";
+    QDir().mkpath(onto);
+    std::string why;
+    EXPECT_TRUE(s.mount.Bind(documents, onto, why)) << why;
+    TempEnv::WriteFile(s.save + u'/' + kPrefix + "/.hidden/kept", "kept");
+    const QString archive = s.env.Path("archive.zip");
+    TempEnv::WriteFile(archive, MakeZip({{"slot1.sav", "new slot"},
+                                         {QString(kPrefix) + "/AppData/game.sav", "new game"},
+                                         {QString(kPrefix) + "/new/deeper.sav", "deeper"}}));
+    return archive;
+  };
+  const auto worker = [](const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(SORVANE_TEST_BIN_DIR "/archive_worker"), args);
+    p.waitForFinished(120000);
+    return std::pair(p.exitStatus() == QProcess::CrashExit, QString::fromUtf8(p.readAll()));
+  };
+  std::optional<TreeSnapshot> newState;
+  {
+    Scene s;
+    const auto [killed, output] = worker({"restore", s.save, prepare(s), "-1"});
+    ASSERT_FALSE(killed) << output.toStdString();
+    newState = TreeSnapshot::Of(s.save);
+  }
+  bool finished = false;
+  int settledOld = 0, settledNew = 0;
+  for (int step = 0; step < 60 && !finished; ++step) {
+    SCOPED_TRACE("killed at step " + std::to_string(step));
+    Scene s;
+    const QString archive = prepare(s);
+    const TreeSnapshot oldState = TreeSnapshot::Of(s.save);
+    const TreeSnapshot documents = TreeSnapshot::Of(s.env.Home() + "/Documents");
+    const auto [killed, output] = worker({"restore", s.save, archive, QString::number(step)});
+    finished = !killed;
+    if (killed) CleanUpSaveFolder(s.save, "Zelda");
+    const TreeSnapshot now = TreeSnapshot::Of(s.save);
+    if (!killed)
+      EXPECT_EQ(now.DifferenceFrom(*newState).toStdString(), "") << output.toStdString();
+    else if (now.DifferenceFrom(oldState).isEmpty())
+      ++settledOld;
+    else if (now.DifferenceFrom(*newState).isEmpty())
+      ++settledNew;
+    else
+      ADD_FAILURE() << "neither old nor new:\n"
+                    << now.DifferenceFrom(*newState).toStdString() << "\n"
+                    << output.toStdString();
+    EXPECT_EQ(TreeSnapshot::Of(s.env.Home() + "/Documents").DifferenceFrom(documents).toStdString(), "");
+    EXPECT_EQ(LeftoversBeside(s.save), QStringList{});
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GE(settledOld, 3);
+  EXPECT_GE(settledNew, 3);  // moved on by the journal, or killed after the switch
 }
