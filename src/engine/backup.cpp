@@ -27,6 +27,24 @@ QString rsLinksLeftOut() {
                                      "restauración no lo cambia.");
 }
 
+namespace {
+QString rsSystemLinksLeftOut() {
+  return QCoreApplication::translate(
+      "unitmain",
+      "La copia de seguridad de \"%1\" no incluye %2: son enlaces a archivos del "
+      "sistema (como /proc, /sys o /dev), que no son partidas guardadas. No se "
+      "siguen, y una restauración no los cambia.");
+}
+
+QString rsMountsLeftOut() {
+  return QCoreApplication::translate("unitmain",
+                                     "La copia de seguridad de \"%1\" no incluye %2: son otros sistemas de "
+                                     "archivos montados dentro de la carpeta de partidas guardadas. Lo que "
+                                     "contienen no se copia ni se restaura, y una restauración los deja como "
+                                     "están.");
+}
+}  // namespace
+
 QString rsSaveFolderMissing() {
   return QCoreApplication::translate("unitmain",
                                      "No se ha hecho la copia de seguridad de \"%1\": la carpeta de partidas "
@@ -68,16 +86,23 @@ void BackupGame(AppState& State, qint32 GameIndex, const QString& YieldedTo) {
 }
 
 namespace {
-// The links left out that this run has not told of yet, as one note; marks them told.
-QString LeftOutNote(AppState& State, const RGameList& Game, const QStringList& Links) {
-  QStringList untold;
-  for (const QString& link : Links) {
-    const QString key = Game.Process + u'|' + link;
-    if (State.ReportedLeftOutLinks.contains(key)) continue;
-    State.ReportedLeftOutLinks.insert(key);
-    untold << u'"' + link + u'"';
-  }
-  return untold.isEmpty() ? QString() : rsLinksLeftOut().arg(Game.Name, untold.join(QStringLiteral(", ")));
+// What was left out that this run has not told of yet, one sentence for each kind; marks it told.
+QString LeftOutNote(AppState& State, const RGameList& Game, const LeftOutEntries& LeftOut) {
+  QStringList sentences;
+  const auto tell = [&](const QStringList& names, const QString& kind, const QString& text) {
+    QStringList untold;
+    for (const QString& name : names) {
+      const QString key = Game.Process + u'|' + kind + name;
+      if (State.ReportedLeftOutLinks.contains(key)) continue;
+      State.ReportedLeftOutLinks.insert(key);
+      untold << u'"' + name + u'"';
+    }
+    if (!untold.isEmpty()) sentences << text.arg(Game.Name, untold.join(QStringLiteral(", ")));
+  };
+  tell(LeftOut.refusedLinks, QString(), rsLinksLeftOut());
+  tell(LeftOut.systemLinks, QStringLiteral("system|"), rsSystemLinksLeftOut());
+  tell(LeftOut.mountPoints, QStringLiteral("mount|"), rsMountsLeftOut());
+  return sentences.join(u'\n');
 }
 
 void PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo, RJobEnd& End) {
@@ -93,7 +118,7 @@ void PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo, RJobE
   const RGameList packed = game;
   const RConfig config = State.Config;
   const LinkRules links(config.CloudFolder, State.GameList, GameIndex);
-  QStringList leftOut;
+  LeftOutEntries leftOut;
   RArchiveRecord record = NewRecordFor(State, game);
   record.YieldedTo = YieldedTo;
   RunLongJob(State, sBackingUp, [&](const ZipProgress& progress) {

@@ -14,8 +14,12 @@
 // that lead nowhere or back up the tree) stay where they are, unless the archive holds an entry
 // of the same name. A link to a folder stays a link: the folder it leads to is restored the same
 // way, from the archive's entries below the link's name, as part of the same restore. A link that
-// may not lead where it does (Links) stays too, but nothing is written through it: the archive's
-// entries below its name are left out, and the warnings say so.
+// may not lead where it does (Links), or that leads into the system's own files (/proc, /sys,
+// /dev), stays too, but nothing is written through it: the archive's entries below its name are
+// left out, and the warnings say so. A mount point below Folder (another file system, or a bind
+// mount such as a Wine prefix's "Documents" mounted from the home) is neither moved, replaced nor
+// written into, and neither are the folders on the way to it: the archive's entries below its
+// name are left out (the warnings say so), and the entries around it are moved one by one.
 //
 // Each folder of the restore (Folder and every folder a link leads to outside it, and so on) is
 // a part: the archive is extracted and checked completely into new/ of a hidden work folder

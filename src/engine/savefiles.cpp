@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "engine/zip/zipformat.h"
 #include "platform/folderfiles.h"
+#include "platform/mountpoints.h"
 #include "platform/rawfiles.h"
 
 namespace {
@@ -108,16 +109,28 @@ void Walk(const QByteArray& folder, const QByteArray& prefix, bool enterLinks, Q
     FolderId id;
   };
   QList<Sub> folders;
+  const quint64 here = onTheWay.last().first;  // this folder's device
   for (const std::string& n : names) {
     const QByteArray name = QByteArray::fromStdString(n);
     const QByteArray path = folder + '/' + name;
     if (prefix.isEmpty() && name.startsWith(kRestoreWorkPrefix)) continue;  // a restore's own work
     platform::NodeInfo self, target;
-    if (!platform::InspectAt(open.fd, n, false, self, error)) CannotRead(path, error);
-    target = self;
-    if (self.type == platform::NodeType::Link && !platform::InspectAt(open.fd, n, true, target, error))
-      CannotRead(path, error);
+    bool mountRoot = false;
+    if (!platform::InspectEntryAt(open.fd, n, here, self, mountRoot, error)) CannotRead(path, error);
+    // Another file system (or a bind mount of a folder from elsewhere, such as a Wine prefix's
+    // "Documents" mounted over from the home) is not the game's, whatever its name.
+    if (mountRoot) {
+      visit(SaveEntryKind::MountPoint, prefix + name, path, 0);
+      continue;
+    }
     const bool link = self.type == platform::NodeType::Link;
+    // Judged before the link is followed: a step into /proc may not even be looked at.
+    if (link && platform::LeadsToSystemFiles(path.toStdString())) {
+      visit(SaveEntryKind::SystemLink, prefix + name, path, 0);
+      continue;
+    }
+    target = self;
+    if (link && !platform::InspectAt(open.fd, n, true, target, error)) CannotRead(path, error);
     if (target.type == platform::NodeType::File) {
       visit(SaveEntryKind::File, prefix + name, path, target.size);
     } else if (target.type == platform::NodeType::Folder) {
@@ -165,14 +178,20 @@ void WalkSaveFolder(const QByteArray& saveFolder, bool enterLinks, const Visit& 
       links, false);  // callers may act on what they are told as they are told it
 }
 
-QList<ZipSource> ListSaveFiles(const QString& saveFolder, const LinkRules& links, QStringList* refusedLinks) {
+QList<ZipSource> ListSaveFiles(const QString& saveFolder, const LinkRules& links, LeftOutEntries* leftOut) {
   QList<ZipSource> out;
   if (saveFolder.isEmpty()) return out;
   WalkSized(
       QFile::encodeName(saveFolder), true,
       [&](SaveEntryKind kind, const QByteArray& relative, const QByteArray& path, qint64 size) {
-        if (kind == SaveEntryKind::File) out.append(ZipSource(relative, path, size));
-        if (kind == SaveEntryKind::RefusedLink && refusedLinks) refusedLinks->append(QFile::decodeName(relative));
+        if (kind == SaveEntryKind::File) {
+          out.append(ZipSource(relative, path, size));
+        } else if (leftOut) {
+          const QString name = QFile::decodeName(relative);
+          if (kind == SaveEntryKind::RefusedLink) leftOut->refusedLinks.append(name);
+          if (kind == SaveEntryKind::SystemLink) leftOut->systemLinks.append(name);
+          if (kind == SaveEntryKind::MountPoint) leftOut->mountPoints.append(name);
+        }
       },
       links, std::thread::hardware_concurrency() > 1);
   return out;

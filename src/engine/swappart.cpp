@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 #include "common/errors.h"
 #include "common/pathtools.h"
@@ -45,6 +46,22 @@ QString rsLinkNotRestored(const QByteArray& link) {
                                      "puede ser de partidas guardadas, y una restauración no escribe en ella. "
                                      "Esa carpeta queda como estaba.")
       .arg(ShownPath(link), QFile::decodeName(QByteArray::fromStdString(target)));
+}
+
+QString rsSystemLinkNotRestored(const QByteArray& link) {
+  // What the link says: where it leads may not even be looked at.
+  return QCoreApplication::translate("unitmain",
+                                     "\"%1\" no se ha restaurado: es un enlace a \"%2\", en los archivos del "
+                                     "sistema, y una restauración no escribe ahí.")
+      .arg(ShownPath(link), QFile::symLinkTarget(QFile::decodeName(link)));
+}
+
+QString rsMountNotRestored(const QByteArray& mount) {
+  return QCoreApplication::translate("unitmain",
+                                     "\"%1\" no se ha restaurado: es otro sistema de archivos montado en la "
+                                     "carpeta de partidas guardadas, y una restauración no lo toca. Lo que "
+                                     "contiene queda como estaba.")
+      .arg(ShownPath(mount));
 }
 
 QByteArray ParentOf(const QByteArray& path) {
@@ -149,24 +166,88 @@ void SwapPart::Extract(const QString& archive, const ZipProgress& progress, cons
   ExtractAll(archive, journal.NewTree(), prefix_, options);
 
   // What stays: every entry a backup leaves out, and every link to a folder, as a link; the
-  // folder it leads to is restored from the archive's entries below the link's name.
+  // folder it leads to is restored from the archive's entries below the link's name. A mount
+  // point stays where it is, untouched: the archive's entries below its name are left out.
   QList<QByteArray> keep;
+  mounts_.clear();
   WalkSaveFolder(
       journal.folder, false,
       [&](SaveEntryKind kind, const QByteArray& relative, const QByteArray& path) {
         if (kind == SaveEntryKind::LeftOut) keep.append(relative);
-        if (kind != SaveEntryKind::LinkedFolder && kind != SaveEntryKind::RefusedLink) return;
+        if (kind == SaveEntryKind::MountPoint) mounts_.append(relative);
+        if (kind == SaveEntryKind::File || kind == SaveEntryKind::Folder || kind == SaveEntryKind::LeftOut)
+          return;
         if (kind == SaveEntryKind::LinkedFolder) linked(path, prefix_ + relative + '/');
         const QByteArray extracted = journal.NewTree() + '/' + relative;
-        if (kind == SaveEntryKind::RefusedLink && Exists(extracted)) notes.append(rsLinkNotRestored(path));
-        std::string why;
-        if (!platform::RemoveTree(S(extracted), why)) throw EFileError(rsCannotPrepare(path, why));
-        keep.append(relative);
+        if (Exists(extracted)) {  // not when the archive has a file on the way to it
+          if (kind == SaveEntryKind::RefusedLink) notes.append(rsLinkNotRestored(path));
+          if (kind == SaveEntryKind::SystemLink) notes.append(rsSystemLinkNotRestored(path));
+          if (kind == SaveEntryKind::MountPoint) notes.append(rsMountNotRestored(path));
+          std::string why;
+          if (!platform::RemoveTree(S(extracted), why)) throw EFileError(rsCannotPrepare(path, why));
+        }
+        if (kind != SaveEntryKind::MountPoint) keep.append(relative);
       },
       links_);
+  KeepWayToMounts();
   for (const QByteArray& p : std::as_const(keep))
     if (!Exists(journal.NewTree() + '/' + p) && MakeParents(p))
       journal.kept.append(p);  // else the archive's wins
+}
+
+// A mount point cannot be moved (the system refuses), and the folders on the way to it must not
+// be either: the mount would go along with them, into the work folder. So the folder's entries
+// are moved one by one, and inside each folder on the way, its entries instead of itself.
+void SwapPart::KeepWayToMounts() {
+  onTheWay_.clear();
+  for (const QByteArray& mount : std::as_const(mounts_))
+    for (qsizetype slash = mount.indexOf('/'); slash > 0; slash = mount.indexOf('/', slash + 1))
+      if (!onTheWay_.contains(mount.left(slash))) onTheWay_.append(mount.left(slash));
+  std::sort(onTheWay_.begin(), onTheWay_.end());  // each folder before those inside it
+  if (mounts_.isEmpty()) return;
+  journal.mode = Mode::Moves;
+  // The archive may hold a file where a folder on the way is: it cannot take that folder's place.
+  for (const QByteArray& way : std::as_const(onTheWay_)) {
+    const QByteArray extracted = journal.NewTree() + '/' + way;
+    platform::NodeInfo info;
+    std::string why;
+    if (!platform::Inspect(S(extracted), false, info, why)) throw EFileError(rsCannotPrepare(extracted, why));
+    if (info.type == platform::NodeType::Missing || info.type == platform::NodeType::Folder) continue;
+    for (const QByteArray& mount : std::as_const(mounts_))
+      if (mount.startsWith(way + '/')) {
+        const QString note = rsMountNotRestored(journal.folder + '/' + mount);
+        if (!notes.contains(note)) notes.append(note);
+        break;
+      }
+    if (!platform::RemoveTree(S(extracted), why)) throw EFileError(rsCannotPrepare(extracted, why));
+  }
+}
+
+// The entries to move of tree (the folder, or new/), named relative to it: those directly in it,
+// but for a folder on the way to a mount point the entries in that folder, and never the mount
+// point itself.
+QList<QByteArray> SwapPart::MovableEntries(const QByteArray& tree, const QByteArray& skip) const {
+  QList<QByteArray> out;
+  QList<QByteArray> folders{QByteArray()};
+  std::string error;
+  while (!folders.isEmpty()) {
+    const QByteArray folder = folders.takeFirst();
+    std::vector<std::string> names;
+    if (!platform::ListNames(S(folder.isEmpty() ? tree : tree + '/' + folder), names, error))
+      throw EFileError(rsCannotPrepare(journal.folder, error));
+    for (const std::string& n : names) {
+      const QByteArray name = QByteArray::fromStdString(n);
+      const QByteArray relative = folder.isEmpty() ? name : folder + '/' + name;
+      if (relative == skip || mounts_.contains(relative)) continue;
+      platform::NodeInfo info;
+      if (onTheWay_.contains(relative) && platform::Inspect(S(tree + '/' + relative), false, info, error) &&
+          info.type == platform::NodeType::Folder)
+        folders.append(relative);
+      else
+        out.append(relative);
+    }
+  }
+  return out;
 }
 
 void SwapPart::Seal() {
@@ -239,18 +320,17 @@ bool SwapPart::ExchangeDone() {
 void SwapPart::MoveOneByOne() {
   RestoreJournal& j = journal;
   std::string error;
-  std::vector<std::string> names;
-  if (!platform::ListNames(S(j.folder), names, error)) throw EFileError(rsCannotPrepare(j.folder, error));
-  const QByteArray workName = j.work.mid(j.folder.size() + 1);
-  for (const std::string& n : names)
-    if (!j.work.startsWith(j.folder + '/') || QByteArray::fromStdString(n) != workName)
-      j.oldNames.append(QByteArray::fromStdString(n));
-  if (!platform::ListNames(S(j.NewTree()), names, error)) throw EFileError(rsCannotPrepare(j.folder, error));
-  for (const std::string& n : names) j.newNames.append(QByteArray::fromStdString(n));
+  const QByteArray workName =
+      j.work.startsWith(j.folder + '/') ? j.work.mid(j.folder.size() + 1) : QByteArray();
+  j.oldNames = MovableEntries(j.folder, workName);
+  j.newNames = MovableEntries(j.NewTree(), QByteArray());
 
   j.phase = Phase::Out;
   Record();
   if (!platform::MakeFolder(S(j.OldTree()), error)) throw EFileError(rsCannotMakeWorkFolder(j.work, error));
+  for (const QByteArray& way : std::as_const(onTheWay_))  // where the entries inside them go
+    if (!platform::MakeFolder(S(j.OldTree() + '/' + way), error))
+      throw EFileError(rsCannotMakeWorkFolder(j.work, error));
   for (const QByteArray& n : std::as_const(j.oldNames)) {
     if (!Move(j.folder + '/' + n, j.OldTree() + '/' + n, error))
       throw EFileError(rsCannotMove(j.folder + '/' + n, error, j.folder));

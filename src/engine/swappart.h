@@ -57,6 +57,8 @@ class SwapPart {
 
  private:
   bool MakeParents(const QByteArray& relative);
+  void KeepWayToMounts();
+  QList<QByteArray> MovableEntries(const QByteArray& tree, const QByteArray& skip) const;
   void Graft();
   bool ExchangeDone();
   void MoveOneByOne();
@@ -65,6 +67,9 @@ class SwapPart {
   // Folders created for a missing save folder, outermost first: removed again (only while empty)
   // when the restore does not happen.
   QList<QByteArray> created_;
+  // Mount points below the folder, and the folders on the way to them, relative to it: they stay
+  // where they are, the entries around them are moved.
+  QList<QByteArray> mounts_, onTheWay_;
   QByteArray given_;
   QByteArray prefix_;
   const LinkRules& links_;

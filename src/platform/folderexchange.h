@@ -12,7 +12,8 @@ enum class ExchangeResult { Done, Unsupported, Failed };
 // caller then needs another way. Failed otherwise, with the reason in error.
 ExchangeResult ExchangeEntries(const std::string& a, const std::string& b, std::string& error);
 
-// Whether folder is the root of a mounted file system (its parent lies on another one).
+// Whether folder is the root of a mount: a mounted file system (its parent lies on another one)
+// or a bind mount, of its parent's file system too where the system tells.
 bool IsMountPoint(const std::string& folder);
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "engine/backup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -186,9 +188,13 @@ TEST_F(BackupTest, OddProcessNamesComeBackFromTheSweepUnchanged) {
 }
 
 TEST_F(BackupTest, AFailedBackupLeavesNoArchiveAndIsNotRecorded) {
-  // Two real failures: the cloud folder is gone, or a save file cannot be read (the kernel refuses
-  // to read /proc/self/mem at offset 0, even for root).
+  // Two real failures: the cloud folder is gone, or a save file cannot be read (its whole path is
+  // longer than the system takes, even from root, though its folder's path is not).
   TempEnv::WriteFile(save + "/a.sav", "a");
+  QString deep = save + "/deep";
+  while (deep.size() < 3900) deep += u'/' + QString(200, u'd');
+  ASSERT_TRUE(QDir().mkpath(deep));
+  const QByteArray longName(250, 'f');
   pc.AddGame("Game", "game.exe", save).LastSave = At(2023, 5, 1, 10, 0);
   SaveGameList(pc.State);
   const QByteArray listBefore = TempEnv::ReadFile(pc.State.Config.DataFolder + "/SorvaneList.ini");
@@ -201,7 +207,12 @@ TEST_F(BackupTest, AFailedBackupLeavesNoArchiveAndIsNotRecorded) {
       },
       [&] {
         QDir().mkpath(cloud);
-        QFile::link("/proc/self/mem", save + "/locked.sav");
+        const int folder = ::open(QFile::encodeName(deep).constData(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(folder, 0);
+        const int file = ::openat(folder, longName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        EXPECT_GE(file, 0);
+        ::close(file);
+        ::close(folder);
       },
   };
   for (const auto& breakIt : breakers) {
@@ -217,4 +228,7 @@ TEST_F(BackupTest, AFailedBackupLeavesNoArchiveAndIsNotRecorded) {
                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                     .isEmpty());
   }
+  const int folder = ::open(QFile::encodeName(deep).constData(), O_RDONLY | O_DIRECTORY);
+  ::unlinkat(folder, longName.constData(), 0);  // the folder's removal goes by whole paths
+  ::close(folder);
 }

@@ -26,6 +26,12 @@ ExchangeResult ExchangeEntries(const std::string& a, const std::string& b, std::
 }
 
 bool IsMountPoint(const std::string& folder) {
+  // A bind mount of a folder of the parent's own file system has the parent's device: only the
+  // system can tell it (Linux 5.8 on).
+  struct statx sx;
+  if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_TYPE, &sx) == 0 &&
+      (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+    return (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
   struct stat self, parent;
   if (::stat(folder.c_str(), &self) != 0 || ::stat((folder + "/..").c_str(), &parent) != 0) return false;
   return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
