@@ -181,10 +181,16 @@ TEST_F(EngineWindowTest, AFailedStartUpStepIsShownAndTheStartUpStillReachesARunn
     QString answer;
     std::function<void(const QString& ini)> arrange;
   } cases[] = {
+      // A whole archive whose stored data no longer matches its checksum: found out only by
+      // extracting it.
       {"a restore that fails after Sí", "Sí",
        [&](const QString&) {
-         TempEnv::WriteFile(cloud + u'/' + BackupFileName(exe, EncodeDateTime({2024, 1, 15, 12, 30})),
-                            "PK\x03\x04 half an archive");
+         const QString archive = cloud + u'/' + BackupFileName(exe, EncodeDateTime({2024, 1, 15, 12, 30}));
+         TempEnv::WriteFile(env.Path("spoilt/slot.sav"), "level 7 of the saved game");
+         ASSERT_EQ(QProcess::execute("zip", {"-0jq", archive, env.Path("spoilt/slot.sav")}), 0);
+         QByteArray bytes = TempEnv::ReadFile(archive);
+         bytes.replace("level 7", "level 9");
+         TempEnv::WriteFile(archive, bytes);
        }},
       // A settings file too large to be read whole refuses to be written back, as a read-only
       // folder would (which root, running the tests, can always write to).
