@@ -64,7 +64,7 @@ bool WouldEmptyTheFolder(const QString& Archive, const QString& SaveFolder, cons
   } catch (const SorvaneError&) {
     return false;
   }
-  RefuseDroppedEntries(Archive, entries);
+  RefuseDroppedEntries(Archive, entries, SaveFolder);
   try {
     return entries.isEmpty() && !ListSaveFiles(SaveFolder, Links).isEmpty();
   } catch (const SorvaneError&) {
