@@ -19,13 +19,14 @@ constexpr qsizetype kPathMax = 4096;      // bytes of a whole path with its NUL 
 constexpr qsizetype kShownNameMax = 200;  // characters of a name in the message
 
 // A name as a message can show it: control characters (a NUL above all) as "?", and a very long
-// one by its start and end.
+// one by its start and end. Most names are shown as they are, shared with the entry.
 QString Shown(const ZipEntry& e) {
   QString name = e.name;
   if (name.size() > kShownNameMax) name = name.first(kShownNameMax / 2) + u'…' + name.last(kShownNameMax / 2);
-  for (QChar& c : name)
-    if (c.category() == QChar::Other_Control) c = u'?';
-  return u'"' + name + u'"';
+  if (std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+    for (QChar& c : name)
+      if (c.category() == QChar::Other_Control) c = u'?';
+  return name;
 }
 
 bool IsSpecial(const ZipEntry& e) {
@@ -72,6 +73,10 @@ qsizetype SharedNames(QByteArrayView a, QByteArrayView b) {
 // Each name of path case folded, where it is text; other bytes stay as they are, and so can
 // never meet a folded name.
 QByteArray Folded(const QByteArray& path) {
+  // Plain ASCII without capitals folds to itself: shared, not copied, as most names are.
+  if (std::all_of(path.cbegin(), path.cend(),
+                  [](char c) { return uchar(c) < 0x80 && !(c >= 'A' && c <= 'Z'); }))
+    return path;
   QByteArray folded;
   folded.reserve(path.size());
   qsizetype start = 0;
@@ -198,7 +203,8 @@ QStringList DroppedEntries(const QList<ZipEntry>& entries, const RestoreTarget& 
 }
 
 QString DroppedEntriesText(const QString& archive, const QStringList& dropped) {
-  QStringList shown = dropped.mid(0, kNamesShown);
+  QStringList shown;
+  for (const QString& name : dropped.mid(0, kNamesShown)) shown.append(u'"' + name + u'"');
   QString text = QCoreApplication::translate(
                      "unitmain",
                      "La copia \"%1\" tiene entradas que no se pueden restaurar tal como se llaman "

@@ -30,8 +30,9 @@ RestoreTarget RestoreTargetOf(const QString& saveFolder);
 // same name, or a file where another entry needs a folder), names deeper than kMaxEntryFolders
 // folders or longer than the file system takes (a name over 255 bytes, or a whole path, save
 // folder and work folder room included, over 4095), and, where the target ignores case, names
-// (of files or folders, at any level) that differ only in letter case. In archive order. Memory
-// stays in proportion to the archive's directory, however deep its names.
+// (of files or folders, at any level) that differ only in letter case. In archive order, as a
+// message shows them (unquoted). Memory stays in proportion to the archive's directory, however
+// deep its names.
 QStringList DroppedEntries(const QList<ZipEntry>& entries, const RestoreTarget& target = {});
 
 // The refusal: the archive's file name, at most ten of the names and how many there are.

@@ -26,10 +26,10 @@ QList<ZipEntry> Entries(const QList<QByteArray>& names) {
   return entries;
 }
 
-QStringList Quoted(const QList<QByteArray>& names) {
-  QStringList quoted;
-  for (const QByteArray& n : names) quoted.append('"' + QString::fromUtf8(n) + '"');
-  return quoted;
+QStringList Names(const QList<QByteArray>& names) {
+  QStringList list;
+  for (const QByteArray& n : names) list.append(QString::fromUtf8(n));
+  return list;
 }
 
 TEST(DroppedEntriesTest, NamesThatDifferOnlyInCaseAreListedWhereTheTargetIgnoresCase) {
@@ -50,11 +50,11 @@ TEST(DroppedEntriesTest, NamesThatDifferOnlyInCaseAreListedWhereTheTargetIgnores
   };
   for (const Case& c : cases) {
     const QList<ZipEntry> entries = Entries(c.names);
-    EXPECT_EQ(DroppedEntries(entries, {0, true}), Quoted(c.clash)) << c.what;
+    EXPECT_EQ(DroppedEntries(entries, {0, true}), Names(c.clash)) << c.what;
     EXPECT_EQ(DroppedEntries(entries, {0, false}), QStringList()) << c.what;
   }
   // The same name twice is a repeated name, not a clash of case: only the earlier goes.
-  EXPECT_EQ(DroppedEntries(Entries({"Save.dat", "Save.dat"}), {0, true}), Quoted({"Save.dat"}));
+  EXPECT_EQ(DroppedEntries(Entries({"Save.dat", "Save.dat"}), {0, true}), Names({"Save.dat"}));
 }
 
 TEST(DroppedEntriesTest, NamesTooDeepOrTooLongForAFileSystemAreListed) {
@@ -90,7 +90,9 @@ TEST(DroppedEntriesTest, NamesTooDeepOrTooLongForAFileSystemAreListed) {
     EXPECT_EQ(dropped.size(), c.dropped ? 1 : 0)
         << c.name.size() << " bytes, " << c.name.count('/') << " slashes";
     // A long name is shown by its start and end.
-    if (!dropped.isEmpty()) EXPECT_LE(dropped[0].size(), 210);
+    if (!dropped.isEmpty()) {
+      EXPECT_LE(dropped[0].size(), 210);
+    }
   }
 }
 
@@ -103,7 +105,7 @@ TEST(DroppedEntriesTest, AFileWhereAnotherEntryNeedsAFolderIsListedWhateverSorts
       {{"x/a", "x/a/"}, {"x/a"}},          {{"a", "a", "a/"}, {"a", "a"}}, {{"a/b/c", "a/b"}, {"a/b"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(DroppedEntries(Entries(c.names)), Quoted(c.dropped)) << c.names.join(' ').toStdString();
+    EXPECT_EQ(DroppedEntries(Entries(c.names)), Names(c.dropped)) << c.names.join(' ').toStdString();
 }
 
 }  // namespace
