@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "platform/rawfiles.h"
+#include "support/mounts.h"
 #include "support/tempenv.h"
 
 namespace {
@@ -78,6 +80,49 @@ TEST_F(RemoveTreeTest, RemovesALinkOrFileItselfAndTakesAMissingPathAsDone) {
   EXPECT_TRUE(platform::RemoveTree(S(target + "/a.txt"), error)) << error;
   EXPECT_FALSE(QFileInfo::exists(target + "/a.txt"));
   EXPECT_TRUE(platform::RemoveTree(S(env.Path("missing")), error)) << error;
+}
+
+// Mounts below the tree: another file system (tmpfs), a folder of the same one bound in, and a
+// file bound onto a name. None is entered or emptied; everything else goes, and the failure names
+// one of them, so that a caller keeps the folder rather than emptying a mount.
+TEST_F(RemoveTreeTest, MountsBelowTheTreeAreLeftWholeAndNamedAndTheRestGoes) {
+  SKIP_UNLESS_MOUNTS();
+  const QString top = env.Path("tree");
+  const QString outside = env.Path("outside");
+  TempEnv::WriteFile(outside + "/folder/kept.txt", "bound folder");
+  TempEnv::WriteFile(outside + "/file.txt", "bound file");
+  for (const char* f :
+       {"a.txt", "x/y/z/deep.txt", "x/y/tmp/placeholder", "x/bound/placeholder", "x/y/file.txt", "w/v.txt"})
+    TempEnv::WriteFile(top + '/' + f, "tree");
+  testmounts::ScopedMount tmpfs, folder, file;
+  std::string error;
+  ASSERT_TRUE(tmpfs.Tmpfs(top + "/x/y/tmp", error)) << error;
+  TempEnv::WriteFile(top + "/x/y/tmp/on.tmpfs", "tmpfs");
+  ASSERT_TRUE(folder.Bind(outside + "/folder", top + "/x/bound", error)) << error;
+  ASSERT_TRUE(file.Bind(outside + "/file.txt", top + "/x/y/file.txt", error)) << error;
+  const TreeSnapshot outsideBefore = TreeSnapshot::Of(outside);
+  const TreeSnapshot tmpfsBefore = TreeSnapshot::Of(top + "/x/y/tmp");
+
+  EXPECT_FALSE(platform::RemoveTree(S(top), error));
+  EXPECT_NE(error.find("mount point"), std::string::npos) << error;
+  EXPECT_NE(error.find(S(top + "/x/")), std::string::npos) << error;
+  EXPECT_EQ(TreeSnapshot::Of(outside).DifferenceFrom(outsideBefore), "");
+  EXPECT_EQ(TreeSnapshot::Of(top + "/x/y/tmp").DifferenceFrom(tmpfsBefore), "");
+  // What was not on the way to a mount is gone; the mounts and the folders that hold them stay.
+  for (const char* gone : {"a.txt", "w", "x/y/z"}) EXPECT_FALSE(QFileInfo::exists(top + '/' + gone)) << gone;
+  EXPECT_EQ(QDir(top + "/x/y").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            (QStringList{"file.txt", "tmp"}));
+
+  // A mount point asked for itself is left as it is too.
+  EXPECT_FALSE(platform::RemoveTree(S(top + "/x/y/tmp"), error));
+  EXPECT_EQ(TreeSnapshot::Of(top + "/x/y/tmp").DifferenceFrom(tmpfsBefore), "");
+
+  tmpfs.Release();
+  folder.Release();
+  file.Release();
+  EXPECT_TRUE(platform::RemoveTree(S(top), error)) << error;
+  EXPECT_FALSE(QFileInfo::exists(top));
+  EXPECT_EQ(TreeSnapshot::Of(outside).DifferenceFrom(outsideBefore), "");
 }
 
 }  // namespace

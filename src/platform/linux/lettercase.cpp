@@ -53,21 +53,39 @@ std::string Swapped(const std::string& name) {
   return any ? swapped : std::string();
 }
 
-// Whether the swapped name finds the very entry name does in folder: 1 for the same folder, 2 for
-// the same file, 0 for none or another, -1 when it cannot tell.
+// Whether folder lists exactly name.
+bool Lists(int folder, const std::string& name) {
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return true;     // cannot tell: taken as a name of its own
+  DIR* dir = ::fdopendir(listing);  // owns listing from here
+  if (dir == nullptr) {
+    ::close(listing);
+    return true;
+  }
+  bool found = false;
+  while (const dirent* d = ::readdir(dir))
+    if (name == d->d_name) {
+      found = true;
+      break;
+    }
+  ::closedir(dir);
+  return found;
+}
+
+// Whether the swapped name finds the entry name does in folder: 1 when it is found but not listed
+// (so it is that entry, whatever inode number a FUSE file system gives each name), 0 when it is
+// not found or is an entry of its own, -1 when it cannot tell.
 int SameEntry(int folder, const std::string& name) {
   const std::string swapped = Swapped(name);
   if (swapped.empty()) return -1;
-  struct stat a, b;
-  if (::fstatat(folder, name.c_str(), &a, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-  if (::fstatat(folder, swapped.c_str(), &b, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : -1;
-  // A second hard link of a file could look the same; only a folder's answer is certain.
-  if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) return 0;
-  return S_ISDIR(a.st_mode) ? 1 : 2;
+  struct stat st;
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  if (::fstatat(folder, swapped.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : -1;
+  return Lists(folder, swapped) ? 0 : 1;
 }
 
 // Probes by names already there: the folder's own in its parent (on the same file system), then
-// those in it, folders first. -1 when none holds a letter.
+// those in it. -1 when none holds a letter.
 int ProbeByNames(int fd, const std::string& path, const struct stat& st) {
   const std::string::size_type slash = path.find_last_of('/');
   if (slash != std::string::npos && slash + 1 < path.size()) {
@@ -76,7 +94,7 @@ int ProbeByNames(int fd, const std::string& path, const struct stat& st) {
     struct stat ps;
     if (parent.Get() >= 0 && ::fstat(parent.Get(), &ps) == 0 && ps.st_dev == st.st_dev) {
       const int same = SameEntry(parent.Get(), path.substr(slash + 1));
-      if (same >= 0) return same > 0 ? 1 : 0;
+      if (same >= 0) return same;
     }
   }
   const int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -91,12 +109,8 @@ int ProbeByNames(int fd, const std::string& path, const struct stat& st) {
     if (++looked > kNamesLooked) break;
     const std::string name = d->d_name;
     if (name == "." || name == "..") continue;
-    const int same = SameEntry(fd, name);
-    if (same == 1 || same == 0) {
-      answer = same;
-      break;
-    }
-    if (same == 2) answer = 1;  // kept unless a folder says otherwise
+    answer = SameEntry(fd, name);
+    if (answer >= 0) break;
   }
   ::closedir(dir);
   return answer;
@@ -111,7 +125,7 @@ int ProbeByFolderOfOwn(int fd) {
   const std::string made = pattern.substr(pattern.find_last_of('/') + 1);
   const int same = SameEntry(fd, made);
   ::unlinkat(fd, made.c_str(), AT_REMOVEDIR);
-  return same < 0 ? -1 : same > 0;
+  return same;
 }
 
 }  // namespace
