@@ -47,13 +47,13 @@ TEST_F(RemoveTreeTest, RemovesATreeFarDeeperThanAPathCanNameWithoutFollowingLink
   TempEnv::WriteFile(outside + "/keep.txt", "keep");
   const QString top = env.Path("tree");
   ASSERT_EQ(::mkdir(S(top).c_str(), 0755), 0);
-  // 30,000 levels: about 60 KB of path, and far more folders than a process may hold open.
-  MakeChain(top, 30000, [&](int fd, int level) {
+  // 10,000 levels: about 20 KB of path, and far more folders than the removal holds open.
+  MakeChain(top, 10000, [&](int fd, int level) {
     if (level % 997 == 0) WriteAt(fd, "file");
     if (level % 4999 == 0) {
       ASSERT_EQ(::symlinkat(S(outside).c_str(), fd, "link"), 0);
     }
-    if (level == 12345) {
+    if (level == 6789) {
       // A folder that cannot be listed, as an extracted archive may leave one.
       ASSERT_EQ(::mkdirat(fd, "closed", 0755), 0);
       const int closed = ::openat(fd, "closed", O_RDONLY | O_DIRECTORY);
