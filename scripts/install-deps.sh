@@ -13,6 +13,8 @@ PACKAGES=(
   desktop-file-utils dpkg-dev
   clang libclang-rt-14-dev
   syncthing
+  # The file-system tests mount these FUSE file systems (an rclone mount of a local folder, exFAT).
+  rclone fuse3 exfat-fuse exfatprogs
 )
 
 missing=()

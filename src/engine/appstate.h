@@ -50,6 +50,10 @@ struct AppState {
   QSet<QString> DeclinedArchives;
   // Archive file names already reported as stamped too far ahead of this computer's clock.
   QSet<QString> ReportedFutureArchives;
+  // Files with an archive's name whose central directory cannot be read: never offered, and told
+  // once in a run (ReportedDamagedArchives).
+  QSet<QString> DamagedArchives;
+  QSet<QString> ReportedDamagedArchives;
   // Links left out of backups ("process|link"), told once in a run.
   QSet<QString> ReportedLeftOutLinks;
   // The last report of games sharing a process name: said once, again only when it changes.

@@ -1,5 +1,8 @@
 #include "engine/cloudstate.h"
 
+#include <limits>
+
+#include "engine/cloudsweep.h"
 #include "engine/gamestate.h"
 #include "engine/lineagesweep.h"
 
@@ -20,7 +23,7 @@ RCloudState JudgeCloudState(AppState& State, qint32 GameIndex) {
       break;
   }
   // Archives without records: the sweep's own test by stamps.
-  const TDateTime newest = NewestArchive(game);
-  if (newest > game.LastSave) return {TCloudState::NewerInCloud, newest};
+  const qint32 newest = NewestWholeBackup(State, game, std::numeric_limits<double>::max());
+  if (newest >= 0) return {TCloudState::NewerInCloud, game.Backups[newest]};
   return {game.LastSave == 0.0 ? TCloudState::NeverBackedUp : TCloudState::UpToDate};
 }

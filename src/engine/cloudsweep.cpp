@@ -6,12 +6,14 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <QSet>
+#include <algorithm>
 
 #include "common/archivename.h"
 #include "common/constants.h"
 #include "common/datetimetext.h"
 #include "common/errors.h"
 #include "engine/cloudarchive.h"
+#include "engine/damagedarchives.h"
 #include "engine/lineagesweep.h"
 #include "engine/processmonitor.h"
 #include "engine/processowners.h"
@@ -80,6 +82,16 @@ qint32 NewestBackup(const QList<TDateTime>& Backups, TDateTime NotAfter) {
   for (qint32 i = 0; i < Backups.size(); ++i)
     if (Backups[i] <= NotAfter && (newest < 0 || Backups[i] > Backups[newest])) newest = i;
   return newest;
+}
+
+qint32 NewestWholeBackup(AppState& State, const RGameList& Game, TDateTime NotAfter) {
+  QList<qint32> order;
+  for (qint32 i = 0; i < Game.Backups.size(); ++i)
+    if (Game.Backups[i] <= NotAfter && Game.Backups[i] > Game.LastSave) order.append(i);
+  std::sort(order.begin(), order.end(), [&](qint32 a, qint32 b) { return Game.Backups[a] > Game.Backups[b]; });
+  for (const qint32 i : std::as_const(order))
+    if (!IsDamagedArchive(State, GameArchiveName(Game, Game.Backups[i]))) return i;
+  return -1;
 }
 
 QString rsArchiveInTheFuture() {
@@ -160,8 +172,8 @@ void CheckCloudFolder(AppState& State, UserPrompts& Prompts) {
     ReportFutureArchives(State, Prompts, State.GameList[i], limit);
     if (i >= State.GameList.size()) break;
     const RGameList& game = State.GameList[i];
-    const qint32 newest = NewestBackup(game.Backups, limit);
-    if (newest < 0 || game.Backups[newest] <= game.LastSave) continue;
+    const qint32 newest = NewestWholeBackup(State, game, limit);
+    if (newest < 0) continue;
     if (State.DeclinedArchives.contains(GameArchiveName(game, game.Backups[newest]))) continue;
     // Swapping the folder under a running game would lose what it writes next.
     if (IsProcessRunning(RunningProcessSet(), game.Process)) continue;
@@ -175,4 +187,5 @@ void CheckCloudFolder(AppState& State, UserPrompts& Prompts) {
       Prompts.ShowError(ProgramName, e.Text());
     }
   }
+  ReportDamagedArchives(State, Prompts);
 }

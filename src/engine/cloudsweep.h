@@ -23,6 +23,10 @@ void FileCloudArchives(AppState& State, const QStringList& Names);
 // Dates after NotAfter are passed over.
 qint32 NewestBackup(const QList<TDateTime>& Backups,
                     TDateTime NotAfter = std::numeric_limits<TDateTime>::max());
+// Of the game's archives stamped after its LastSave and not after NotAfter, the newest whose
+// central directory can be read; damaged ones met on the way are added to State.DamagedArchives.
+// -1 when there is none.
+qint32 NewestWholeBackup(AppState& State, const RGameList& Game, TDateTime NotAfter);
 
 // How far ahead of this computer's clock an archive may be stamped and still be offered: clocks
 // and time zones of a user's computers differ by hours, never by more.

@@ -9,6 +9,7 @@
 #include "common/datetimetext.h"
 #include "engine/backup.h"
 #include "engine/cloudarchive.h"
+#include "engine/damagedarchives.h"
 #include "engine/gameliststore.h"
 #include "engine/lineage.h"
 #include "engine/processmonitor.h"
@@ -43,7 +44,12 @@ QList<Found> RecordsOf(AppState& State, const RGameList& Game) {
   if (State.Config.CloudFolder.isEmpty()) return found;
   for (const TDateTime time : Game.Backups) {
     const QString name = GameArchiveName(Game, time);
-    if (const RArchiveRecord* r = State.Records.Record(State.Config.CloudFolder, name)) found.append({time, name, *r});
+    if (State.DamagedArchives.contains(name)) continue;  // its record speaks for nothing it could give
+    bool damaged = false;
+    if (const RArchiveRecord* r = State.Records.Record(State.Config.CloudFolder, name, &damaged))
+      found.append({time, name, *r});
+    else if (damaged)
+      State.DamagedArchives.insert(name);
   }
   return found;
 }
@@ -181,6 +187,19 @@ RLineageJudgement Judge(const RGameList& Game, const QList<Found>& All, const QS
   settled.Verdict = TLineageVerdict::Settled;
   return settled;
 }
+
+// Judge, but an archive it would act on that turns out damaged is left out and the rest judged
+// again: its record would otherwise hide the whole archives it descends from. All loses it too.
+RLineageJudgement JudgeWhole(AppState& State, const RGameList& Game, QList<Found>& All, const QSet<QString>& PassOver,
+                             const LinkRules& Links) {
+  for (;;) {
+    const RLineageJudgement judged = Judge(Game, All, PassOver, Links);
+    if ((judged.Verdict != TLineageVerdict::Newer && judged.Verdict != TLineageVerdict::Diverged) ||
+        !IsDamagedArchive(State, judged.Name))
+      return judged;
+    All = RecordsOf(State, Game);
+  }
+}
 }  // namespace
 
 QString CloudFolderStamp(const QString& CloudFolder) {
@@ -209,7 +228,7 @@ bool SweepGameByLineage(AppState& State, UserPrompts& Prompts, qint32 GameIndex,
   const auto remember = qScopeGuard([&] {
     if (!signature.isEmpty() && !asked) State.SettledGames.insert(game.Process, {signature, true});
   });
-  const QList<Found> all = RecordsOf(State, game);
+  QList<Found> all = RecordsOf(State, game);
   if (all.isEmpty()) {
     // Judged by stamps, which the sweep does itself each time.
     if (!signature.isEmpty()) State.SettledGames.insert(game.Process, {signature, false});
@@ -218,7 +237,7 @@ bool SweepGameByLineage(AppState& State, UserPrompts& Prompts, qint32 GameIndex,
   }
 
   const RLineageJudgement judged =
-      Judge(game, all, State.DeclinedArchives, LinkRules(State.Config.CloudFolder, State.GameList, GameIndex));
+      JudgeWhole(State, game, all, State.DeclinedArchives, LinkRules(State.Config.CloudFolder, State.GameList, GameIndex));
   switch (judged.Verdict) {
     case TLineageVerdict::NoRecords:
     case TLineageVerdict::Settled:
@@ -248,7 +267,8 @@ RLineageJudgement JudgeGameByLineage(AppState& State, const RGameList& Game, con
   qsizetype self = -1;
   for (qsizetype i = 0; i < State.GameList.size() && self < 0; ++i)
     if (State.GameList[i].Process == Game.Process && State.GameList[i].SaveFolder == Game.SaveFolder) self = i;
-  return Judge(Game, RecordsOf(State, Game), PassOver, LinkRules(State.Config.CloudFolder, State.GameList, self));
+  QList<Found> all = RecordsOf(State, Game);
+  return JudgeWhole(State, Game, all, PassOver, LinkRules(State.Config.CloudFolder, State.GameList, self));
 }
 
 QSet<QString> BranchTips(AppState& State, const QStringList& Names) {

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QSet>
 
+#include "common/errors.h"
+#include "engine/zip/zipreader.h"
 #include "platform/rawfiles.h"
 
-const RArchiveRecord* TRecordCache::Record(const QString& Folder, const QString& Name) {
+TRecordCache::Entry* TRecordCache::Current(const QString& Folder, const QString& Name) {
   if (Folder != folder) {  // another cloud folder: nothing known holds
     entries.clear();
     folder = Folder;
@@ -24,10 +26,37 @@ const RArchiveRecord* TRecordCache::Record(const QString& Folder, const QString&
     e.size = info.size;
     e.seconds = info.modifiedSeconds;
     e.nanoseconds = info.modifiedNanoseconds;
-    e.record = ReadArchiveRecord(path);
+    const std::optional<QByteArray> comment = ReadArchiveComment(path, kMaxRecordSize);
+    e.record = comment ? ParseArchiveRecord(*comment) : std::nullopt;
+    e.whole.reset();
+    // No end record in the file's last bytes: junk or a partial copy, unless it is an archive with
+    // a long comment of some other program's. Only the central directory tells.
+    if (!comment) CheckWhole(Folder, Name, e);
     ++reads;
   }
-  return e.record ? &*e.record : nullptr;
+  return &e;
+}
+
+void TRecordCache::CheckWhole(const QString& Folder, const QString& Name, Entry& e) {
+  try {
+    ListArchive(QDir(Folder).filePath(Name));
+    e.whole = true;
+  } catch (const SorvaneError&) {
+    e.whole = false;
+  }
+}
+
+const RArchiveRecord* TRecordCache::Record(const QString& Folder, const QString& Name, bool* damaged) {
+  Entry* e = Current(Folder, Name);
+  if (damaged) *damaged = e && e->whole == false;
+  return e && e->record ? &*e->record : nullptr;
+}
+
+bool TRecordCache::Whole(const QString& Folder, const QString& Name) {
+  Entry* e = Current(Folder, Name);
+  if (!e) return true;  // gone: whatever looks for it next says so
+  if (!e->whole) CheckWhole(Folder, Name, *e);
+  return *e->whole;
 }
 
 void TRecordCache::KeepOnly(const QSet<QString>& Names) {

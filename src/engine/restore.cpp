@@ -1,6 +1,7 @@
 #include "engine/restore.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <algorithm>
 #include <stdexcept>
 
@@ -8,6 +9,7 @@
 #include "common/errors.h"
 #include "engine/archiverecord.h"
 #include "engine/cloudarchive.h"
+#include "engine/damagedarchives.h"
 #include "engine/droppedentries.h"
 #include "engine/lineage.h"
 #include "engine/foldercontents.h"
@@ -54,15 +56,18 @@ const RGameList& gameAt(const AppState& State, qint32 GameIndex, qint32 BackupIn
   return game;
 }
 
-// Whether restoring the archive would leave a save folder that holds files empty. An archive that
-// cannot be read says nothing here: the restore itself refuses it and says why. One that holds
-// entries a restore would have to leave out is refused before the question (EFileError).
-bool WouldEmptyTheFolder(const QString& Archive, const QString& SaveFolder, const LinkRules& Links) {
+// Whether restoring the archive would leave a save folder that holds files empty. An archive whose
+// central directory cannot be read, or that holds entries a restore would have to leave out, is
+// refused before the question (EFileError): a "yes" would only end in that error.
+bool WouldEmptyTheFolder(AppState& State, const QString& Archive, const QString& SaveFolder, const LinkRules& Links) {
   QList<ZipEntry> entries;
   try {
     entries = ListArchive(Archive);
-  } catch (const SorvaneError&) {
-    return false;
+  } catch (const SorvaneError& e) {
+    const QString name = QFileInfo(Archive).fileName();
+    State.DamagedArchives.insert(name);
+    State.ReportedDamagedArchives.insert(name);  // this error tells it
+    throw EFileError(DamagedArchivesText({name}) + u' ' + e.Text());
   }
   RefuseDroppedEntries(Archive, entries, SaveFolder);
   try {
@@ -89,7 +94,7 @@ void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32
   if (unsynced) question += u'\n' + UnsyncedChangesText(asked.Name, *unsynced);
   bool empties = false;
   try {
-    empties = WouldEmptyTheFolder(GameArchivePath(State.Config, asked, archive), asked.SaveFolder, links);
+    empties = WouldEmptyTheFolder(State, GameArchivePath(State.Config, asked, archive), asked.SaveFolder, links);
   } catch (const EFileError& e) {
     throw EFileError(rsRestoreFailed().arg(asked.Name, GameArchiveName(asked, archive), e.Text()));
   }

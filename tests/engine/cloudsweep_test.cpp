@@ -19,7 +19,7 @@
 namespace {
 class SweepTest : public TempEnvTest {
  protected:
-  void Put(const QString& name, const QByteArray& data = "PK") {
+  void Put(const QString& name, const QByteArray& data = MakeZip({{"slot.sav", "saved"}})) {
     TempEnv::WriteFile(cloud + u'/' + name, data);
   }
 
@@ -132,7 +132,6 @@ TEST_F(SweepTest, AFailedRestoreIsReportedOnceWithGameAndArchiveAndTheSweepGoesO
     QByteArray archive;
   } cases[] = {
       {"a folder and a file of one name", MakeZip({{"a/", ""}, {"a", "file"}})},
-      {"damaged", "PK not an archive"},
       {"a file where a folder must go", MakeZip({{"a", "file"}, {"a/b", "below"}})},
   };
   for (const Case& c : cases) {
@@ -146,8 +145,7 @@ TEST_F(SweepTest, AFailedRestoreIsReportedOnceWithGameAndArchiveAndTheSweepGoesO
     ScriptedPrompts yes;
     yes.answer = [](const QString&, const QString&) { return true; };
     for (int sweep = 0; sweep < 3; ++sweep) CheckCloudFolder(pc2.State, yes);
-    // Asked about once at most (an archive that cannot be read is found out only by the restore),
-    // and the game after it is asked about all the same.
+    // Asked about once at most, and the game after it is asked about all the same.
     ASSERT_FALSE(yes.asked.isEmpty()) << c.what;
     EXPECT_LE(yes.asked.size(), 2) << c.what;
     EXPECT_TRUE(yes.asked.last().text.contains("\"Beta\"")) << c.what;

@@ -100,11 +100,10 @@ class Output {
     throw EFileError(rsCannotWrite(destination, FromSystem(error)));
   }
   ~Output() {
-    if (!committed_) {
-      file_.close();
-      std::string ignored;
-      platform::RemoveFile(path_, ignored);
-    }
+    file_.close();
+    std::string ignored;
+    if (held_ >= 0) platform::Close(held_, ignored);
+    if (!committed_) platform::RemoveFile(path_, ignored);
   }
 
   quint64 Position() const { return written_ + quint64(buffer_.size()); }
@@ -143,8 +142,8 @@ class Output {
   QString Commit(const std::function<QString(const QString&)>& nextFreeName) {
     Flush();
     ReachedStep("archive-written");
+    CloseKeepingLock();
     std::string error;
-    // Renamed while still open (and locked), so that no clean-up can take it in between.
     if (!nextFreeName) {
       if (!platform::CommitFile(path_, QFile::encodeName(destination_).toStdString(), error))
         throw EFileError(rsCannotWrite(destination_, FromSystem(error)));
@@ -161,11 +160,25 @@ class Output {
       destination_ = target;
     }
     committed_ = true;
-    file_.close();
     return destination_;
   }
 
  private:
+  // Closed before the commit: an rclone mount without a cache shows a file (to the commit's own
+  // checks too) only once its writer has closed it. A descriptor for reading takes the lock again
+  // at once and keeps it until the file is renamed, so that the clean-up at another program's
+  // start leaves it alone; one that took it in that moment makes the backup fail, never half-done.
+  void CloseKeepingLock() {
+    file_.close();
+    if (file_.error() != QFileDevice::NoError)
+      throw EFileError(rsCannotWrite(destination_, file_.errorString()));
+    std::string error;
+    held_ = platform::OpenForReading(path_, error);
+    if (held_ < 0) throw EFileError(rsCannotWrite(destination_, FromSystem(error)));
+    if (!platform::TryLock(held_))
+      throw EFileError(rsCannotWrite(destination_, FromSystem(platform::ErrorText(EWOULDBLOCK))));
+  }
+
   void WriteRaw(const char* data, qint64 size) {
     while (size > 0) {
       qint64 n = file_.write(data, size);
@@ -189,6 +202,7 @@ class Output {
   QString destination_;
   std::string path_;
   QFile file_;
+  int held_ = -1;  // the finished file, open for reading and locked until it is committed
   QByteArray buffer_;
   quint64 written_ = 0;
   bool committed_ = false;

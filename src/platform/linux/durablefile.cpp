@@ -6,6 +6,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/linux/checkedrename.h"
+
 namespace platform {
 
 namespace {
@@ -45,9 +47,19 @@ bool CommitFile(const std::string& tempPath, const std::string& finalPath, std::
 }
 
 namespace {
-CommitOutcome LinkThenUnlink(const std::string& tempPath, const std::string& finalPath, std::string& error) {
+
+// Errors of link() that say the file system cannot make a second name (rclone gives EIO,
+// exfat-fuse EPERM), as opposed to an answer about this name or this file.
+bool CannotLink(int error) {
+  return error == EPERM || error == EIO || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP ||
+         error == EINVAL || error == EMLINK;
+}
+
+CommitOutcome LinkThenUnlink(const std::string& tempPath, const std::string& finalPath, std::string& error,
+                             bool& cannotLink) {
   if (::link(tempPath.c_str(), finalPath.c_str()) != 0) {
     if (errno == EEXIST) return CommitOutcome::NameTaken;
+    cannotLink = CannotLink(errno);
     error = strerror(errno);
     return CommitOutcome::Failed;
   }
@@ -55,26 +67,37 @@ CommitOutcome LinkThenUnlink(const std::string& tempPath, const std::string& fin
   ::unlink(tempPath.c_str());
   return CommitOutcome::Done;
 }
+
+CommitOutcome PutInPlace(const std::string& tempPath, const std::string& finalPath, std::string& error,
+                         NoReplaceMethod method) {
+  if (method == NoReplaceMethod::CheckedRename)
+    return CheckedRename(tempPath, finalPath, CommitLockKind::Folder, error);
+  if (method == NoReplaceMethod::CheckedRenameLockFile)
+    return CheckedRename(tempPath, finalPath, CommitLockKind::LockFile, error);
+  if (method == NoReplaceMethod::Best) {
+    if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE) == 0)
+      return CommitOutcome::Done;
+    if (errno == EEXIST) return CommitOutcome::NameTaken;
+    // EINVAL and the like: the file system has no atomic no-replace rename (FUSE, network).
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) {
+      error = strerror(errno);
+      return CommitOutcome::Failed;
+    }
+  }
+  bool cannotLink = false;
+  const CommitOutcome linked = LinkThenUnlink(tempPath, finalPath, error, cannotLink);
+  if (linked != CommitOutcome::Failed || !cannotLink || method != NoReplaceMethod::Best) return linked;
+  error.clear();
+  return CheckedRename(tempPath, finalPath, CommitLockKind::Folder, error);
+}
+
 }  // namespace
 
-CommitOutcome CommitFileNoReplace(const std::string& tempPath, const std::string& finalPath, std::string& error,
-                                  NoReplaceMethod method) {
+CommitOutcome CommitFileNoReplace(const std::string& tempPath, const std::string& finalPath,
+                                  std::string& error, NoReplaceMethod method) {
   if (!SyncPath(tempPath, O_RDONLY, error)) return CommitOutcome::Failed;
-  CommitOutcome outcome = CommitOutcome::Failed;
-  if (method == NoReplaceMethod::Best &&
-      ::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE) == 0) {
-    outcome = CommitOutcome::Done;
-  } else if (method == NoReplaceMethod::Best && errno == EEXIST) {
-    return CommitOutcome::NameTaken;
-  } else if (method == NoReplaceMethod::Best && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP &&
-             errno != EOPNOTSUPP) {
-    error = strerror(errno);
-    return CommitOutcome::Failed;
-  } else {
-    // The file system has no atomic no-replace rename (some FUSE and network file systems).
-    outcome = LinkThenUnlink(tempPath, finalPath, error);
-    if (outcome != CommitOutcome::Done) return outcome;
-  }
+  const CommitOutcome outcome = PutInPlace(tempPath, finalPath, error, method);
+  if (outcome != CommitOutcome::Done) return outcome;
   std::string ignored;
   SyncPath(FolderOf(finalPath), O_RDONLY | O_DIRECTORY, ignored);
   return outcome;
