@@ -5,13 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 
 #include "common/archivename.h"
 #include "common/errors.h"
 #include "engine/enginetestsupport.h"
 #include "engine/restore.h"
-#include "support/exfatimage.h"
+#include "support/fusemounts.h"
 #include "ziptools.h"
 
 namespace {
@@ -20,15 +19,14 @@ class LetterCaseRestoreTest : public TempEnvTest {
  protected:
   void SetUp() override {
     QDir().mkpath(mount);
-    if (const std::string why = testmounts::MountExfatImage(env.Path("exfat.img"), mount); !why.empty())
+    QDir().mkpath(env.Path("image"));
+    if (const std::string why = testmounts::CannotMountFuseReason(testmounts::FuseKind::Exfat); !why.empty())
       GTEST_SKIP() << why;
-    mounted = true;
+    std::string error;
+    ASSERT_TRUE(exfat.Mount(testmounts::FuseKind::Exfat, env.Path("image"), mount, error)) << error;
     RGameList& game = pc.AddGame("Zelda", "zelda.exe", save);
     game.LastSave = At(2024, 1, 12, 8, 15);
     game.Backups = {At(2024, 1, 10, 9, 0), archiveTime};
-  }
-  void TearDown() override {
-    if (mounted) testmounts::Unmount(mount);
   }
   void PutArchive(const QList<TestZipEntry>& entries) {
     TempEnv::WriteFile(cloud + u'/' + BackupFileName("zelda.exe", archiveTime), MakeZip(entries));
@@ -39,7 +37,7 @@ class LetterCaseRestoreTest : public TempEnvTest {
   QString save = env.Path("exfat/Games/Zelda");
   TDateTime archiveTime = At(2024, 1, 16, 10, 0);
   Computer pc{env.Path("data"), cloud};
-  bool mounted = false;
+  testmounts::FuseMount exfat;  // after the folders: goes first
 };
 
 TEST_F(LetterCaseRestoreTest, NamesThatDifferOnlyInCaseAreRefusedBeforeTheQuestionWhereverTheyAre) {

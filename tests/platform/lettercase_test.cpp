@@ -6,9 +6,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 
-#include "support/exfatimage.h"
+#include "support/fusemounts.h"
 #include "support/tempenv.h"
 
 namespace {
@@ -34,9 +33,12 @@ TEST(LetterCaseTest, AnExfatFolderThroughFuseIgnoresCaseEmptyOrNotAndLeavesNoPro
   TempEnv env;
   const QString mount = env.Path("exfat");
   QDir().mkpath(mount);
-  if (const std::string why = testmounts::MountExfatImage(env.Path("exfat.img"), mount); !why.empty())
+  QDir().mkpath(env.Path("image"));
+  if (const std::string why = testmounts::CannotMountFuseReason(testmounts::FuseKind::Exfat); !why.empty())
     GTEST_SKIP() << why;
-  const auto unmount = qScopeGuard([&] { testmounts::Unmount(mount); });
+  testmounts::FuseMount exfat;
+  std::string error;
+  ASSERT_TRUE(exfat.Mount(testmounts::FuseKind::Exfat, env.Path("image"), mount, error)) << error;
   // Empty: nothing to look a name up by, so a probe of its own is made and removed.
   EXPECT_TRUE(Ignores(mount));
   EXPECT_TRUE(Ignores(mount + "/Game/Saves"));  // where it will be made
