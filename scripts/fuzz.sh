@@ -25,9 +25,12 @@ for t in "${TARGETS[@]}"; do
   findings="build-fuzz/findings/$t"
   mkdir -p "$work" "$findings"
   cp -n tests/fuzz/corpus/"$t"/* "$work"/ 2>/dev/null || true
+  # Archives need room for an entry 30,000 folders deep (a 64 KiB name, twice).
+  max_len=65536
+  [ "$t" = zip_fuzz ] && max_len=262144
   echo "== $t: ${SECONDS_EACH}s"
   rc=0
-  build-fuzz/fuzz/"$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  build-fuzz/fuzz/"$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
     -print_final_stats=1 -artifact_prefix="$findings/" "$work" >"build-fuzz/$t.log" 2>&1 || rc=$?
   grep -E '^(Done [0-9]+ runs|==[0-9]+==ERROR|SUMMARY|stat::(number_of_executed_units|average_exec_per_sec)|writeguard|[a-z_]+_fuzz:)' \
     "build-fuzz/$t.log" || true

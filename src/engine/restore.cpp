@@ -69,7 +69,7 @@ bool WouldEmptyTheFolder(AppState& State, const QString& Archive, const QString&
     State.ReportedDamagedArchives.insert(name);  // this error tells it
     throw EFileError(DamagedArchivesText({name}) + u' ' + e.Text());
   }
-  RefuseDroppedEntries(Archive, entries);
+  RefuseDroppedEntries(Archive, entries, SaveFolder);
   try {
     return entries.isEmpty() && !ListSaveFiles(ResolvedSaveFolder(SaveFolder), Links).isEmpty();
   } catch (const SorvaneError&) {

@@ -160,7 +160,8 @@ void SwapPart::Extract(const QString& archive, const ZipProgress& progress, cons
     throw EFileError(rsCannotMakeWorkFolder(journal.work, error));
   // Nothing of the archive may be left out without a word: the whole archive is judged once, by
   // the save folder's part.
-  if (prefix_.isEmpty()) RefuseDroppedEntries(archive, ListArchive(archive));
+  if (prefix_.isEmpty())
+    RefuseDroppedEntries(archive, ListArchive(archive), QFile::decodeName(journal.folder));
   ZipExtractOptions options;
   options.progress = progress;
   ExtractAll(archive, journal.NewTree(), prefix_, options);

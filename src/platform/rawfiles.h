@@ -56,8 +56,10 @@ bool MakeUniqueFolder(const std::string& prefix, std::string& created, std::stri
 bool MoveEntry(const std::string& from, const std::string& to, std::string& error);
 bool RemoveFile(const std::string& path, std::string& error);
 bool RemoveEmptyFolder(const std::string& path, std::string& error);
-// Removes path and, for a folder, everything below it; links are removed, never followed.
-// A missing path is not an error.
+// Removes path and, for a folder, everything below it, at any depth (nothing is reached by a
+// whole path); links are removed, never followed. A missing path is not an error. A mount point
+// below it is neither entered nor removed: everything else goes, and false names it, so that
+// the folders on its way stay. A path that is itself a mount point is left as it is (false).
 bool RemoveTree(const std::string& path, std::string& error);
 // The absolute path without links, "." or ".." (the target's path for a link).
 bool ResolvePath(const std::string& path, std::string& resolved, std::string& error);

@@ -74,12 +74,13 @@ TEST(ExtractPipelineTest, AFileThatCannotBeMadeHalfWayLeavesTheFolderAsItWasAndI
   const QString save = env.Path("save");
   WriteTree(save, {{"old/slot.sav", "old save"}, {"keep.txt", "old text"}}, kWhen);
   const QMap<QString, QByteArray> before = SnapshotFolder(save);
-  // Hundreds of files in a few folders, and in the middle one whose name no file system takes.
-  const QString tooLong = QString(300, QChar('n'));
+  // Hundreds of files in a few folders, and in the middle one whose data is damaged. (A name no
+  // file system takes is refused before anything is written.)
+  const QString broken = "d2/broken.sav";
   QList<TestZipEntry> entries;
   for (int i = 0; i < 400; ++i) {
     entries.append({QString("d%1/f%2.sav").arg(i % 4).arg(i), TextBytes(50 + i)});
-    if (i == 200) entries.append({"d2/" + tooLong, "lost"});
+    if (i == 200) entries.append({broken, "lost", 0, 0, true});
   }
   const QString archive = env.Path("a.zip");
   TempEnv::WriteFile(archive, MakeZip(entries));
@@ -87,7 +88,7 @@ TEST(ExtractPipelineTest, AFileThatCannotBeMadeHalfWayLeavesTheFolderAsItWasAndI
     (void)ReplaceFolderContents(save, archive, LinkRules());
     ADD_FAILURE() << "no error";
   } catch (const EFileError& e) {
-    EXPECT_TRUE(e.Text().contains(tooLong)) << e.what();
+    EXPECT_TRUE(e.Text().contains(broken)) << e.what();
   }
   EXPECT_EQ(SnapshotFolder(save), before);
   EXPECT_EQ(LeftoversBeside(save), QStringList());

@@ -396,6 +396,10 @@ TEST_F(RestoreTest, AnArchiveWithEntriesThatWouldBeDroppedIsRefusedWithTheirName
       {"a NUL byte", {{"", "x", 0, 0, false, QByteArray("a\0b", 3)}}, "\"a?b\""},
       {"two files of one name", {{"good.sav", "first"}}, "\"good.sav\""},
       {"a file where a folder must go", {{"profiles", "x"}}, "\"profiles\""},
+      {"a name longer than a file system takes", {{"deep/" + QString(300, u'n') + ".sav", "x"}}, "\"deep/nnnn"},
+      {"a path longer than a file system takes", {{(QString(200, u'p') + '/').repeated(20) + "f.sav", "x"}}, "\"pppp"},
+      {"deeper than any save", {{QString("d/").repeated(257) + "f.sav", "x"}}, "\"d/d/d/"},
+      {"thirty thousand folders deep", {{QString("d/").repeated(30000) + "f.sav", "x"}}, "\"d/d/d/"},
   };
   for (const Case& c : cases) {
     QList<TestZipEntry> entries = c.bad;
@@ -463,16 +467,13 @@ TEST_F(RestoreTest, AFailedRestoreNamesTheFileOfTheSaveFolderAndAPlainReason) {
               "No se puede escribir \"" + save + "/sub/save.dat\": " + QString::fromUtf8(r.reason) + ".");
   }
 
-  // A real one: a name longer than the file system allows.
-  const QString longName = QString(300, u'n') + ".sav";
-  PutArchive({{"slot1.sav", "new"}, {"deep/" + longName, "x"}});
-  const QString error = ExpectUntouchedAfterFailure("a name too long");
-  for (const QString& piece :
-       {QString("\"Zelda\""), BackupFileName("zelda.exe", archiveTime), save + "/deep/" + longName,
-        QString("el nombre es demasiado largo"), "La carpeta \"" + save + "\" queda como estaba."})
+  // A real one: an entry whose data is damaged, found half way through writing.
+  PutArchive({{"slot1.sav", "new"}, {"deep/broken.sav", "x", 0, 0, true}});
+  const QString error = ExpectUntouchedAfterFailure("a damaged entry");
+  for (const QString& piece : {QString("\"Zelda\""), BackupFileName("zelda.exe", archiveTime), QString("deep/broken.sav"),
+                               "La carpeta \"" + save + "\" queda como estaba."})
     EXPECT_TRUE(error.contains(piece)) << piece.toStdString() << " in " << error.toStdString();
   EXPECT_FALSE(error.contains(".sorvane-restore")) << error.toStdString();
-  EXPECT_FALSE(error.contains(QString::fromLocal8Bit(platform::ErrorText(ENAMETOOLONG).c_str())));
 }
 
 // The question waits while the timers run: a "yes" given to the state it showed must not be acted

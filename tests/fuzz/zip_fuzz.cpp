@@ -7,26 +7,22 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <filesystem>
 
 #include "common/errors.h"
 #include "engine/archiverecord.h"
+#include "engine/droppedentries.h"
 #include "engine/zip/piecetable.h"
 #include "engine/zip/zipformat.h"
 #include "engine/zip/zipreader.h"
+#include "platform/rawfiles.h"
 #include "writeguard.h"
 
 namespace {
-// Extracted files may come without any permission; give them back so the folder can go.
+// Extracted files may come without any permission, and a deep entry's folders may go deeper than a
+// path can name: the platform's removal takes both.
 void RemoveAll(const QString& folder) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path root = QFile::encodeName(folder).toStdString();
-  fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(root, ec);
+  std::string ignored;
+  platform::RemoveTree(QFile::encodeName(folder).toStdString(), ignored);
 }
 }  // namespace
 
@@ -49,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The record in the archive comment, and the same bytes taken as a comment themselves: damaged,
   // oversized or hostile records are no record, never a crash or a hang.
   (void)ReadArchiveRecord(archive);
-  (void)ParseArchiveRecord(QByteArray(reinterpret_cast<const char*>(data), qsizetype(std::min<size_t>(size, 8192))));
+  (void)ParseArchiveRecord(
+      QByteArray(reinterpret_cast<const char*>(data), qsizetype(std::min<size_t>(size, 8192))));
   // The piece table's checks straight on the bytes, against an entry told by the first 21 of them
   // (the archives below reach them only where their table survived the mutation).
   if (size >= 21) {
@@ -58,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            {zipformat::Get64(facts), zipformat::Get64(facts + 8),
                             zipformat::Get32(facts + 16), (facts[20] & 1) != 0});
   }
+  // What a restore would have to leave out, judged before it asks: deep and wide names alike.
   try {
-    (void)ListArchive(archive);
+    (void)DroppedEntries(ListArchive(archive), {qsizetype(size % 64), size % 3 == 0});
   } catch (const EFileError&) {
   }
   const QString target = sandbox.path() + "/deep/er/out";  // room for "../" to show

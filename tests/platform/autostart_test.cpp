@@ -3,10 +3,10 @@
 #include "platform/autostart.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <unistd.h>
 
 #include "platform/instancelock.h"
 #include "support/tempenv.h"
@@ -18,7 +18,9 @@ class Autostart : public TempEnvTest {
  protected:
   QString UserEntry() const { return env.ConfigHome() + "/autostart/Sorvane.desktop"; }
   QString SystemEntry() const { return env.ConfigDir() + "/autostart/Sorvane.desktop"; }
-  bool Enable(bool on) { return SetAutostart("Sorvane", on, "/opt/My Apps/Sorvane", "Sorvane", "/minimized"); }
+  bool Enable(bool on) {
+    return SetAutostart("Sorvane", on, "/opt/My Apps/Sorvane", "Sorvane", "/minimized");
+  }
 };
 }  // namespace
 

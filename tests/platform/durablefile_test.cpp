@@ -32,8 +32,8 @@ TEST_F(DurableFile, ANoReplaceCommitNeverReplacesAFileThatHoldsTheName) {
     EXPECT_EQ(TempEnv::ReadFile(free), "this computer's archive");
     EXPECT_FALSE(QFile::exists(temp));
 
-    EXPECT_EQ(CommitFileNoReplace(env.Path("missing.part").toStdString(), env.Path("x.zip").toStdString(), error,
-                                  method),
+    EXPECT_EQ(CommitFileNoReplace(env.Path("missing.part").toStdString(), env.Path("x.zip").toStdString(),
+                                  error, method),
               CommitOutcome::Failed);
     EXPECT_FALSE(error.empty());
   }

@@ -4,11 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <functional>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 #include "platform/asuser.h"
 #include "platform/registry.h"
@@ -52,8 +51,8 @@ TEST_F(RootSafety, AFolderIsRootsAloneOnlyWhenEveryFolderOnItsWayIs) {
       {"root's own", [&] { return Folder("a/opt/Sorvane", 0, 0755); }, ""},
       {"not made yet, in root's own", [&] { return Folder("b/opt", 0, 0755) + "/Sorvane"; }, ""},
       {"a user's folder", [&] { return Folder("c/Sorvane", kNobody, 0755); }, root + "/c/Sorvane"},
-      {"not made yet, in a user's folder",
-       [&] { return Folder("d/evil", kNobody, 0755) + "/Sorvane"; }, root + "/d/evil"},
+      {"not made yet, in a user's folder", [&] { return Folder("d/evil", kNobody, 0755) + "/Sorvane"; },
+       root + "/d/evil"},
       {"root's, inside a user's",
        [&] {
          Folder("e/evil/Sorvane", 0, 0755);
@@ -62,8 +61,17 @@ TEST_F(RootSafety, AFolderIsRootsAloneOnlyWhenEveryFolderOnItsWayIs) {
        root + "/e/evil"},
       {"writable by its group", [&] { return Folder("f/Sorvane", 0, 0775); }, root + "/f/Sorvane"},
       {"writable by others, even sticky", [&] { return Folder("g/Sorvane", 0, 01777); }, root + "/g/Sorvane"},
-      {"below a sticky folder for all", [&] { Folder("h", 0, 01777); return Folder("h/Sorvane", 0, 0755); }, ""},
-      {"below a folder all can write", [&] { Folder("i", 0, 0777); return Folder("i/Sorvane", 0, 0755); },
+      {"below a sticky folder for all",
+       [&] {
+         Folder("h", 0, 01777);
+         return Folder("h/Sorvane", 0, 0755);
+       },
+       ""},
+      {"below a folder all can write",
+       [&] {
+         Folder("i", 0, 0777);
+         return Folder("i/Sorvane", 0, 0755);
+       },
        root + "/i"},
       {"a link on the way",
        [&] {
@@ -92,12 +100,13 @@ TEST_F(RootSafety, MissingFoldersAreMadeRootsWithTheirModeAndNeverThroughAUsersF
   };
   const QString root = env.Root();
   const Case cases[] = {
-      {"missing parents in root's own", [&] { return Folder("a", 0, 0755) + "/opt/deep/Sorvane"; }, "", 0, ""},
+      {"missing parents in root's own", [&] { return Folder("a", 0, 0755) + "/opt/deep/Sorvane"; }, "", 0,
+       ""},
       {"already there", [&] { return Folder("b/Sorvane", 0, 0755); }, "", 0, ""},
       {"through a user's folder", [&] { return Folder("c/evil", kNobody, 0755) + "/opt/Sorvane"; },
        root + "/c/evil", 0, root + "/c/evil"},
-      {"a user's folder at the end", [&] { return Folder("d/Sorvane", kNobody, 0755); }, root + "/d/Sorvane", 0,
-       ""},
+      {"a user's folder at the end", [&] { return Folder("d/Sorvane", kNobody, 0755); }, root + "/d/Sorvane",
+       0, ""},
       {"through a link",
        [&] {
          Folder("e/real", 0, 0755);
@@ -159,7 +168,8 @@ TEST_F(RootSafety, WorkForAUserRunsWithTheUsersIdsAndGroupsAndOnlyAnswers) {
     QFile out(QString::fromStdString(user.Home) + "/made");
     if (!out.open(QIODevice::WriteOnly)) return "cannot write in the home";
     // Root's own folders are out of reach.
-    if (QFile(QString::fromStdString(user.Home) + "/../root-only").open(QIODevice::WriteOnly)) return "wrote as root";
+    if (QFile(QString::fromStdString(user.Home) + "/../root-only").open(QIODevice::WriteOnly))
+      return "wrote as root";
     return {};
   });
   EXPECT_EQ(answer, "");
@@ -169,7 +179,7 @@ TEST_F(RootSafety, WorkForAUserRunsWithTheUsersIdsAndGroupsAndOnlyAnswers) {
   EXPECT_EQ(st.st_uid, kNobody);
   EXPECT_FALSE(QFile::exists(env.Path("root-only")));
 
-  EXPECT_EQ(DoAsUser(user, [] () -> std::string { return "refused"; }), "refused");
+  EXPECT_EQ(DoAsUser(user, []() -> std::string { return "refused"; }), "refused");
   EXPECT_EQ(DoAsUser(user, []() -> std::string { throw std::runtime_error("broke"); }), "broke");
 }
 

@@ -212,7 +212,9 @@ TEST_F(SystemHelpers, TheAskingUserComesFromPkexecOrSudoAndProgramsStartAsIt) {
   ASSERT_TRUE(StartProgram(S(script), {}, &*user));
   // The file is written in two steps; wait for both lines, however slowly the machine runs.
   const QString expected = "65534\n" + env.Home() + "\n";
-  const auto written = [&] { return QFileInfo::exists(env.Home() + "/uid") && Read(env.Home() + "/uid") == expected; };
+  const auto written = [&] {
+    return QFileInfo::exists(env.Home() + "/uid") && Read(env.Home() + "/uid") == expected;
+  };
   for (int i = 0; i < 3000 && !written(); ++i) usleep(10000);
   EXPECT_EQ(Read(env.Home() + "/uid"), expected);
   EXPECT_FALSE(StartProgram(S(env.Path("no-such-program")), {}));

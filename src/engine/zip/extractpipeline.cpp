@@ -1,7 +1,6 @@
 #include "engine/zip/extractpipeline.h"
 
 #include <QFile>
-#include <QSet>
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -54,23 +53,53 @@ QByteArray FolderOf(const QByteArray& relative) {
   return slash < 0 ? QByteArray() : relative.left(slash);
 }
 
-// The folder and its parents, outermost first, each once.
-void AddWithParents(const QByteArray& folder, QSet<QByteArray>& all) {
-  for (QByteArray f = folder; !f.isEmpty() && !all.contains(f); f = FolderOf(f)) all.insert(f);
+// Path order by names: "/" below every other byte, so that a folder's whole subtree comes right
+// after it ("a", "a/b", "a/b/c", "a!").
+bool PathLess(QByteArrayView a, QByteArrayView b) {
+  const qsizetype n = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;
+    if (a[i] == '/') return true;
+    if (b[i] == '/') return false;
+    return uchar(a[i]) < uchar(b[i]);
+  }
+  return a.size() < b.size();
 }
 
-// Parents sort before their children ("a" < "a/b"): each is made once, on a way already checked.
+// Where the whole names a and b share end: the length of their common folder.
+qsizetype SharedFolder(QByteArrayView a, QByteArrayView b) {
+  const qsizetype n = std::min(a.size(), b.size());
+  qsizetype i = 0, shared = 0;
+  for (; i < n && a[i] == b[i]; ++i)
+    if (a[i] == '/') shared = i;
+  if (i == n && (a.size() == n || a[n] == '/') && (b.size() == n || b[n] == '/')) return n;
+  return shared;
+}
+
+// Makes each folder and the folders on its way, each once and outermost first, on a way already
+// checked. In path order a folder's parents are either shared with the folder before it, and so
+// made, or new: no set of every parent of every folder is needed, which for deep names would
+// grow with the square of their length.
 void MakeFolders(int root, const QByteArray& rootPath, QList<QByteArray> folders) {
-  std::sort(folders.begin(), folders.end());
-  for (const QByteArray& f : std::as_const(folders)) {
-    std::string error;
-    bool existed = false;
-    if (platform::MakeFolderAt(root, f.toStdString(), error, &existed)) continue;
-    const QByteArray path = rootPath + '/' + f;
-    if (!existed) CannotWrite(path, error);
-    platform::NodeInfo there;
-    if (!platform::InspectAt(root, f.toStdString(), false, there, error)) CannotWrite(path, error);
-    if (there.type != platform::NodeType::Folder) throw EFileError(rsCannotWrite(Shown(path), rsNotAFolder()));
+  std::sort(folders.begin(), folders.end(), PathLess);
+  QByteArrayView previous;
+  for (const QByteArray& folder : std::as_const(folders)) {
+    if (folder.isEmpty() || folder == previous) continue;
+    for (qsizetype end = SharedFolder(previous, folder); end < folder.size();) {
+      const qsizetype slash = folder.indexOf('/', end + 1);
+      end = slash < 0 ? folder.size() : slash;
+      const std::string f = folder.first(end).toStdString();
+      std::string error;
+      bool existed = false;
+      if (platform::MakeFolderAt(root, f, error, &existed)) continue;
+      const QByteArray path = rootPath + '/' + folder.first(end);
+      if (!existed) CannotWrite(path, error);
+      platform::NodeInfo there;
+      if (!platform::InspectAt(root, f, false, there, error)) CannotWrite(path, error);
+      if (there.type != platform::NodeType::Folder)
+        throw EFileError(rsCannotWrite(Shown(path), rsNotAFolder()));
+    }
+    previous = folder;
   }
 }
 
@@ -81,7 +110,8 @@ struct Batch {
 
 class Pipeline {
  public:
-  Pipeline(int root, const QByteArray& rootPath, const std::vector<Target>& targets, const WriteContents& contents)
+  Pipeline(int root, const QByteArray& rootPath, const std::vector<Target>& targets,
+           const WriteContents& contents)
       : root_(root), rootPath_(rootPath), targets_(targets), contents_(contents) {
     // The creation mask decides whether a file can be created with its final permissions.
     mask_ = platform::CreationMask();
@@ -168,9 +198,11 @@ class Pipeline {
     if (t.modified.isValid()) {
       const qint64 ms = t.modified.toMSecsSinceEpoch();
       const qint64 secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-      if (!platform::SetTimes(fd.Get(), secs, qint32((ms - secs * 1000) * 1000000), error)) CannotWrite(path, error);
+      if (!platform::SetTimes(fd.Get(), secs, qint32((ms - secs * 1000) * 1000000), error))
+        CannotWrite(path, error);
     }
-    if (t.mode >= 0 && !exact && !platform::SetMode(fd.Get(), quint32(t.mode), error)) CannotWrite(path, error);
+    if (t.mode >= 0 && !exact && !platform::SetMode(fd.Get(), quint32(t.mode), error))
+      CannotWrite(path, error);
     // Delayed write errors (a full disk on some file systems) show up when it closes.
     if (!platform::Close(fd.Release(), error)) CannotWrite(path, error);
   }
@@ -180,8 +212,8 @@ class Pipeline {
   const std::vector<Target>& targets_;
   const WriteContents& contents_;
   std::optional<quint32> mask_;
-  std::vector<std::size_t> order_;     // the targets, a folder's files together
-  std::vector<QByteArray> folderOf_;   // each target's folder (shared copies of few strings)
+  std::vector<std::size_t> order_;    // the targets, a folder's files together
+  std::vector<QByteArray> folderOf_;  // each target's folder (shared copies of few strings)
   std::vector<Batch> batches_;
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stop_{false};
@@ -201,11 +233,11 @@ void WriteFiles(const QByteArray& root, const QList<QByteArray>& folders, const 
   std::string error;
   Descriptor rootFd(platform::OpenFolder(root.toStdString(), error));
   if (rootFd.Get() < 0) CannotWrite(root, error);
-  QSet<QByteArray> all;
-  for (const QByteArray& f : folders) AddWithParents(f, all);
-  for (const Target& t : targets) AddWithParents(FolderOf(t.relative), all);
-  MakeFolders(rootFd.Get(), root, QList<QByteArray>(all.begin(), all.end()));
-  all = {};
+  // Each folder once, shared with the copies the targets' paths already hold where it can be.
+  QList<QByteArray> all = folders;
+  for (const Target& t : targets)
+    if (QByteArray f = FolderOf(t.relative); all.isEmpty() || all.constLast() != f) all.append(std::move(f));
+  MakeFolders(rootFd.Get(), root, std::move(all));
   Pipeline(rootFd.Get(), root, targets, contents).Run(threads);
 }
 

@@ -549,6 +549,21 @@ QList<ZipEntry> ListArchive(const QString& archive) {
   return ReadDirectory(f);
 }
 
+namespace {
+// Whether name is already a path as SafeEntryPath gives it: no empty, "." or ".." names.
+bool IsPlainPath(QByteArrayView name) {
+  qsizetype start = 0;
+  for (;;) {
+    qsizetype end = name.indexOf('/', start);
+    if (end < 0) end = name.size();
+    const QByteArrayView part = name.sliced(start, end - start);
+    if (part.isEmpty() || part == "." || part == "..") return false;
+    if (end == name.size()) return true;
+    start = end + 1;
+  }
+}
+}  // namespace
+
 QByteArray SafeEntryPath(const QByteArray& entryName, bool windowsReadings) {
   QByteArray name = entryName;
   if (windowsReadings) {
@@ -556,6 +571,7 @@ QByteArray SafeEntryPath(const QByteArray& entryName, bool windowsReadings) {
     if (name.size() >= 2 && name[1] == ':' && QChar::isLetter(uchar(name[0]))) return {};  // drive
   }
   if (name.isEmpty() || name.startsWith('/') || name.contains('\0')) return {};
+  if (IsPlainPath(name)) return name;  // shares the entry's bytes: a long list holds them once
   // "sub/../x" stays inside and is "x"; only a ".." that would climb out of the folder escapes.
   QList<QByteArray> kept;
   for (const QByteArray& part : name.split('/')) {

@@ -167,21 +167,6 @@ bool RemoveEmptyFolder(const std::string& path, std::string& error) {
   return ::rmdir(path.c_str()) == 0 || Fail(error);
 }
 
-bool RemoveTree(const std::string& path, std::string& error) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT || Fail(error);
-  if (!S_ISDIR(st.st_mode)) return RemoveFile(path, error);
-  std::vector<std::string> names;
-  if (!ListNames(path, names, error)) {
-    // A folder without read permission (as an extracted archive may set): open it up and retry.
-    if (::chmod(path.c_str(), 0700) != 0 || !ListNames(path, names, error)) return false;
-  }
-  bool ok = true;
-  for (const std::string& name : names) ok = RemoveTree(path + "/" + name, error) && ok;
-  if (!ok) return false;
-  return ::rmdir(path.c_str()) == 0 || errno == ENOENT || Fail(error);
-}
-
 bool ResolvePath(const std::string& path, std::string& resolved, std::string& error) {
   char* real = ::realpath(path.c_str(), nullptr);
   if (real == nullptr) return Fail(error);
