@@ -22,14 +22,30 @@ namespace {
 
 const QDateTime kWhen(QDate(2024, 1, 15), QTime(12, 30, 42), Qt::LocalTime);
 
-// Python's check of every entry, and its contents against the files on disk.
+// Python's check of every entry and its contents against the files on disk; and each data
+// descriptor read as a streaming reader does, by the letter of the format: signature, CRC, and
+// sizes of 8 bytes exactly where the local header has the ZIP64 field.
 const char* kPythonCompare = R"(
-import os, sys, zipfile
+import os, struct, sys, zipfile
+raw = open(sys.argv[1], "rb").read()
 with zipfile.ZipFile(sys.argv[1]) as z:
     assert z.testzip() is None
     for i in z.infolist():
         with open(os.path.join(sys.argv[2], i.filename), "rb") as f:
             assert z.read(i) == f.read(), i.filename
+        if not i.flag_bits & 8:
+            continue
+        at = i.header_offset
+        name_len, extra_len = struct.unpack_from("<HH", raw, at + 26)
+        extra, zip64, p = raw[at + 30 + name_len:at + 30 + name_len + extra_len], False, 0
+        while p + 4 <= len(extra):
+            tag, size = struct.unpack_from("<HH", extra, p)
+            zip64 |= tag == 1
+            p += 4 + size
+        d = at + 30 + name_len + extra_len + i.compress_size
+        form = "<IIQQ" if zip64 else "<IIII"
+        got = struct.unpack_from(form, raw, d)
+        assert got == (0x08074b50, i.CRC, i.compress_size, i.file_size), (i.filename, got)
 print("ok")
 )";
 
@@ -65,7 +81,7 @@ bool SameRecord(const QList<ZipWrittenEntry>& a, const QList<ZipWrittenEntry>& b
 }
 
 // Checks an archive written in order against the save folder it was made of: the descriptor
-// form on the entries in pieces only, Info-ZIP, Python and our extraction.
+// form on the entries in pieces only, Info-ZIP, 7-Zip, Python and our extraction.
 void CheckInOrder(TempEnv& env, const QString& archive, const QString& save, const QList<ZipEntry>& entries,
                   qint64 chunkSize) {
   const QMap<QString, QByteArray> files = ReadTree(save);
@@ -74,6 +90,10 @@ void CheckInOrder(TempEnv& env, const QString& archive, const QString& save, con
         << e.name.toStdString();
   ToolRun unzip = RunTool("unzip", {"-t", archive});
   EXPECT_EQ(unzip.exitCode, 0) << unzip.output.toStdString();
+  // 7-Zip reads each descriptor in the form its local header calls for, and compares it.
+  ToolRun seven = RunTool("7z", {"t", archive});
+  EXPECT_EQ(seven.exitCode, 0) << seven.output.toStdString();
+  EXPECT_TRUE(seven.output.contains("Everything is Ok")) << seven.output.toStdString();
   ToolRun python = RunPython(QString::fromUtf8(kPythonCompare), {archive, save});
   EXPECT_EQ(python.exitCode, 0) << python.output.toStdString();
   const QString restored = env.Path("restored-" + QFileInfo(archive).completeBaseName());

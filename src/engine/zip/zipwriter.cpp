@@ -759,7 +759,7 @@ class EntryWriter {
         // CRC and sizes go after the data, the header has zeros. The ZIP64 form is chosen now,
         // with room for the little that deflate adds to data it cannot shrink (kept as it is).
         r_.flags |= kFlagDataDescriptor;
-        zip64_ = force64_ || r_.size + (r_.size >> 5) + kCopyStep >= kMax32;
+        zip64_ = force64_ || r_.size + (r_.size >> 8) + kCopyStep >= kMax32;
         CentralRecord blank = r_;
         blank.size = 0;
         header_ = LocalHeader(blank, zip64_);
