@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -45,6 +46,9 @@ TEST(WriteBack, TheProbeTellsWhereAFileCanBeWrittenBehindItsEndAndLeavesItEmpty)
     ASSERT_GE(fd, 0);
     std::string error;
     EXPECT_EQ(ProbeWriteBack(fd, error), p.expected) << error;
+    struct stat st {};
+    EXPECT_EQ(fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_size, 0);
     EXPECT_EQ(write(fd, "contents", 8), 8);
     EXPECT_EQ(close(fd), 0);
     EXPECT_EQ(TempEnv::ReadFile(QFile::decodeName(path)), "contents");
