@@ -1,6 +1,6 @@
-// Whether a file being written can be written behind its end: yes on a local folder and on an
-// rclone mount with a cache, no on an rclone mount without one. Either way the probe leaves the
-// file empty and ready for its bytes in order.
+// Whether a file being written can be written behind its end: yes on a local folder (not even
+// asked) and on an rclone mount with a cache, no on an rclone mount without one. Either way the
+// probe leaves the file empty and ready for its bytes in order.
 #include "platform/writeback.h"
 
 #include <fcntl.h>

@@ -1,5 +1,6 @@
 #include "platform/writeback.h"
 
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,7 +9,22 @@
 
 namespace platform {
 
+namespace {
+
+constexpr long kFuseMagic = 0x65735546;
+
+// Kernel file systems all write anywhere in a regular file; only a FUSE daemon can refuse. Asking
+// the others would cost every archive a write and a truncation (close to a millisecond on ext4).
+bool MightRefuse(int fd) {
+  struct statfs fs {};
+  if (fstatfs(fd, &fs) != 0) return true;
+  return long(fs.f_type) == kFuseMagic;
+}
+
+}  // namespace
+
 WriteBack ProbeWriteBack(int fd, std::string& error) {
+  if (!MightRefuse(fd)) return WriteBack::Possible;
   const char byte = 0;
   ssize_t n;
   do n = pwrite(fd, &byte, 1, 1);
