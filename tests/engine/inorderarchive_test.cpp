@@ -226,6 +226,10 @@ TEST_F(InOrderArchive, AnRcloneMountWithoutACacheGetsTheArchiveInOrder) {
       for (const ZipEntry& e : entries)
         EXPECT_FALSE(e.flags & zipformat::kFlagDataDescriptor) << e.name.toStdString();
     }
+    // Failing after the large files went out in order leaves nothing behind, under any name.
+    QList<ZipSource> sources = ListSaveFiles(save);
+    sources.append(ZipSource(QString("vanished.sav"), save + "/vanished.sav"));
+    EXPECT_THROW(WriteArchive(cloud + "/broken.zip", sources), EFileError);
     EXPECT_EQ(QDir(cloud).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"game.zip"});
   }
