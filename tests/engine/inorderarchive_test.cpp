@@ -142,6 +142,7 @@ TEST_F(InOrderArchive, LargeEntriesCarryTheirCrcAndSizesAfterTheirDataAndReadBac
     for (const ZipEntry& e : usual.entries)
       EXPECT_FALSE(e.flags & zipformat::kFlagDataDescriptor) << "seekable: " << e.name.toStdString();
     CheckInOrder(env, archive, save, inOrder.entries, c.chunkSize);
+    ASSERT_EQ(inOrder.entries.size(), usual.entries.size());
     for (qsizetype i = 0; i < usual.entries.size(); ++i) {
       const ZipEntry &u = usual.entries[i], &o = inOrder.entries[i];
       ASSERT_EQ(o.name, u.name);
