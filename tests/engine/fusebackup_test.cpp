@@ -39,10 +39,9 @@ TEST_F(FuseBackup, TheArchiveLandsUnderItsNameBesideAnotherComputersWithoutRepla
     const QString work = env.Path(QStringLiteral("fs%1").arg(round++)), cloud = work + "/cloud";
     const QString save = work + "/save";
     TempEnv::WriteFile(save + "/slot1.sav", "first slot");
-    // A large file goes in pieces, its header written again at the end: an rclone mount without
-    // a cache cannot seek in a file being written, so it gets only small files.
-    const int large = kind == FuseKind::RcloneCacheOff ? 300 << 10 : 3 << 20;
-    TempEnv::WriteFile(save + "/profiles/slot2.sav", QByteArray(large, 'x'));
+    // A large file goes in pieces, its header written again at the end where the file can seek;
+    // an rclone mount without a cache cannot, and gets the CRC and sizes after the data.
+    TempEnv::WriteFile(save + "/profiles/slot2.sav", QByteArray(3 << 20, 'x'));
     const QStringList saved = {"profiles/slot2.sav", "slot1.sav"};
     QDir().mkpath(cloud);
     testmounts::FuseMount mount;

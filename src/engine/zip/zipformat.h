@@ -15,6 +15,7 @@ constexpr quint32 kCentralHeaderSig = 0x02014b50;
 constexpr quint32 kEndSig = 0x06054b50;
 constexpr quint32 kZip64EndSig = 0x06064b50;
 constexpr quint32 kZip64LocatorSig = 0x07064b50;
+constexpr quint32 kDataDescriptorSig = 0x08074b50;
 
 constexpr qsizetype kLocalHeaderSize = 30;
 constexpr qsizetype kCentralHeaderSize = 46;

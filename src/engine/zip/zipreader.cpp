@@ -204,6 +204,25 @@ EndInfo FindEnd(ArchiveFile& f) {
   return info;
 }
 
+// Whether the data descriptor after an entry's data (bit 3) holds the directory's CRC and sizes.
+// Writers differ in its form: the signature may be missing, and sizes have 8 bytes where the
+// entry is ZIP64 (some writers use them even without the ZIP64 field), so any form that matches
+// will do; damage matches none.
+bool DescriptorMatches(ArchiveFile& f, const ZipEntry& e, quint64 cdOffset) {
+  const quint64 at = e.dataOffset + e.compressedSize;
+  const QByteArray d = f.ReadAt(at, qint64(std::min<quint64>(24, cdOffset - at)));
+  for (const qsizetype crcAt : {4, 0}) {
+    if (crcAt == 4 && (d.size() < 4 || Get32(U(d)) != kDataDescriptorSig)) continue;
+    if (crcAt + 12 > d.size() || Get32(U(d, crcAt)) != e.crc32) continue;
+    if (Get32(U(d, crcAt + 4)) == e.compressedSize && Get32(U(d, crcAt + 8)) == e.uncompressedSize)
+      return true;
+    if (crcAt + 20 <= d.size() && Get64(U(d, crcAt + 4)) == e.compressedSize &&
+        Get64(U(d, crcAt + 12)) == e.uncompressedSize)
+      return true;
+  }
+  return false;
+}
+
 QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
   EndInfo end = FindEnd(f);
   // Every header takes at least 46 bytes, so an absurd count is caught before memory is reserved.
@@ -313,7 +332,10 @@ QList<ZipEntry> ReadDirectory(ArchiveFile& f) {
         QByteArrayView(rest).first(nameLen) !=
             QByteArrayView(cd).sliced(rawNames[size_t(i)].first, rawNames[size_t(i)].second))
       f.Damaged(e.name);
-    if (flags & kFlagDataDescriptor) continue;  // CRC and sizes follow the data; checked on extraction
+    if (flags & kFlagDataDescriptor) {
+      if (!DescriptorMatches(f, e, end.cdOffset)) f.Damaged(e.name);
+      continue;
+    }
     quint64 compressed = Get32(U(h, 18)), size = Get32(U(h, 22));
     if (compressed == kMax32 || size == kMax32) {
       bool found = false;

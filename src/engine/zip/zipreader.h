@@ -49,8 +49,9 @@ struct ZipExtractOptions {
 };
 
 // Reads and checks the central directory of archive and every entry's local header against it
-// (name, flags, method, CRC-32 and sizes where the local header holds them); throws EFileError
-// when it is missing, damaged, inconsistent, or holds an encrypted entry or an unsupported method.
+// (name, flags, method, CRC-32 and sizes where the local header holds them, or else the data
+// descriptor after the data); throws EFileError when it is missing, damaged, inconsistent, or
+// holds an encrypted entry or an unsupported method.
 // Names flagged UTF-8 and names of archives made on Unix (or any system but DOS and Windows) are
 // taken as the bytes they are; unflagged names of archives made on DOS or Windows are code page
 // 437 (or Info-ZIP's Unicode path field where it matches), turned into UTF-8.

@@ -27,6 +27,7 @@
 #include "platform/largebuffer.h"
 #include "platform/machinetag.h"
 #include "platform/rawfiles.h"
+#include "platform/writeback.h"
 
 using namespace zipformat;
 
@@ -73,7 +74,7 @@ struct CentralRecord {
 // The temporary archive: output gathered in a buffer and written in large pieces.
 class Output {
  public:
-  explicit Output(const QString& destination) : destination_(destination) {
+  Output(const QString& destination, bool inOrder) : destination_(destination) {
     QFileInfo info(destination);
     auto* rng = QRandomGenerator::global();
     std::string error;
@@ -91,10 +92,15 @@ class Output {
       // Held while the file is written: the clean-up at start never takes a file that a running
       // program of ours is still writing.
       platform::TryLock(fd);
-      if (file_.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) return;
-      error = file_.errorString().toStdString();
-      platform::Close(fd, error);
-      platform::RemoveFile(path_, error);
+      const platform::WriteBack back = platform::ProbeWriteBack(fd, error);
+      sequential_ = inOrder || back == platform::WriteBack::NotPossible;
+      if (back != platform::WriteBack::Failed &&
+          file_.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return;
+      if (back != platform::WriteBack::Failed) error = file_.errorString().toStdString();
+      std::string ignored;
+      platform::Close(fd, ignored);
+      platform::RemoveFile(path_, ignored);
       break;
     }
     throw EFileError(rsCannotWrite(destination, FromSystem(error)));
@@ -107,6 +113,10 @@ class Output {
   }
 
   quint64 Position() const { return written_ + quint64(buffer_.size()); }
+  // The file takes its bytes only in order (an rclone mount without a cache): nothing written can
+  // be patched or dropped, so entries whose CRC and sizes are known only at their end carry them
+  // after their data.
+  bool Sequential() const { return sequential_; }
 
   void Write(const char* data, qint64 size) {
     if (size >= kOutputBuffer) {
@@ -205,6 +215,7 @@ class Output {
   int held_ = -1;  // the finished file, open for reading and locked until it is committed
   QByteArray buffer_;
   quint64 written_ = 0;
+  bool sequential_ = false;
   bool committed_ = false;
 };
 struct CompressorDeleter {
@@ -242,6 +253,11 @@ void AppendTimestamp(QByteArray& extra, qint64 secs) {
   Put32(extra, quint32(qint32(secs)));
 }
 
+// 2.0 for deflate and for the CRC and sizes after the data; 1.0 for the rest.
+quint16 VersionNeeded(const CentralRecord& r) {
+  return r.method == kMethodDeflate || (r.flags & kFlagDataDescriptor) ? 20 : 10;
+}
+
 QByteArray LocalHeader(const CentralRecord& r, bool zip64) {
   QByteArray extra;
   if (zip64) {
@@ -254,7 +270,7 @@ QByteArray LocalHeader(const CentralRecord& r, bool zip64) {
   QByteArray h;
   h.reserve(kLocalHeaderSize + r.name.size() + extra.size());
   Put32(h, kLocalHeaderSig);
-  Put16(h, zip64 ? 45 : (r.method == kMethodDeflate ? 20 : 10));
+  Put16(h, zip64 ? 45 : VersionNeeded(r));
   Put16(h, r.flags);
   Put16(h, r.method);
   Put16(h, r.dos.time);
@@ -267,6 +283,22 @@ QByteArray LocalHeader(const CentralRecord& r, bool zip64) {
   h.append(r.name);
   h.append(extra);
   return h;
+}
+
+// The CRC and sizes of an entry written before them, after its data: 8-byte sizes where its local
+// header has the ZIP64 field.
+QByteArray DataDescriptor(const CentralRecord& r, bool zip64) {
+  QByteArray d;
+  Put32(d, kDataDescriptorSig);
+  Put32(d, r.crc);
+  if (zip64) {
+    Put64(d, r.compressed);
+    Put64(d, r.size);
+  } else {
+    Put32(d, quint32(r.compressed));
+    Put32(d, quint32(r.size));
+  }
+  return d;
 }
 
 QByteArray CentralHeader(const CentralRecord& r, bool force64) {
@@ -285,7 +317,7 @@ QByteArray CentralHeader(const CentralRecord& r, bool force64) {
   }
   AppendTimestamp(extra, r.modifiedSecs);
   extra.append(r.pieceTable);
-  quint16 needed = (bigSize || bigCompressed || bigOffset) ? 45 : (r.method == kMethodDeflate ? 20 : 10);
+  quint16 needed = (bigSize || bigCompressed || bigOffset) ? 45 : VersionNeeded(r);
   QByteArray h;
   h.reserve(kCentralHeaderSize + r.name.size() + extra.size());
   Put32(h, kCentralHeaderSig);
@@ -673,7 +705,8 @@ CentralRecord RecordFor(const ZipSource& from, const Source& s) {
 
 // Writes the units of the archive's entries in order: a small file's one unit with its final
 // header; the pieces of a large file after a header that is patched once the CRC and size are
-// known, and copied again as stored when deflate did not make the file smaller.
+// known, and copied again as stored when deflate did not make the file smaller (or, where the
+// output takes its bytes only in order, followed by a data descriptor).
 class EntryWriter {
  public:
   EntryWriter(Output& out, const QList<ZipSource>& sources, bool force64)
@@ -722,6 +755,15 @@ class EntryWriter {
       pieces_ = piecetable::Builder(quint64(s.size), quint64(u.length));
       zip64_ = force64_ || r_.size >= kMax32;
       header_ = LocalHeader(r_, zip64_);
+      if (out_.Sequential()) {
+        // CRC and sizes go after the data, the header has zeros. The ZIP64 form is chosen now,
+        // with room for the little that deflate adds to data it cannot shrink (kept as it is).
+        r_.flags |= kFlagDataDescriptor;
+        zip64_ = force64_ || r_.size + (r_.size >> 8) + kCopyStep >= kMax32;
+        CentralRecord blank = r_;
+        blank.size = 0;
+        header_ = LocalHeader(blank, zip64_);
+      }
       out_.Write(header_);
       dataStart_ = out_.Position();
     }
@@ -730,6 +772,7 @@ class EntryWriter {
     r_.crc = quint32(crc32_combine(r_.crc, u.crc, z_off_t(u.length)));
     r_.compressed += quint64(u.DataSize());
     if (!u.last) return;
+    if (out_.Sequential()) return PutDescriptor(s);
     if (r_.method == kMethodDeflate && r_.compressed >= r_.size) CopyStored(s);
     if (r_.method == kMethodDeflate) r_.pieceTable = pieces_.Field();
     QByteArray fixed = LocalHeader(r_, zip64_);
@@ -741,6 +784,16 @@ class EntryWriter {
   const std::vector<CentralRecord>& Records() const { return records_; }
 
  private:
+  // Ends an entry written in order. Its data stays as written: deflated even where that came out
+  // no smaller than the file, since bytes written cannot be taken back.
+  void PutDescriptor(const Source& s) {
+    if (!zip64_ && (r_.compressed >= kMax32 || r_.size >= kMax32))
+      throw EFileError(rsCannotWrite(Shown(s.path), FromSystem(platform::ErrorText(EFBIG))));
+    if (r_.method == kMethodDeflate) r_.pieceTable = pieces_.Field();
+    out_.Write(DataDescriptor(r_, zip64_));
+    records_.push_back(r_);
+  }
+
   void CopyStored(const Source& s) {
     out_.Rewind(dataStart_);
     platform::LargeBuffer buffer{size_t(kCopyStep)};
@@ -793,7 +846,7 @@ QString WriteArchive(const QString& destination, const QList<ZipSource>& sources
                      const ZipWriteOptions& options) {
   try {
     RefreshLocalZone();
-    Output out(destination);
+    Output out(destination, options.writeInOrder);
     EntryWriter entries(out, sources, options.forceZip64);
     ZipProgressCounter progress(options.progress, options.progress ? SizeOfSources(sources) : 0);
     {

@@ -4,6 +4,8 @@
 // time plus the extended timestamp for exact seconds) and unix mode, no folder entries, no
 // comment, ZIP64 only where sizes, offsets or the entry count need it. Names are the file names'
 // own bytes; the UTF-8 flag (bit 11) is set only where those bytes are UTF-8 and not plain ASCII.
+// Where the archive's file cannot be written again behind its end, a large file's entry carries
+// its CRC and sizes in a data descriptor after its data (bit 3) instead of in its local header.
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -43,6 +45,10 @@ struct ZipWriteOptions {
   // Writes the ZIP64 fields and end records even when nothing needs them (tests use it to check
   // the ZIP64 form without writing 4 GiB).
   bool forceZip64 = false;
+  // Writes the archive as for a file that takes its bytes only in order (an rclone mount without
+  // a cache, found out when the file is made), even where it could seek: the entries of large
+  // files then carry their CRC and sizes after their data. Tests use it to check that form.
+  bool writeInOrder = false;
   // Told the bytes of the sources packed so far against their sizes when the list was measured.
   ZipProgress progress;
   // When set, the archive never replaces a file already there, whoever made it: a destination
