@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "engine/zip/pathorder.h"
 #include "engine/zip/zipformat.h"
 #include "platform/lettercase.h"
 
@@ -45,29 +46,6 @@ bool Fits(const QByteArray& path, bool folder, const RestoreTarget& target) {
     if (slash - start > kNameMax || ++folders > kMaxEntryFolders) return false;
   }
   return path.size() - start <= kNameMax && folders <= kMaxEntryFolders;
-}
-
-// Path order by names: "/" below every other byte, so that a folder's whole subtree comes right
-// after it ("a", "a/b", "a!").
-bool PathLess(QByteArrayView a, QByteArrayView b) {
-  const qsizetype n = std::min(a.size(), b.size());
-  for (qsizetype i = 0; i < n; ++i) {
-    if (a[i] == b[i]) continue;
-    if (a[i] == '/') return true;
-    if (b[i] == '/') return false;
-    return uchar(a[i]) < uchar(b[i]);
-  }
-  return a.size() < b.size();
-}
-
-// The bytes a and b share up to the end of a whole name in both.
-qsizetype SharedNames(QByteArrayView a, QByteArrayView b) {
-  const qsizetype n = std::min(a.size(), b.size());
-  qsizetype i = 0, names = 0;
-  for (; i < n && a[i] == b[i]; ++i)
-    if (a[i] == '/') names = i;
-  if (i == n && (a.size() == n || a[n] == '/') && (b.size() == n || b[n] == '/')) return n;
-  return names;
 }
 
 // Each name of path case folded, where it is text; other bytes stay as they are, and so can

@@ -23,14 +23,10 @@
 #include "engine/lineage.h"
 #include "engine/safetysnapshots.h"
 #include "engine/wrapmarker.h"
+#include "cli/clirun.h"
 #include "support/tempenv.h"
 
 namespace {
-struct Ran {
-  int code = -1;
-  QString out, err;
-};
-
 class CliTest : public TempEnvTest {
  protected:
   void SetUp() override {
@@ -70,22 +66,7 @@ class CliTest : public TempEnvTest {
     return QDir(cloud).entryList(QDir::Files).join(u',');
   }
 
-  Ran Sorvane(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("LANG", "C");
-    e.remove("LANGUAGE");
-    e.remove("LC_ALL");
-    // No window asks unless a test gives a display of its own.
-    e.remove("DISPLAY");
-    e.remove("WAYLAND_DISPLAY");
-    p.setProcessEnvironment(e);
-    p.start(QStringLiteral(SORVANE_BIN_DIR "/sorvane"), args);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000)) << args.join(u' ').toStdString();
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-  }
+  Ran Sorvane(const QStringList& args) { return RunSorvane(args); }
 
   QJsonArray ListedGames() {
     const Ran r = Sorvane({"list", "--json"});

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include "cli/clirun.h"
 #include "engine/appstate.h"
 #include "engine/backup.h"
 #include "engine/configstore.h"
@@ -19,12 +20,6 @@
 #include "support/tempenv.h"
 
 namespace {
-struct Ran {
-  int code = -1;
-  QString out, err;
-  QString All() const { return out + err; }
-};
-
 class FileSystems : public TempEnvTest {
  protected:
   void SetUp() override { UseCloud(env.Path("cloud")); }
@@ -36,21 +31,7 @@ class FileSystems : public TempEnvTest {
                        QStringLiteral("[Cloud]\nFolder=%1\n").arg(cloud).toUtf8());
   }
 
-  Ran Sorvane(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("LANG", "C");
-    e.remove("LANGUAGE");
-    e.remove("LC_ALL");
-    e.remove("DISPLAY");
-    e.remove("WAYLAND_DISPLAY");
-    p.setProcessEnvironment(e);
-    p.start(QStringLiteral(SORVANE_BIN_DIR "/sorvane"), args);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000)) << args.join(u' ').toStdString();
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-  }
+  Ran Sorvane(const QStringList& args) { return RunSorvane(args); }
 
   Ran Add(const QString& name, const QString& process, const QString& folder) {
     return Sorvane({"add", "--name", name, "--process", process, "--save-folder", folder});

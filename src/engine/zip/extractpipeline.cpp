@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/errors.h"
+#include "engine/zip/pathorder.h"
 #include "engine/zip/zipformat.h"
 #include "platform/folderfiles.h"
 #include "platform/rawfiles.h"
@@ -53,29 +54,6 @@ QByteArray FolderOf(const QByteArray& relative) {
   return slash < 0 ? QByteArray() : relative.left(slash);
 }
 
-// Path order by names: "/" below every other byte, so that a folder's whole subtree comes right
-// after it ("a", "a/b", "a/b/c", "a!").
-bool PathLess(QByteArrayView a, QByteArrayView b) {
-  const qsizetype n = std::min(a.size(), b.size());
-  for (qsizetype i = 0; i < n; ++i) {
-    if (a[i] == b[i]) continue;
-    if (a[i] == '/') return true;
-    if (b[i] == '/') return false;
-    return uchar(a[i]) < uchar(b[i]);
-  }
-  return a.size() < b.size();
-}
-
-// Where the whole names a and b share end: the length of their common folder.
-qsizetype SharedFolder(QByteArrayView a, QByteArrayView b) {
-  const qsizetype n = std::min(a.size(), b.size());
-  qsizetype i = 0, shared = 0;
-  for (; i < n && a[i] == b[i]; ++i)
-    if (a[i] == '/') shared = i;
-  if (i == n && (a.size() == n || a[n] == '/') && (b.size() == n || b[n] == '/')) return n;
-  return shared;
-}
-
 // Makes each folder and the folders on its way, each once and outermost first, on a way already
 // checked. In path order a folder's parents are either shared with the folder before it, and so
 // made, or new: no set of every parent of every folder is needed, which for deep names would
@@ -85,7 +63,7 @@ void MakeFolders(int root, const QByteArray& rootPath, QList<QByteArray> folders
   QByteArrayView previous;
   for (const QByteArray& folder : std::as_const(folders)) {
     if (folder.isEmpty() || folder == previous) continue;
-    for (qsizetype end = SharedFolder(previous, folder); end < folder.size();) {
+    for (qsizetype end = SharedNames(previous, folder); end < folder.size();) {
       const qsizetype slash = folder.indexOf('/', end + 1);
       end = slash < 0 ? folder.size() : slash;
       const std::string f = folder.first(end).toStdString();
