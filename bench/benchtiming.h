@@ -2,7 +2,10 @@
 // Timing shared by the benchmarks: wall and CPU time of one call, medians of runs.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -28,5 +31,15 @@ inline double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
 }
+
+// A line of /proc/self/status in kB: VmHWM (peak resident memory, reset by ResetPeak), VmRSS.
+inline long StatusKb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+  return -1;
+}
+inline void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 }  // namespace benchtiming

@@ -32,15 +32,6 @@
 namespace {
 using namespace benchtiming;
 
-long StatusKb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-  return -1;
-}
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 struct Figures {
   double wallMs = 0, cpuMs = 0;
   long aboveKb = 0;  // peak resident memory above the child's own at the start

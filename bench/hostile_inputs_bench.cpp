@@ -42,16 +42,6 @@ void Report(const char* what, int runs, const std::function<void()>& f,
   std::printf("  %-52s %11.4f ms wall %11.4f ms cpu\n", what, median(wall), median(cpu));
 }
 
-// A line of /proc/self/status in kB: VmHWM (peak resident memory, reset by ResetPeak), VmRSS.
-long StatusKb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-  return -1;
-}
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 void BenchPlural(int runs) {
   std::printf("catalogues with a hostile plural rule, read and set up as at start-up\n");
   const auto catalogue = [](const QString& rule) {

@@ -55,6 +55,18 @@ struct Scene {
     pc.AddGame("Zelda", "zelda.exe", save).LastSave = At(2090, 1, 1, 0, 0);
   }
   LinkRules Links() const { return LinkRules(cloud, pc.State.GameList, 0); }
+  // The home's Documents, holding a letter, bind-mounted over the prefix's own; empty when the
+  // mount failed (the failure is reported).
+  QString BindDocumentsIntoThePrefix() {
+    const QString documents = env.Home() + "/Documents";
+    TempEnv::WriteFile(documents + "/letter.txt", "dear player");
+    const QString onto = save + u'/' + kPrefix + "/Documents";
+    QDir().mkpath(onto);
+    std::string why;
+    if (mount.Bind(documents, onto, why)) return documents;
+    ADD_FAILURE() << why;
+    return {};
+  }
   QStringList Archives() const {
     QStringList paths;
     for (const QString& a : ListCloudArchives(cloud)) paths << cloud + u'/' + a;
@@ -267,12 +279,9 @@ TEST(MountsBelowASaveFolder, AFailedRestoreAroundAMountPutsEverythingBack) {
       const std::string what = "move " + std::to_string(failAt) + (putBackFailsToo ? " and later ones" : "");
       SCOPED_TRACE(what);
       Scene s;
-      const QString documents = s.env.Home() + "/Documents";
-      TempEnv::WriteFile(documents + "/letter.txt", "dear player");
+      const QString documents = s.BindDocumentsIntoThePrefix();
+      ASSERT_FALSE(documents.isEmpty());
       const QString onto = s.save + u'/' + kPrefix + "/Documents";
-      QDir().mkpath(onto);
-      std::string why;
-      ASSERT_TRUE(s.mount.Bind(documents, onto, why)) << why;
       TempEnv::WriteFile(s.save + u'/' + kPrefix + "/.hidden/kept", "kept");
       TempEnv::WriteFile(s.cloud + u'/' + BackupFileName("zelda.exe", At(2099, 1, 1, 0, 0)),
                          MakeZip({{"slot1.sav", "new slot"},
@@ -346,12 +355,9 @@ TEST(MountsBelowASaveFolder, ASaveFolderThatIsABindMountOfItsOwnFileSystemIsRest
 TEST(MountsBelowASaveFolder, AFileInTheArchiveDoesNotTakeThePlaceOfAFolderOnTheWayToAMount) {
   SKIP_UNLESS_MOUNTS();
   Scene s;
-  const QString documents = s.env.Home() + "/Documents";
-  TempEnv::WriteFile(documents + "/letter.txt", "dear player");
+  const QString documents = s.BindDocumentsIntoThePrefix();
+  ASSERT_FALSE(documents.isEmpty());
   const QString onto = s.save + u'/' + kPrefix + "/Documents";
-  QDir().mkpath(onto);
-  std::string why;
-  ASSERT_TRUE(s.mount.Bind(documents, onto, why)) << why;
   TempEnv::WriteFile(s.cloud + u'/' + BackupFileName("zelda.exe", At(2099, 1, 1, 0, 0)),
                      MakeZip({{"slot1.sav", "new slot"}, {"drive_c", "a file"}}));
   s.pc.State.GameList[0].Backups = {At(2099, 1, 1, 0, 0)};
@@ -378,12 +384,8 @@ TEST(MountsBelowASaveFolder, AFileInTheArchiveDoesNotTakeThePlaceOfAFolderOnTheW
 TEST(MountsBelowASaveFolder, ARestoreKilledAtAnyStepIsSettledAroundTheMountAtTheNextStart) {
   SKIP_UNLESS_MOUNTS();
   const auto prepare = [](Scene& s) {
-    const QString documents = s.env.Home() + "/Documents";
-    TempEnv::WriteFile(documents + "/letter.txt", "dear player");
-    const QString onto = s.save + u'/' + kPrefix + "/Documents";
-    QDir().mkpath(onto);
-    std::string why;
-    EXPECT_TRUE(s.mount.Bind(documents, onto, why)) << why;
+    const QString documents = s.BindDocumentsIntoThePrefix();
+    EXPECT_FALSE(documents.isEmpty());
     TempEnv::WriteFile(s.save + u'/' + kPrefix + "/.hidden/kept", "kept");
     const QString archive = s.env.Path("archive.zip");
     TempEnv::WriteFile(archive, MakeZip({{"slot1.sav", "new slot"},
