@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,7 +69,10 @@ QString Whole(const QString& folder) {
   QStringList contents;
   const QStringList names =
       QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-  for (const QString& name : names) contents << QString::fromUtf8(TempEnv::ReadFile(folder + u'/' + name));
+  for (const QString& name : names)
+    contents << (QFileInfo(folder + u'/' + name).isFile()
+                     ? QString::fromUtf8(TempEnv::ReadFile(folder + u'/' + name))
+                     : QStringLiteral("a folder"));
   contents.removeDuplicates();
   if (names.size() == kFiles && contents.size() == 1) return contents[0];
   return names.join(u',') + " holding " + contents.join(u',');
@@ -131,8 +135,8 @@ TEST(InterruptedRestore, EveryCommandFinishesOrUndoesItFirstAndSaysSo) {
       EXPECT_EQ(listed["settled"].toArray(), QJsonArray{});
       if (command.args.first() == "list") {
         const QJsonArray settled = QJsonDocument::fromJson(r.out.toUtf8()).object()["settled"].toArray();
-        ASSERT_EQ(settled.size(), 1);
-        EXPECT_TRUE(settled[0].toString().contains(QString::fromUtf8(kill.told)));
+        EXPECT_EQ(settled.size(), 1);
+        EXPECT_TRUE(settled.first().toString().contains(QString::fromUtf8(kill.told)));
         // Undone, this computer's own save (never backed up) stands apart from the other's.
         EXPECT_EQ(listed["games"][0]["state"].toString(),
                   QString(kill.outcome) == "new" ? "up-to-date" : "diverged");
