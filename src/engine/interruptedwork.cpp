@@ -216,8 +216,9 @@ QStringList CleanUpCloudFolder(const QString& cloudFolder) {
 namespace {
 // Whether a restore left its work folder beside or inside the save folder: two listings, where the
 // whole clean-up walks the folder for its links. Old copies of an earlier version are told at the
-// tray program's start; a command need not repeat that.
-bool LeftSomething(const QString& saveFolder) {
+// tray program's start; a command need not repeat that. Listed keeps what each folder showed:
+// save folders often share their parent.
+bool LeftSomething(const QString& saveFolder, QHash<QByteArray, bool>& listed) {
   const QByteArray given = QFile::encodeName(ResolvedSaveFolder(saveFolder));
   std::string resolved, error;
   const QByteArray real = platform::ResolvePath(given.toStdString(), resolved, error)
@@ -225,10 +226,15 @@ bool LeftSomething(const QString& saveFolder) {
                               : given;
   const qsizetype slash = real.lastIndexOf('/');
   for (const QByteArray& place : {slash > 0 ? real.left(slash) : QByteArray("/"), real}) {
-    std::vector<std::string> names;
-    if (!platform::ListNames(place.toStdString(), names, error)) continue;
-    for (const std::string& n : names)
-      if (n.starts_with(kRestoreWorkPrefix)) return true;
+    auto found = listed.constFind(place);
+    if (found == listed.constEnd()) {
+      std::vector<std::string> names;
+      const bool work = platform::ListNames(place.toStdString(), names, error) &&
+                        std::any_of(names.cbegin(), names.cend(),
+                                    [](const std::string& n) { return n.starts_with(kRestoreWorkPrefix); });
+      found = listed.insert(place, work);
+    }
+    if (*found) return true;
   }
   return false;
 }
@@ -262,9 +268,10 @@ StoreRecord StoreInGameList(AppState& State) {
 
 QStringList SettleInterruptedRestores(AppState& State, const QString& Process, bool Thorough) {
   QList<QPair<QString, QString>> games;
+  QHash<QByteArray, bool> listed;
   for (const RGameList& game : std::as_const(State.GameList)) {
     if (!Process.isEmpty() && game.Process != Process) continue;
-    if (Thorough || (!game.SaveFolder.isEmpty() && LeftSomething(game.SaveFolder)))
+    if (Thorough || (!game.SaveFolder.isEmpty() && LeftSomething(game.SaveFolder, listed)))
       games.append({game.SaveFolder, game.Name});
   }
   if (games.isEmpty()) return {};
