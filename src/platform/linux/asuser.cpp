@@ -11,6 +11,8 @@
 #include <exception>
 #include <vector>
 
+#include "platform/boundedread.h"
+
 namespace platform {
 
 namespace {
@@ -41,7 +43,37 @@ void WriteText(int fd, const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// Runs Work as the account in a child and gives back what it answered: "+" and its data, or "-"
+// and why not; empty when the child gave no answer.
+std::string AnswerAsUser(const UserAccount& User, const std::function<std::string()>& Work);
+
+}  // namespace
+
 std::string DoAsUser(const UserAccount& User, const std::function<std::string()>& Work) {
+  const std::string got = AnswerAsUser(User, [&]() -> std::string {
+    const std::string failure = Work();
+    return failure.empty() ? std::string("+") : "-" + failure;
+  });
+  if (got == "+") return {};
+  if (!got.empty() && got[0] == '-') return got.substr(1);
+  return "the process working as the user ended without an answer";
+}
+
+std::optional<std::string> ReadFileAsUser(const UserAccount& User, const std::string& Path, std::size_t Limit) {
+  if (Limit > 60000) Limit = 60000;
+  const std::string got = AnswerAsUser(User, [&]() -> std::string {
+    const auto data = ReadBoundedFile(Path, Limit);
+    return data ? "+" + *data : std::string("-");
+  });
+  if (got.empty() || got[0] != '+') return std::nullopt;
+  return got.substr(1);
+}
+
+namespace {
+
+std::string AnswerAsUser(const UserAccount& User, const std::function<std::string()>& Work) {
   const std::vector<gid_t> groups = GroupsOf(User);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::string("cannot start a process: ") + std::strerror(errno);
@@ -58,20 +90,19 @@ std::string DoAsUser(const UserAccount& User, const std::function<std::string()>
     std::string answer;
     if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(User.Gid, User.Gid, User.Gid) != 0 ||
         ::setresuid(User.Uid, User.Uid, User.Uid) != 0 || ::geteuid() != User.Uid) {
-      answer = std::string("cannot take the rights of the user: ") + std::strerror(errno);
+      answer = std::string("-cannot take the rights of the user: ") + std::strerror(errno);
     } else {
       ::umask(022);
       try {
         answer = Work();
       } catch (const std::exception& e) {
-        answer = e.what();
-        if (answer.empty()) answer = "failed";
+        answer = std::string("-") + e.what();
+        if (answer.size() == 1) answer += "failed";
       } catch (...) {
-        answer = "failed";
+        answer = "-failed";
       }
     }
-    // The answer travels as "+" (done) or "-" and the text.
-    WriteText(fds[1], answer.empty() ? std::string("+") : "-" + answer);
+    WriteText(fds[1], answer);
     ::close(fds[1]);
     ::_exit(0);  // no destructors, no exit handlers: they belong to the parent
   }
@@ -88,9 +119,9 @@ std::string DoAsUser(const UserAccount& User, const std::function<std::string()>
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  if (got == "+") return {};
-  if (!got.empty() && got[0] == '-') return got.substr(1);
-  return "the process working as the user ended without an answer";
+  return got;
 }
+
+}  // namespace
 
 }  // namespace platform
