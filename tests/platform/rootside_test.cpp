@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include "platform/asuser.h"
 #include "platform/boundedread.h"
 #include "platform/linux/startdetached.h"
+#include "platform/userfolders.h"
 #include "support/tempenv.h"
 
 using namespace platform;
@@ -103,6 +105,31 @@ TEST_F(RootSide, OnlyASmallRegularFileNamedWithoutALinkIsRead) {
   const auto status = ReadWithin("/proc/self/status", 100000);
   ASSERT_TRUE(status && *status);
   EXPECT_NE((*status)->find("Name:"), std::string::npos);
+}
+
+// user-dirs.dirs is the user's: a FIFO or a huge file there gives the usual desktop folder at
+// once, in whatever process asks.
+TEST_F(RootSide, AUserDirsFileThatIsNoSmallFileGivesTheUsualDesktop) {
+  const std::string file = S(env.ConfigHome() + "/user-dirs.dirs");
+  QDir().mkpath(env.ConfigHome());
+  const std::function<void()> plants[] = {
+      [&] { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); },
+      [&] {
+        QFile f(QString::fromStdString(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.write("XDG_DESKTOP_DIR=\"/elsewhere\"\n") > 0);
+        ASSERT_TRUE(f.resize(qint64(2) << 30));
+      },
+  };
+  for (const auto& plant : plants) {
+    unlink(file.c_str());
+    plant();
+    auto promise = std::make_shared<std::promise<std::string>>();
+    auto answer = promise->get_future();
+    std::thread([promise] { promise->set_value(DesktopFolder()); }).detach();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "held by the file";
+    EXPECT_EQ(QString::fromStdString(answer.get()), env.Home() + "/Desktop");
+  }
 }
 
 TEST_F(RootSide, RootsEnvironmentKeepsOnlyTheDisplayTheLanguageAndWhoAsked) {
