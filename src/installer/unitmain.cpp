@@ -204,6 +204,8 @@ QString TFormMain::InstallFolderProblem(const QString& folder) {
   if (!QFileInfo(canonical).isDir()) return QString();  // made by the steps, or reported there
   const QString installed = GetInstalledPath();
   if (!installed.isEmpty() && setuppaths::CanonicalFolder(installed) == canonical) return QString();
+  // A system package's Sorvane: StopIfPackaged names the package when the steps would start.
+  if (!platform::OwningPackage(setuppaths::ProgramFile(canonical).toStdString()).empty()) return QString();
   if (!QDir(canonical).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
     return rsInstallFolderNotEmpty(canonical);
   // An empty folder that a package keeps may be read by its programs all the same (apt's

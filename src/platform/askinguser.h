@@ -40,9 +40,9 @@ void UseFoldersOf(const UserAccount& user);
 // and the variables that say who asked (PKEXEC_UID, SUDO_UID, SUDO_GID, SUDO_USER) taken from
 // callerEnvironment. Nothing else the caller had survives: no XDG_*, QT_*, DBUS_*, GTK_*, LD_*,
 // TMPDIR or SORVANE_* variable steers root.
-std::vector<std::string> RootEnvironmentFor(const UserAccount& user,
-                                            const std::vector<std::pair<std::string, std::string>>& callerEnvironment,
-                                            const std::string& xauthority);
+std::vector<std::string> RootEnvironmentFor(
+    const UserAccount& user, const std::vector<std::pair<std::string, std::string>>& callerEnvironment,
+    const std::string& xauthority);
 
 // Replaces this process's environment with RootEnvironmentFor(user, the current one,
 // xauthority); AskingUser() answers user from then on.

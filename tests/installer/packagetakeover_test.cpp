@@ -44,7 +44,8 @@ class PackageTakeover : public TempEnvTest {
     TempEnv::WriteFile("/usr/share/applications/Sorvane/Uninstall Sorvane.desktop", "[Desktop Entry]\n");
   }
   static int Configure() {
-    return QProcess::execute("/bin/sh", {QStringLiteral(SORVANE_SOURCE_DIR "/packaging/linux/postinst"), "configure"});
+    return QProcess::execute("/bin/sh",
+                             {QStringLiteral(SORVANE_SOURCE_DIR "/packaging/linux/postinst"), "configure"});
   }
   static bool Has(const std::string& key, const std::string& value) {
     platform::Registry reg(platform::RegRoot::LocalMachine);

@@ -62,7 +62,8 @@ class RootSideRun : public SetupTest {
     // reports what it was given.
     const QString bin = QStringLiteral(SORVANE_BIN_DIR);
     QDir().mkpath(Setup() + "/languages");
-    for (const char* f : {"SorvaneSetup", "License.txt"}) ASSERT_TRUE(QFile::copy(bin + "/" + f, Setup() + "/" + f));
+    for (const char* f : {"SorvaneSetup", "License.txt"})
+      ASSERT_TRUE(QFile::copy(bin + "/" + f, Setup() + "/" + f));
     for (const QString& po : QDir(bin + "/languages").entryList({"*.po"}, QDir::Files))
       QFile::copy(bin + "/languages/" + po, Setup() + "/languages/" + po);
     TempEnv::WriteFile(Setup() + "/Sorvane",
@@ -84,9 +85,16 @@ class RootSideRun : public SetupTest {
   QString Machine() const { return env.Path("machine"); }
   QString Setup() const { return env.Path("setup"); }
 
-  void StartDisplay() {
+  // An X server of the test's own; with serverAuth, one that lets in only who shows its cookie.
+  void StartDisplay(const QString& serverAuth = QString()) {
+    if (xvfb_) {
+      xvfb_->kill();
+      xvfb_->waitForFinished(5000);
+    }
     xvfb_ = std::make_unique<QProcess>();
-    xvfb_->start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+    QStringList args{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"};
+    if (!serverAuth.isEmpty()) args << "-auth" << serverAuth;
+    xvfb_->start("Xvfb", args);
     ASSERT_TRUE(xvfb_->waitForStarted(10000));
     for (int i = 0; i < 100 && !xvfb_->canReadLine(); ++i) xvfb_->waitForReadyRead(100);
     display_ = ":" + QString::fromUtf8(xvfb_->readLine()).trimmed();
@@ -200,9 +208,13 @@ class RootSideRun : public SetupTest {
   }
 
   // What a successful update may change in the machine's folders.
-  const QStringList installed_{"opt/Sorvane", "etc/xdg/registry", "usr/share/applications/Sorvane",
-                               "usr/share/polkit-1/actions/com.tervalon.sorvane.setup.policy", "root/.cache",
-                               "root/.config", "root/.local"};
+  const QStringList installed_{"opt/Sorvane",
+                               "etc/xdg/registry",
+                               "usr/share/applications/Sorvane",
+                               "usr/share/polkit-1/actions/com.tervalon.sorvane.setup.policy",
+                               "root/.cache",
+                               "root/.config",
+                               "root/.local"};
   std::vector<std::unique_ptr<testmounts::ScopedMount>> mounts_;
   std::unique_ptr<QProcess> xvfb_;
   QString display_;
@@ -218,21 +230,24 @@ TEST_F(RootSideRun, FifosAndHugeFilesInTheUsersHomeNeitherHoldNorFeedRoot) {
     const char* what;
     std::function<void()> plant;
   } rows[] = {
-      {"FIFOs", [&] {
-         for (const QString& p : {config + "/user-dirs.dirs", env.Home() + "/.Xdefaults", env.Home() + "/.XCompose",
-                                  config + "/XCompose", env.Home() + "/.Xauthority"})
+      {"FIFOs",
+       [&] {
+         for (const QString& p :
+              {config + "/user-dirs.dirs", env.Home() + "/.Xdefaults", env.Home() + "/.XCompose",
+               config + "/XCompose", env.Home() + "/.Xauthority"})
            UserFifo(p);
        }},
-      {"huge sparse files", [&] {
-         for (const QString& p : {config + "/user-dirs.dirs", env.Home() + "/.Xdefaults", env.Home() + "/.XCompose",
-                                  env.Home() + "/.Xauthority"})
+      {"huge sparse files",
+       [&] {
+         for (const QString& p : {config + "/user-dirs.dirs", env.Home() + "/.Xdefaults",
+                                  env.Home() + "/.XCompose", env.Home() + "/.Xauthority"})
            UserSparse(p);
        }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    for (const QString& p : {config + "/user-dirs.dirs", env.Home() + "/.Xdefaults", env.Home() + "/.XCompose",
-                             config + "/XCompose", env.Home() + "/.Xauthority"})
+    for (const QString& p : {config + "/user-dirs.dirs", env.Home() + "/.Xdefaults",
+                             env.Home() + "/.XCompose", config + "/XCompose", env.Home() + "/.Xauthority"})
       QFile::remove(p);
     QDir(Machine() + "/opt/Sorvane").removeRecursively();
     row.plant();
@@ -251,11 +266,13 @@ TEST_F(RootSideRun, FifosAndHugeFilesInTheUsersHomeNeitherHoldNorFeedRoot) {
 // root's Qt loads or shows, or what the started Sorvane inherits.
 TEST_F(RootSideRun, TheUsersEnvironmentSteersNothingAndTheStartedSorvaneGetsTheUsersSession) {
   const QString evil = env.Home() + "/evil";
-  for (const QString& p : {evil + "/xdg/registry", evil + "/system/opt", evil + "/system/usr/share/applications",
-                           evil + "/system/usr/share/polkit-1/actions", evil + "/qt6ct/qss", evil + "/icons"}) {
+  for (const QString& p :
+       {evil + "/xdg/registry", evil + "/system/opt", evil + "/system/usr/share/applications",
+        evil + "/system/usr/share/polkit-1/actions", evil + "/qt6ct/qss", evil + "/icons"}) {
     QDir().mkpath(p);
   }
-  TempEnv::WriteFile(evil + "/qt6ct/qt6ct.conf", "[Interface]\nstylesheets=" + B(evil) + "/qt6ct/qss/x.qss\n");
+  TempEnv::WriteFile(evil + "/qt6ct/qt6ct.conf",
+                     "[Interface]\nstylesheets=" + B(evil) + "/qt6ct/qss/x.qss\n");
   TempEnv::WriteFile(evil + "/qt6ct/qss/x.qss", "* { color: red; }\n");
   ASSERT_EQ(QProcess::execute("chown", {"-R", QString::number(kUser), evil}), 0);
   // The user's login has a session bus.
@@ -295,13 +312,16 @@ TEST_F(RootSideRun, TheUsersEnvironmentSteersNothingAndTheStartedSorvaneGetsTheU
   EXPECT_EQ(TreeSnapshot::Of(evil).DifferenceFrom(evilBefore), QString());
   // Everything landed in the machine's own folders, the record in its own key store.
   EXPECT_TRUE(QFileInfo::exists(Machine() + "/opt/Sorvane/Sorvane"));
-  EXPECT_TRUE(TempEnv::ReadFile(Machine() + "/etc/xdg/registry/HKEY_LOCAL_MACHINE.reg").contains("/opt/Sorvane"));
-  EXPECT_EQ(Unexpected(TreeSnapshot::Of(Machine()).DifferenceFrom(before), installed_ + QStringList{"run/user"}),
-            QStringList());
+  EXPECT_TRUE(
+      TempEnv::ReadFile(Machine() + "/etc/xdg/registry/HKEY_LOCAL_MACHINE.reg").contains("/opt/Sorvane"));
+  EXPECT_EQ(
+      Unexpected(TreeSnapshot::Of(Machine()).DifferenceFrom(before), installed_ + QStringList{"run/user"}),
+      QStringList());
 
   // The Sorvane started at the end: /dev/null, and the user's session rather than root's.
   const QStringList fds = StartedDescriptors();
-  EXPECT_EQ(fds.mid(0, 3), (QStringList{"0 /dev/null", "1 /dev/null", "2 /dev/null"})) << fds.join(' ').toStdString();
+  EXPECT_EQ(fds.mid(0, 3), (QStringList{"0 /dev/null", "1 /dev/null", "2 /dev/null"}))
+      << fds.join(' ').toStdString();
   // Beside them only the shell's own: the installed script it reads and the folder find lists.
   for (const QString& fd : fds.mid(3))
     EXPECT_TRUE(fd.endsWith(" /opt/Sorvane/Sorvane") || fd.contains("/fd")) << fd.toStdString();
@@ -321,4 +341,35 @@ TEST_F(RootSideRun, TheUsersEnvironmentSteersNothingAndTheStartedSorvaneGetsTheU
     close(bus);
   }
   EXPECT_EQ(got, expected);
+}
+
+// pkexec hands root the user's XAUTHORITY: root's display connection gets the cookie, but only as
+// the user's own process read it, never by opening the user's file itself.
+TEST_F(RootSideRun, TheDisplayCookieReachesRootOnlyThroughTheUsersOwnRead) {
+  if (QStandardPaths::findExecutable("xauth").isEmpty()) GTEST_SKIP() << "needs xauth to make a cookie";
+  const QString cookie = "0123456789abcdef0123456789abcdef";
+  const QString server = env.Path("server.auth");
+  ASSERT_EQ(QProcess::execute("xauth", {"-q", "-f", server, "add", ":99", "MIT-MAGIC-COOKIE-1", cookie}), 0);
+  StartDisplay(server);
+  const QString mine = env.Home() + "/.Xauthority";
+  ASSERT_EQ(QProcess::execute("xauth", {"-q", "-f", mine, "add", display_, "MIT-MAGIC-COOKIE-1", cookie}), 0);
+  ASSERT_EQ(chown(B(mine), kUser, kUser), 0);
+  ASSERT_EQ(chmod(B(mine), 0600), 0);
+  QProcessEnvironment e = UserSession();
+  e.remove("SUDO_UID");
+  e.remove("SUDO_GID");
+  e.remove("SUDO_USER");
+  e.insert("PKEXEC_UID", QString::number(kUser));
+  e.insert("XAUTHORITY", mine);
+  const TreeSnapshot before = TreeSnapshot::Of(Machine());
+  const Outcome run = Run(e);
+  ASSERT_TRUE(run.ended) << "root was held";
+  EXPECT_EQ(run.code, 0) << run.output.toStdString();
+  EXPECT_EQ(run.rootOpenedInHome, QStringList()) << "root opened the user's files";
+  EXPECT_TRUE(QFileInfo::exists(Machine() + "/opt/Sorvane/Sorvane"));
+  EXPECT_EQ(Unexpected(TreeSnapshot::Of(Machine()).DifferenceFrom(before), installed_), QStringList());
+  // The copy went with the installer.
+  EXPECT_EQ(QDir("/tmp").entryList({"SorvaneSetup-display-*"}, QDir::Dirs), QStringList());
+  // The started Sorvane gets the user's own cookie file, not root's copy.
+  EXPECT_TRUE(Started("env").contains("XAUTHORITY=" + mine));
 }

@@ -2,8 +2,8 @@
 // pkexec, sudo or sudo -E): small files read without waiting or following a link, root's own
 // environment made from nothing, and the program started for the user given the user's session.
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -59,8 +59,10 @@ QStringList DescriptorsOfStarted(const QString& pidFile) {
     if (!pid.isEmpty() && Slurp("/proc/" + pid + "/comm").startsWith("sleep")) break;
   }
   QStringList out;
-  QStringList numbers = QDir("/proc/" + pid + "/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-  std::sort(numbers.begin(), numbers.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+  QStringList numbers =
+      QDir("/proc/" + pid + "/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+  std::sort(numbers.begin(), numbers.end(),
+            [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
   for (const QString& n : numbers) out << n + " " + QFileInfo("/proc/" + pid + "/fd/" + n).symLinkTarget();
   if (!pid.isEmpty()) kill(pid.toInt(), SIGKILL);
   return out;
@@ -163,17 +165,18 @@ TEST_F(RootSide, RootsEnvironmentKeepsOnlyTheDisplayTheLanguageAndWhoAsked) {
   };
   const auto user = AskingUser();
   ASSERT_TRUE(user);
-  EXPECT_EQ(RootEnvironmentFor(*user, caller, "/tmp/SorvaneSetup-display-x/Xauthority"),
-            (std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/root", "USER=root", "LOGNAME=root",
-                                      "SHELL=/bin/sh", "DISPLAY=:7", "WAYLAND_DISPLAY=wayland-0", "LANG=ca_ES.UTF-8",
-                                      "XAUTHORITY=/tmp/SorvaneSetup-display-x/Xauthority", "SUDO_UID=65534",
-                                      "SUDO_GID=65534", "SUDO_USER=nobody"}));
+  EXPECT_EQ(
+      RootEnvironmentFor(*user, caller, "/tmp/SorvaneSetup-display-x/Xauthority"),
+      (std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/root", "USER=root",
+                                "LOGNAME=root", "SHELL=/bin/sh", "DISPLAY=:7", "WAYLAND_DISPLAY=wayland-0",
+                                "LANG=ca_ES.UTF-8", "XAUTHORITY=/tmp/SorvaneSetup-display-x/Xauthority",
+                                "SUDO_UID=65534", "SUDO_GID=65534", "SUDO_USER=nobody"}));
   // A display on another host is not the user's screen, and no cookie copy means no XAUTHORITY.
   env.SetEnv("DISPLAY", "evil.example:0");
   EXPECT_EQ(RootEnvironmentFor(*AskingUser(), {{"PKEXEC_UID", "65534"}}, ""),
-            (std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/root", "USER=root", "LOGNAME=root",
-                                      "SHELL=/bin/sh", "WAYLAND_DISPLAY=wayland-0", "LANG=ca_ES.UTF-8",
-                                      "PKEXEC_UID=65534"}));
+            (std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/root", "USER=root",
+                                      "LOGNAME=root", "SHELL=/bin/sh", "WAYLAND_DISPLAY=wayland-0",
+                                      "LANG=ca_ES.UTF-8", "PKEXEC_UID=65534"}));
 }
 
 TEST_F(RootSide, AProgramStartedForTheUserGetsTheUsersSessionAndNothingOfOurs) {
@@ -235,17 +238,21 @@ TEST_F(RootSide, AProgramStartedForTheUserGetsTheUsersSessionAndNothingOfOurs) {
   const int leaked = open(S(env.Path("root-only")).c_str(), O_WRONLY | O_CREAT, 0600);  // no close-on-exec
   ASSERT_GE(leaked, 0);
   const QString script = env.Path("report.sh");
-  TempEnv::WriteFile(script, "#!/bin/sh\nenv | sort > \"$HOME/env\"\necho $$ > \"$HOME/pid\"\nexec sleep 60\n");
+  TempEnv::WriteFile(script,
+                     "#!/bin/sh\nenv | sort > \"$HOME/env\"\necho $$ > \"$HOME/pid\"\nexec sleep 60\n");
   QFile(script).setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
   ASSERT_TRUE(StartProgram(S(script), {}, &*user));
   close(leaked);
   const QStringList fds = DescriptorsOfStarted(env.Home() + "/pid");
-  EXPECT_EQ(fds.mid(0, 3), (QStringList{"0 /dev/null", "1 /dev/null", "2 /dev/null"})) << fds.join(' ').toStdString();
+  EXPECT_EQ(fds.mid(0, 3), (QStringList{"0 /dev/null", "1 /dev/null", "2 /dev/null"}))
+      << fds.join(' ').toStdString();
   for (const QString& fd : fds) EXPECT_FALSE(fd.endsWith(env.Path("root-only"))) << fd.toStdString();
   QStringList names;
-  for (const QString& line : QString::fromUtf8(TempEnv::ReadFile(env.Home() + "/env")).split('\n', Qt::SkipEmptyParts))
+  for (const QString& line :
+       QString::fromUtf8(TempEnv::ReadFile(env.Home() + "/env")).split('\n', Qt::SkipEmptyParts))
     names << line.section('=', 0, 0);
   // The shell adds PWD (and nothing of root's).
   names.removeAll("PWD");
-  EXPECT_EQ(names, (QStringList{"DISPLAY", "HOME", "LANG", "LOGNAME", "PATH", "SHELL", "USER", "XAUTHORITY"}));
+  EXPECT_EQ(names,
+            (QStringList{"DISPLAY", "HOME", "LANG", "LOGNAME", "PATH", "SHELL", "USER", "XAUTHORITY"}));
 }

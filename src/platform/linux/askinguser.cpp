@@ -50,7 +50,8 @@ std::vector<std::string> SessionOf() {
   if (const auto wayland = GetEnv("WAYLAND_DISPLAY"); wayland && PlainName(*wayland))
     session.push_back("WAYLAND_DISPLAY=" + *wayland);
   if (const auto cookie = GetEnv("XAUTHORITY"); cookie && cookie->size() > 1 && (*cookie)[0] == '/' &&
-                                                cookie->size() < 4096 && cookie->find('\n') == std::string::npos)
+                                                cookie->size() < 4096 &&
+                                                cookie->find('\n') == std::string::npos)
     session.push_back("XAUTHORITY=" + *cookie);
   for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"}) {
     const auto value = GetEnv(name);
@@ -106,9 +107,9 @@ void UseFoldersOf(const UserAccount& user) {
   if (config && !OwnedFolder(*config, user.Uid)) ::unsetenv("XDG_CONFIG_HOME");
 }
 
-std::vector<std::string> RootEnvironmentFor(const UserAccount& user,
-                                            const std::vector<std::pair<std::string, std::string>>& callerEnvironment,
-                                            const std::string& xauthority) {
+std::vector<std::string> RootEnvironmentFor(
+    const UserAccount& user, const std::vector<std::pair<std::string, std::string>>& callerEnvironment,
+    const std::string& xauthority) {
   std::string home = "/root";
   std::vector<char> buffer(16384);
   passwd pwd{};
