@@ -153,26 +153,36 @@ class RootSideRun : public SetupTest {
     out.code = setup.exitCode();
     out.output = QString::fromUtf8(TempEnv::ReadFile(env.Path("setup.out")));
     if (!out.watched) return out;
-    // A process is the user's from its setuid on, and so are the ones it starts afterwards.
-    QSet<QString> userPids;
-    const QRegularExpression line(R"(^(\d+)\s+(\w+)\((.*)$)");
-    const QRegularExpression child(R"(=\s+(\d+)\s*$)");
-    const QString home = env.Home();
-    for (const QString& text : QString::fromUtf8(TempEnv::ReadFile(log)).split('\n')) {
-      const auto m = line.match(text);
+    // A process is the user's once it took the user's ids, and so is every process it starts
+    // afterwards. strace may log a child's calls before its parent's clone returns, and splits
+    // interrupted calls into "<unfinished ...>" and "<... clone resumed> ... = child".
+    const QStringList lines = QString::fromUtf8(TempEnv::ReadFile(log)).split('\n');
+    const QRegularExpression entry(R"(^(\d+)\s+(.*)$)");
+    const QRegularExpression started(R"(^(?:<\.\.\. )?(?:clone3?|v?fork)\b.*=\s+(\d+)\s*$)");
+    const QRegularExpression becameUser("^(?:setresuid|setuid)\\(" + QString::number(kUser) +
+                                        R"(\b.*=\s+0\s*$)");
+    QMap<QString, QString> parentOf;
+    QSet<QString> tookUserIds;
+    for (const QString& text : lines) {
+      const auto m = entry.match(text);
       if (!m.hasMatch()) continue;
-      const QString pid = m.captured(1), call = m.captured(2), args = m.captured(3);
-      const bool user = userPids.contains(pid);
-      if ((call == "setresuid" || call == "setuid") && args.startsWith(QString::number(kUser)) &&
-          text.contains(QRegularExpression(R"(=\s+0\s*$)")))
-        userPids.insert(pid);
-      else if ((call.startsWith("clone") || call.endsWith("fork")) && user) {
-        if (const auto c = child.match(text); c.hasMatch()) userPids.insert(c.captured(1));
-      } else if (call.startsWith("open") && !user && args.contains("\"" + home)) {
+      if (const auto c = started.match(m.captured(2)); c.hasMatch()) parentOf[c.captured(1)] = m.captured(1);
+      if (becameUser.match(m.captured(2)).hasMatch()) tookUserIds.insert(m.captured(1));
+    }
+    const auto isUser = [&](QString pid) {
+      for (int depth = 0; depth < 64 && !pid.isEmpty(); ++depth, pid = parentOf.value(pid))
+        if (tookUserIds.contains(pid)) return true;
+      return false;
+    };
+    const QString home = env.Home();
+    for (const QString& text : lines) {
+      const auto m = entry.match(text);
+      if (!m.hasMatch() || isUser(m.captured(1))) continue;
+      const QString call = m.captured(2);
+      if (call.startsWith("open") && call.contains("\"" + home))
         out.rootOpenedInHome << text;
-      } else if (call == "bind" && !user && (args.contains("AF_INET") || args.contains("AF_INET6"))) {
+      else if (call.startsWith("bind(") && call.contains("AF_INET"))
         out.rootListened << text;
-      }
     }
     return out;
   }
