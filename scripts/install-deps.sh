@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 zip unzip p7zip-full pigz xvfb xauth x11-utils xdotool dbus-daemon time fonts-dejavu-core
   desktop-file-utils dpkg-dev
+  # The installer's tests watch what root opens.
+  strace
   clang libclang-rt-14-dev
   syncthing
   # The file-system tests mount these FUSE file systems (an rclone mount of a local folder, exFAT).

@@ -54,6 +54,19 @@ QString rErrorRunningUpdate() {
                                      "Vuelva a intentarlo más tarde o consulte la web de soporte.");
 }
 
+QString rErrorUpdateParameters() {
+  return QCoreApplication::translate("unitmain",
+                                     "El servidor de actualizaciones pide al instalador opciones que no "
+                                     "reconoce, así que la actualización no se ha iniciado.\n"
+                                     "Vuelva a intentarlo más tarde o consulte la página web de soporte.");
+}
+QString rErrorUpdateSignature() {
+  return QCoreApplication::translate("unitmain",
+                                     "La firma del archivo de actualización descargado no coincide: está "
+                                     "dañado, incompleto o no es de Sorvane. Se ha borrado sin ejecutarlo.\n"
+                                     "Vuelva a intentarlo más tarde o consulte la página web de soporte.");
+}
+
 QString rsUpdateThroughPackageManager(const QString& Package) {
   return QCoreApplication::translate("unitmain",
                                      "Hay disponible una nueva versión de la aplicación.\n"
@@ -206,23 +219,24 @@ class BusyCursor {
 
 }  // namespace
 
-bool TUpdates::Download(const QString& Local) {
+TUpdates::Fetched TUpdates::Download(const QString& Local) {
   // Without a usable name, a key to check against or a well-formed signature to check, the
   // update cannot go on: nothing is fetched and nothing in the temporary folder is touched.
-  if (Local.isEmpty()) return false;
+  if (Local.isEmpty()) return Fetched::Failed;
   const QByteArray key = PublicKeyFromHex(Services.PublicKeyHex);
+  if (key.isEmpty()) return Fetched::Failed;
   const QByteArray signature = SignatureFromHex(State.UpdateData.Signature);
-  if (key.isEmpty() || signature.isEmpty()) return false;
+  if (signature.isEmpty()) return Fetched::NotSigned;
   const platform::DownloadResult got =
       platform::DownloadFile(State.UpdateData.DownloadURL.toStdString(),
                              QFile::encodeName(Local).toStdString(), Services.DownloadTimeouts);
-  if (got != platform::DownloadResult::Ok) return false;
+  if (got != platform::DownloadResult::Ok) return Fetched::Failed;
   if (!VerifyFileSignature(Local, signature, key)) {
     // Whatever arrived is not our installer: it must not stay where a later start could find it.
     QFile::remove(Local);
-    return false;
+    return Fetched::NotSigned;
   }
-  return true;
+  return Fetched::Ok;
 }
 
 bool TUpdates::ToldUpdateComesFromPackage() {
@@ -239,7 +253,7 @@ void TUpdates::DoUpdate() {
   // The installer runs as root: the descriptor, which nobody signs, may only pass it the
   // switches it defines, never options of the libraries beneath it.
   if (!OnlySetupArguments(platform::SplitCommandLine(State.UpdateData.Parameters.toStdString()))) {
-    Prompts.ShowMessage(ProgramName, rErrorRunningUpdate(), TMsgKind::Error);
+    Prompts.ShowMessage(ProgramName, rErrorUpdateParameters(), TMsgKind::Error);
     return;
   }
   BusyCursor busy(Services.SetBusy);
@@ -248,10 +262,12 @@ void TUpdates::DoUpdate() {
   const QString name = LocalStorage(State.UpdateData.FileName);
   const QString folder = name.isEmpty() ? QString() : PrivateDownloadFolder();
   const QString local = folder.isEmpty() ? QString() : folder + "/" + QFileInfo(name).fileName();
-  if (!Download(local)) {
+  if (const Fetched fetched = Download(local); fetched != Fetched::Ok) {
     if (!folder.isEmpty()) QDir(folder).removeRecursively();
     busy.Release();
-    Prompts.ShowMessage(ProgramName, rErrorDownloadingUpdate(), TMsgKind::Error);
+    Prompts.ShowMessage(ProgramName,
+                        fetched == Fetched::NotSigned ? rErrorUpdateSignature() : rErrorDownloadingUpdate(),
+                        TMsgKind::Error);
     return;
   }
   // The installed SorvaneSetup checks and installs the file without ever running it; only

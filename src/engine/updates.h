@@ -27,6 +27,10 @@ QString rsUpdateError();
 QString rUpdatesDisabled();
 QString rErrorDownloadingUpdate();
 QString rErrorRunningUpdate();
+// The descriptor asks the installer for switches it does not define.
+QString rErrorUpdateParameters();
+// The download, or the descriptor's signature of it, does not check out with our key.
+QString rErrorUpdateSignature();
 QString rsUpdateThroughPackageManager(const QString& Package);
 
 // One GET of URL; on any response, whatever its status, Lines holds its body and the result is
@@ -98,7 +102,8 @@ class TUpdates {
 
  private:
   qint32 Check(const QString& URL, RUpdateData& Data, const QString& InstalledVersion);
-  bool Download(const QString& Local);
+  enum class Fetched { Ok, Failed, NotSigned };
+  Fetched Download(const QString& Local);
   // Whether the program belongs to a system package, and if so says that the update comes
   // through the package manager.
   bool ToldUpdateComesFromPackage();

@@ -8,10 +8,12 @@
 #include "common/constants.h"
 #include "common/i18n.h"
 #include "common/setuparguments.h"
+#include "installer/rootsession.h"
 #include "installer/setuppayload.h"
 #include "installer/setupstrings.h"
 #include "installer/unitmain.h"
 #include "installer/updatepackage.h"
+#include "platform/askinguser.h"
 #include "platform/elevation.h"
 #include "platform/executable.h"
 #include "platform/rootfolder.h"
@@ -26,6 +28,10 @@ int main(int argc, char** argv) {
   for (std::string& arg : kept) filtered.push_back(arg.data());
   filtered.push_back(nullptr);
   int filteredCount = int(filtered.size()) - 1;
+  // Working for another user, root starts from an environment of its own; its own environment
+  // (root started it) is root's to trust, but for the plug-in paths.
+  std::optional<RootSession> rootSession;
+  if (const auto user = platform::AskingUser()) rootSession.emplace(*user);
   if (platform::IsElevated()) {
     for (const char* variable : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_GENERIC_PLUGINS"})
       ::unsetenv(variable);

@@ -37,6 +37,26 @@ QString rsUnsafeInstallFolder(const QString& folder) {
              "así que Sorvane no se instala ahí. Elige una carpeta del sistema, como /opt/Sorvane.")
       .arg(folder);
 }
+QString rsInstallFolderNotEmpty(const QString& folder) {
+  return QCoreApplication::translate(
+             "unitmain",
+             "La carpeta \"%1\" ya contiene archivos que no son de una instalación de Sorvane, así que "
+             "Sorvane no se instala ahí. Elige una carpeta nueva o vacía, como /opt/Sorvane.")
+      .arg(folder);
+}
+QString rsInstallFolderOfPackage(const QString& folder, const QString& package) {
+  return QCoreApplication::translate(
+             "unitmain",
+             "La carpeta \"%1\" pertenece al paquete del sistema \"%2\", así que Sorvane no se instala "
+             "ahí. Elige una carpeta nueva, como /opt/Sorvane.")
+      .arg(folder, package);
+}
+QString rsOlderThanInstalled(const QString& coming, const QString& installed) {
+  return QCoreApplication::translate("unitmain",
+                                     "La versión de Sorvane que se iba a instalar (%1) es más antigua que la "
+                                     "ya instalada (%2). No se ha cambiado nada.")
+      .arg(coming, installed);
+}
 QString rsInstallFolderNotAbsolute(const QString& path) {
   return QCoreApplication::translate(
              "unitmain", "La ruta de instalación debe ser completa y empezar por \"/\": %1")

@@ -14,6 +14,12 @@ QString rsInstalledByPackageManager(const QString& package);
 // folder (the installation folder or one above it) can be changed by somebody other than root.
 QString rsUnsafeInstallFolder(const QString& folder);
 QString rsInstallFolderNotAbsolute(const QString& path);
+// folder exists and holds files of something else than the registered installation.
+QString rsInstallFolderNotEmpty(const QString& folder);
+// folder exists and belongs to the system package named package.
+QString rsInstallFolderOfPackage(const QString& folder, const QString& package);
+// The Sorvane about to be installed (coming) is older than the installed one.
+QString rsOlderThanInstalled(const QString& coming, const QString& installed);
 // The user's Sorvane did not end when asked to, before its data is removed.
 QString rsSorvaneStillRunning();
 QString rsUninstallError();

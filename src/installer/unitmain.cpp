@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QTabBar>
@@ -121,8 +122,8 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TFormMain::FormCreate(const QStringList& args) {
   // Run through pkexec or sudo, the per-user half of the work belongs to the user who asked.
+  // Root keeps its own folders: the user's are used only by the child that works as the user.
   askingUser_ = platform::AskingUser();
-  if (askingUser_) platform::UseFoldersOf(*askingUser_);
   // A dialog run by root would show the user what only root may see; the path is typed.
   ui->Button1->setVisible(!askingUser_);
   InitializeI18N();
@@ -171,6 +172,17 @@ void TFormMain::FormCreate(const QStringList& args) {
   }
 }
 
+bool TFormMain::StopIfOlder(const QString& folder) {
+  // An older release, signed or not, would leave the computer behind for good: the next check
+  // offers the newer one again, which the older installer may no longer understand.
+  const QString installed = setuppaths::ProgramFile(setuppaths::CanonicalFolder(folder));
+  if (folder.trimmed().isEmpty() || !QFileInfo(installed).isFile()) return false;
+  const QString have = GetFileVersionString(installed), coming = GetFileVersionString(ProgramName);
+  if (CompareVer(coming, have) >= 0) return false;
+  DoShowError(rsOlderThanInstalled(coming, have));
+  return true;
+}
+
 bool TFormMain::StopIfPackaged(const QString& folder) {
   // Files that dpkg owns are changed only by dpkg: ours over them would leave its records wrong,
   // and apt's next upgrade or removal would undo or break what we did.
@@ -180,12 +192,26 @@ bool TFormMain::StopIfPackaged(const QString& folder) {
   return true;
 }
 
-QString TFormMain::InstallFolderProblem(const QString& folder) const {
+QString TFormMain::InstallFolderProblem(const QString& folder) {
   if (folder.trimmed().isEmpty()) return QString();  // the steps report it where it matters
   // Relative to what? The current folder is the installer's own, which may go away.
   if (!folder.startsWith(QLatin1Char('/'))) return rsInstallFolderNotAbsolute(folder);
-  const std::string other = platform::FolderOthersCanChange(setuppaths::CanonicalFolder(folder).toStdString());
-  return other.empty() ? QString() : rsUnsafeInstallFolder(QString::fromStdString(other));
+  const QString canonical = setuppaths::CanonicalFolder(folder);
+  const std::string other = platform::FolderOthersCanChange(canonical.toStdString());
+  if (!other.empty()) return rsUnsafeInstallFolder(QString::fromStdString(other));
+  // Root's folders hold what root's programs read (/etc/sudoers.d, /etc/apt/apt.conf.d): ours go
+  // only into a folder made for them, an empty one, or the one the machine's record names.
+  if (!QFileInfo(canonical).isDir()) return QString();  // made by the steps, or reported there
+  const QString installed = GetInstalledPath();
+  if (!installed.isEmpty() && setuppaths::CanonicalFolder(installed) == canonical) return QString();
+  // A system package's Sorvane: StopIfPackaged names the package when the steps would start.
+  if (!platform::OwningPackage(setuppaths::ProgramFile(canonical).toStdString()).empty()) return QString();
+  if (!QDir(canonical).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    return rsInstallFolderNotEmpty(canonical);
+  // An empty folder that a package keeps may be read by its programs all the same (apt's
+  // preferences.d is empty on most systems).
+  const std::string package = platform::OwningPackage(canonical.toStdString());
+  return package.empty() ? QString() : rsInstallFolderOfPackage(canonical, QString::fromStdString(package));
 }
 
 bool TFormMain::StopIfOthersCanChange(const QString& folder) {

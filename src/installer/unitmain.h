@@ -117,13 +117,16 @@ class TFormMain : public QWidget {
   // The user who asked for the installation through pkexec or sudo; null when root works for
   // itself. The per-user half of the steps is done with this user's rights.
   const platform::UserAccount* AskingUserOrNull() const;
-  // Why folder cannot take the installation (relative, or others than root can change it); ""
-  // when it can.
-  QString InstallFolderProblem(const QString& folder) const;
+  // Why folder cannot take the installation (relative, others than root can change it, or it
+  // already holds something else than the registered installation); "" when it can.
+  QString InstallFolderProblem(const QString& folder);
   // Whether folder is one that only root can change; if not the error page says so.
   bool StopIfOthersCanChange(const QString& folder);
   // Whether the program in folder belongs to a system package; if so the error page says so.
   bool StopIfPackaged(const QString& folder);
+  // Whether the Sorvane installed in folder is newer than the one about to be installed; if so
+  // the error page says so.
+  bool StopIfOlder(const QString& folder);
 
   Ui::TFormMain* ui;
   QTimer* Timer;

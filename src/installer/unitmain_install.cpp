@@ -246,6 +246,7 @@ void TFormMain::StartInstall() {
   if (StopIfPackaged(InstallPath)) return;  // a folder chosen on the wizard's pages
   // Root puts programs there that root runs later (the removal): nobody else may change it.
   if (StopIfOthersCanChange(InstallPath)) return;
+  if (StopIfOlder(InstallPath)) return;
   bool InstallFailed = false;
   ChangeTab(ui->TabSheetProgress);
   try {

@@ -14,6 +14,8 @@
 #include "common/constants.h"
 #include "engine/updatesignature.h"
 #include "installer/setupstrings.h"
+#include "platform/askinguser.h"
+#include "platform/asuser.h"
 #include "platform/registry.h"
 #include "platform/rootfolder.h"
 
@@ -22,8 +24,14 @@ namespace {
 const QString kPackage = QStringLiteral("/package="), kSignature = QStringLiteral("/signature=");
 constexpr qint64 kMaxPackageSize = qint64(1) << 30;  // far more than any installer
 
-// Copies the regular file at from (never through a link in its place) into to.
+// Copies the regular file at from (never through a link in its place) into to; for root working
+// for a user, with that user's rights, as everything of the user's is read.
 bool CopyPlainFile(const QString& from, const QString& to) {
+  if (const auto user = platform::AskingUser()) {
+    QFile out(to);
+    return out.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+           platform::CopyFileAsUser(*user, QFile::encodeName(from).toStdString(), out.handle(), kMaxPackageSize);
+  }
   const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (in < 0) return false;
   struct stat st {};

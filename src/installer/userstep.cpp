@@ -10,6 +10,7 @@ void RunStepAsUser(const platform::UserAccount* user, const std::function<void()
   }
   // The child's error comes back as the sentence the error page shows.
   const std::string failure = platform::DoAsUser(*user, [&]() -> std::string {
+    platform::UseFoldersOf(*user);  // the user's HOME and settings folder, in the user's process only
     try {
       work();
     } catch (const std::exception& e) {

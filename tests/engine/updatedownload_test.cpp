@@ -73,7 +73,7 @@ TEST_F(DoUpdateTest, ParametersOtherThanTheInstallersOwnSwitchesStartNothing) {
     Offer(Installer(), Keys.SignHex(Installer()), params);
     Prompts.Shown.clear();
     Updates().DoUpdate();
-    EXPECT_EQ(Prompts.Shown, QStringList{"error|" + ProgramName + "|" + rErrorRunningUpdate()});
+    EXPECT_EQ(Prompts.Shown, QStringList{"error|" + ProgramName + "|" + rErrorUpdateParameters()});
   }
   EXPECT_TRUE(Started.isEmpty());
   EXPECT_FALSE(Requests().contains("/files/SorvaneSetup"));  // nothing fetched either
@@ -101,13 +101,14 @@ TEST_F(DoUpdateTest, AnInstallerWhoseSignatureDoesNotCheckOutIsDeletedAndNeverSt
       {"other bytes", tampered, Keys.SignHex(Installer())},
       {"other key", Installer(), other.SignHex(Installer())},
       {"empty file", QByteArray(), Keys.SignHex(Installer())},
+      {"cut short", Installer().left(Installer().size() / 2), Keys.SignHex(Installer())},
   };
   for (const auto& c : cases) {
     Offer(c.served, c.signature);
     Prompts.Shown.clear();
     Busy.clear();
     Updates().DoUpdate();
-    EXPECT_EQ(Prompts.Shown, QStringList{DownloadError()}) << c.what;
+    EXPECT_EQ(Prompts.Shown, QStringList{"error|" + ProgramName + "|" + rErrorUpdateSignature()}) << c.what;
     EXPECT_EQ(QDir(env.Path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList()) << c.what;
     EXPECT_EQ(Busy, (QList<bool>{true, false})) << c.what;
   }
@@ -123,12 +124,13 @@ TEST_F(DoUpdateTest, WithoutAKeyOrAWellFormedSignatureNothingIsDownloadedOrTouch
     const char* what;
     QString key;
     QString signature;
+    QString told;
   } cases[] = {
-      {"no signature", Keys.PublicHex(), ""},
-      {"short signature", Keys.PublicHex(), good.left(126)},
-      {"not hex", Keys.PublicHex(), "zz" + good.mid(2)},
-      {"no public key", "", good},
-      {"malformed key", Keys.PublicHex().left(63) + "g", good},
+      {"no signature", Keys.PublicHex(), "", rErrorUpdateSignature()},
+      {"short signature", Keys.PublicHex(), good.left(126), rErrorUpdateSignature()},
+      {"not hex", Keys.PublicHex(), "zz" + good.mid(2), rErrorUpdateSignature()},
+      {"no public key", "", good, rErrorDownloadingUpdate()},
+      {"malformed key", Keys.PublicHex().left(63) + "g", good, rErrorDownloadingUpdate()},
   };
   for (const auto& c : cases) {
     TempEnv::WriteFile(SharedName(), "stale");
@@ -136,7 +138,7 @@ TEST_F(DoUpdateTest, WithoutAKeyOrAWellFormedSignatureNothingIsDownloadedOrTouch
     Services.PublicKeyHex = c.key;
     Prompts.Shown.clear();
     Updates().DoUpdate();
-    EXPECT_EQ(Prompts.Shown, QStringList{DownloadError()}) << c.what;
+    EXPECT_EQ(Prompts.Shown, QStringList{"error|" + ProgramName + "|" + c.told}) << c.what;
     EXPECT_EQ(TempEnv::ReadFile(SharedName()), "stale") << c.what;  // the update cannot go on: left alone
     EXPECT_EQ(Local(), "(none)") << c.what;
   }

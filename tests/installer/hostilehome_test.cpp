@@ -166,6 +166,62 @@ TEST_P(HostileHomeTest, ATypedFolderThatTheUserCanChangeIsRefusedOnItsPage) {
   EXPECT_FALSE(QFileInfo::exists(env.Home() + "/evil/Sorvane"));
 }
 
+// A root folder already holds what root's programs read (/etc/sudoers.d, /etc/apt/apt.conf.d):
+// typed on the path page by the user who asked, it is refused there with the reason, and only a
+// new folder, an empty one or the registered installation goes on.
+TEST_P(HostileHomeTest, ARootFolderHoldingSomethingElseIsRefusedOnItsPage) {
+  const QString kept = env.Path("sys/etc/apt/preferences.d");  // empty, but apt reads what lands there
+  QDir().mkpath(kept);
+  TempEnv::WriteFile(env.Path("sys/var/lib/dpkg/info/apt.list"), "/etc/apt\n/etc/apt/preferences.d\n");
+  QDir().mkpath(env.Path("sys/opt/Empty"));
+  const QString registered = env.Path("sys/opt/Registered");
+  TempEnv::WriteFile(registered + "/Sorvane", "installed");
+  RegisterInstallation(registered);
+  const auto before = Listing(false);
+  Open();
+  ui()->CheckBoxCustomInstall->setChecked(true);
+  ui()->ButtonWelcomeNext1->click();
+  ui()->ButtonWelcomeNext->click();
+  ui()->ButtonLicenseAgree->click();
+  const struct {
+    QString typed;
+    QString told;  // empty: accepted
+  } rows[] = {
+      {Victim(), rsInstallFolderNotEmpty(Victim())},
+      {Victim() + "/", rsInstallFolderNotEmpty(Victim())},
+      {kept, rsInstallFolderOfPackage(kept, "apt")},
+      {env.Path("sys/opt/New/Sorvane"), QString()},
+      {env.Path("sys/opt/Empty"), QString()},
+      {registered, QString()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed.toStdString());
+    ui()->LabeledEditInstallPath->setText(row.typed);
+    QString told;
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        told = box->text();
+        box->buttons().first()->click();
+      }
+    });
+    ui()->ButtonInstallPathNext->click();
+    EXPECT_EQ(told, row.told);
+    EXPECT_EQ(Page(), row.told.isEmpty() ? ui()->TabSheetOptions : ui()->TabSheetInstallPath);
+    if (Page() == ui()->TabSheetOptions) ui()->ButtonOptionsBack->click();
+  }
+  // The installation itself checks the folder again: one that filled up meanwhile is refused.
+  ui()->LabeledEditInstallPath->setText(env.Path("sys/opt/Empty"));
+  ui()->ButtonInstallPathNext->click();
+  TempEnv::WriteFile(env.Path("sys/opt/Empty/sudoers"), "ALL ALL=(ALL) NOPASSWD: ALL\n");
+  const auto filled = Listing(false);
+  ui()->ButtonOptionsNext->click();
+  EXPECT_EQ(Page(), ui()->TabSheetError);
+  EXPECT_EQ(ui()->LabeledEditErrorMessage->text(), rsInstallFolderNotEmpty(env.Path("sys/opt/Empty")));
+  EXPECT_EQ(Listing(false), filled);
+  QFile::remove(env.Path("sys/opt/Empty/sudoers"));
+  EXPECT_EQ(Listing(false), before);
+}
+
 TEST_P(HostileHomeTest, LinksInTheUsersHomeLeadRootNowhere) {
   struct Row {
     const char* name;

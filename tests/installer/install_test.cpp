@@ -14,6 +14,7 @@
 #include "platform/filecopy.h"
 #include "platform/registry.h"
 #include "setupfixture.h"
+#include "support/mounts.h"
 
 namespace {
 
@@ -245,6 +246,41 @@ TEST_F(SetupTest, UpdateReinstallsIntoTheRegisteredFolderAndStartsSorvane) {
   // Sorvane was started from the installation folder, without arguments.
   ASSERT_TRUE(WaitForFile(env.Home() + "/sorvane-started"));
   EXPECT_EQ(TempEnv::ReadFile(env.Home() + "/sorvane-started"), "\n");
+}
+
+// An older release, signed or not, never replaces a newer installation: held back, updates would
+// fail for good. The versions are the ones stamped into the program files.
+TEST_F(SetupTest, AnOlderSorvaneNeverReplacesTheInstalledOneAndTheSameOrANewerOneDoes) {
+  const QString folder = env.Path("mine/Sorvane");
+  RegisterInstallation(folder);
+  const auto stamped = [](const char* version) {
+    return QByteArray("#!/bin/sh\n# \x01SORVANE-FILE-VERSION:") + version + QByteArray(1, '\0') + "\n";
+  };
+  const struct {
+    const char* coming;
+    bool installs;
+  } rows[] = {{"0.11.2.9", false}, {"0.9.99.0", false}, {"0.11.3.0", true}, {"0.12.0.0", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.coming);
+    window.reset();
+    Shutdown::ResetForTests();
+    TempEnv::WriteFile(folder + "/Sorvane", stamped("0.11.3.0"));
+    TempEnv::WriteFile(env.Work() + "/Sorvane", stamped(row.coming));
+    const TreeSnapshot before = TreeSnapshot::Of(folder);
+    Open({"/update"});
+    for (int i = 0; i < 300 && !Shutdown::Pending() && Page() != ui()->TabSheetError; ++i)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (row.installs) {
+      EXPECT_TRUE(Shutdown::Pending()) << ui()->LabeledEditErrorMessage->text().toStdString();
+      EXPECT_EQ(TempEnv::ReadFile(folder + "/Sorvane"), stamped(row.coming));
+    } else {
+      EXPECT_EQ(Page(), ui()->TabSheetError);
+      EXPECT_EQ(ui()->LabeledEditErrorMessage->text(), rsOlderThanInstalled(row.coming, "0.11.3.0"));
+      EXPECT_EQ(ui()->LabeledEditErrorStep->text(), rsStartChecks());
+      EXPECT_EQ(TreeSnapshot::Of(folder).DifferenceFrom(before), QString());
+      EXPECT_FALSE(QFileInfo::exists(Menu()));
+    }
+  }
 }
 
 // Through pkexec or sudo the per-user half goes to the user who asked, owned by that user.

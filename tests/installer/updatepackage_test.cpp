@@ -72,6 +72,34 @@ TEST_F(UpdatePackageTest, OnlyAPrivateCopyWhoseSignatureChecksOutIsOffered) {
   }
 }
 
+// Run for a user, root reads the user's download only as the user could: a file the user cannot
+// read, or a FIFO that would hold the reader, gives nothing to check.
+TEST_F(UpdatePackageTest, ForAUserTheDownloadIsReadWithTheUsersRights) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root works for another account";
+  ASSERT_EQ(chmod(QFile::encodeName(env.Root()).constData(), 0755), 0);
+  env.SetEnv("SUDO_UID", "65534");
+  const QByteArray data = "the update's bytes";
+  const QString download = env.Path("user/SorvaneSetup");
+  TempEnv::WriteFile(download, data);
+  const QByteArray file = QFile::encodeName(download);
+  ASSERT_EQ(chmod(file.constData(), 0644), 0);
+  {
+    UpdatePackage readable(Request(download, keys.SignHex(data)), keys.Public);
+    EXPECT_EQ(readable.Error(), QString());
+    EXPECT_EQ(TempEnv::ReadFile(readable.CheckedCopy()), data);
+  }
+  ASSERT_EQ(chmod(file.constData(), 0600), 0);  // root's alone
+  {
+    UpdatePackage rootsOnly(Request(download, keys.SignHex(data)), keys.Public);
+    EXPECT_EQ(rootsOnly.CheckedCopy(), QString());
+    EXPECT_EQ(rootsOnly.Error(), rsDamagedPackage(rsMissingFile(download)));
+  }
+  ASSERT_EQ(unlink(file.constData()), 0);
+  ASSERT_EQ(mkfifo(file.constData(), 0666), 0);
+  UpdatePackage fifo(Request(download, keys.SignHex(data)), keys.Public);
+  EXPECT_EQ(fifo.CheckedCopy(), QString());
+}
+
 TEST_F(UpdatePackageTest, TheKeyComesOnlyFromWhereOnlyRootWrites) {
   if (geteuid() != 0) GTEST_SKIP() << "the machine's key store is root's only when root made it";
   if (!QStringLiteral(SORVANE_UPDATE_PUBLIC_KEY).isEmpty()) GTEST_SKIP() << "this build carries its own key";

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/close_range.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,29 +14,32 @@ extern char** environ;
 
 namespace platform::detail {
 
-namespace {
+std::string RuntimeBase = "/run/user";
 
-// The environment of a program started as another account: the caller's, with the variables
-// that name the account and its folders replaced.
+// The environment of a program started as another account, made from that account's session
+// alone: never the caller's (root's, or whatever sudo -E carried) with a few names replaced. The
+// session bus is the one of the account's login when its socket is there; a program without an
+// address would start a bus of its own, where another copy of it could not be seen.
 std::vector<std::string> EnvironmentFor(const UserAccount& as) {
-  std::vector<std::string> env;
-  const std::string runtime = "/run/user/" + std::to_string(as.Uid);
-  struct stat st {};
-  const bool hasRuntime = ::stat(runtime.c_str(), &st) == 0 && st.st_uid == as.Uid;
-  for (char** e = environ; *e; ++e) {
-    const std::string var = *e;
-    const std::string name = var.substr(0, var.find('='));
-    if (name == "HOME" || name == "USER" || name == "LOGNAME" || name == "XDG_RUNTIME_DIR") continue;
-    env.push_back(var);
-  }
-  env.push_back("HOME=" + as.Home);
+  std::vector<std::string> env{"HOME=" + as.Home, "PATH=/usr/local/bin:/usr/bin:/bin:/usr/games",
+                               "SHELL=" + (as.Shell.empty() ? std::string("/bin/sh") : as.Shell)};
   if (!as.Name.empty()) {
     env.push_back("USER=" + as.Name);
     env.push_back("LOGNAME=" + as.Name);
   }
-  if (hasRuntime) env.push_back("XDG_RUNTIME_DIR=" + runtime);
+  const std::string runtime = RuntimeBase + "/" + std::to_string(as.Uid);
+  struct stat st {};
+  if (::lstat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == as.Uid) {
+    env.push_back("XDG_RUNTIME_DIR=" + runtime);
+    const std::string bus = runtime + "/bus";
+    if (::lstat(bus.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == as.Uid)
+      env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus);
+  }
+  env.insert(env.end(), as.Session.begin(), as.Session.end());
   return env;
 }
+
+namespace {
 
 // The command name the kernel gives a process running path (its last component, 15 bytes).
 std::string CommandNameOf(const std::string& path) {
@@ -150,6 +154,15 @@ bool StartDetached(const std::vector<std::string>& argv, const UserAccount* As, 
       if (As && (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(As->Gid) != 0 ||
                  ::setuid(As->Uid) != 0))
         err = errno ? errno : EPERM;
+      // Nothing of ours reaches a program started for somebody else: not root's terminal or
+      // log on its standard streams, nor any descriptor we opened without close-on-exec.
+      if (!err && As) {
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0)
+          err = errno ? errno : EBADF;
+        if (null > 2) ::close(null);
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+      }
       if (!err && !dir.empty() && ::chdir(dir.c_str()) != 0) {
         // A missing home is no reason not to start; the program runs where we are.
       }

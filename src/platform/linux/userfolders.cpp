@@ -3,10 +3,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <sstream>
 #include <utility>
 #include <vector>
 
+#include "platform/boundedread.h"
 #include "platform/environment.h"
 
 namespace platform {
@@ -22,7 +23,11 @@ bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/
 // user-dirs.dirs holds shell assignments such as XDG_DESKTOP_DIR="$HOME/Escritorio"; only the
 // forms that file is meant to hold are understood: "$HOME/..." and absolute paths.
 std::string ReadUserDir(const std::string& variable) {
-  std::ifstream in(ConfigHomeFolder() + "/user-dirs.dirs");
+  // A real file holds a few hundred bytes; whatever else lies there is not read.
+  constexpr std::size_t kMaxUserDirsFile = 64 * 1024;
+  const auto text = ReadBoundedFile(ConfigHomeFolder() + "/user-dirs.dirs", kMaxUserDirsFile);
+  if (!text) return {};
+  std::istringstream in(*text);
   std::string line, found;
   const std::string prefix = variable + "=\"";
   while (std::getline(in, line)) {
