@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   std::vector<double> none, one, listing, noneCpu, listingCpu;
   size_t sink = 0;
   for (int r = 0; r < runs; ++r) {
-    none.push_back(wallMs([&] { sink += NewestUnsyncedChange(save.path(), lastSave).has_value(); }));
+    none.push_back(wallMs([&] { sink += NewestChangeAfter(save.path(), lastSave).has_value(); }));
     noneCpu.push_back(lastCpu);
     listing.push_back(wallMs([&] { sink += size_t(ListSaveFiles(save.path()).size()); }));
     listingCpu.push_back(lastCpu);
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   changed.write("y");
   changed.close();
   for (int r = 0; r < runs; ++r)
-    one.push_back(wallMs([&] { sink += NewestUnsyncedChange(save.path(), lastSave).has_value(); }));
+    one.push_back(wallMs([&] { sink += NewestChangeAfter(save.path(), lastSave).has_value(); }));
   std::printf("unsynced check: 10000 files in 100 folders, median of %d runs (sink %zu)\n", runs, sink % 10);
   std::printf("  nothing changed after LastSave     %8.2f ms wall %8.2f ms cpu   (target well under 50 ms)\n",
               median(none), median(noneCpu));
