@@ -200,6 +200,22 @@ TEST_F(CliTest, BackupOverANewerSaveInTheCloudNeedsYes) {
   EXPECT_EQ(QDir(cloud).entryList(QDir::Files).size(), 2);
 }
 
+TEST_F(CliTest, ASecondBackupOfAnUnchangedSaveMakesNoArchiveAndSaysSo) {
+  AddGame("Doom", "doom.exe");
+  const Ran first = Sorvane({"backup", "Doom"});
+  ASSERT_EQ(first.code, 0) << first.err.toStdString();
+  const QStringList archives = QDir(cloud).entryList(QDir::Files);
+  ASSERT_EQ(archives.size(), 1);
+  EXPECT_FALSE(first.out.contains("sin cambios")) << first.out.toStdString();
+  // Also when the cloud holds a save this computer never took: nothing is made, so nothing is asked.
+  BackupElsewhere("doom.exe", "theirs");
+  const Ran second = Sorvane({"backup", "Doom"});
+  EXPECT_EQ(second.code, 0) << second.err.toStdString();
+  EXPECT_TRUE(second.out.contains("sin cambios") && second.out.contains(archives.first()))
+      << second.out.toStdString();
+  EXPECT_EQ(QDir(cloud).entryList(QDir::Files).size(), 2);
+}
+
 TEST_F(CliTest, RestoreWithoutATerminalNeedsYesAndKeepsASafetyCopy) {
   AddGame("Doom", "doom.exe");
   BackupElsewhere("doom.exe", "theirs");
@@ -519,8 +535,9 @@ TEST_F(CliTest, WrapWithoutATerminalAsksInAWindowOnTheDisplay) {
     QString saw;
     int archives;
   } cases[] = {
-      // Enter takes the newer save; the backup after it needs no question.
-      {{"Return"}, "theirs", 2},
+      // Enter takes the newer save; the backup after it needs no question, and finds the session
+      // changed nothing of what it took: no second archive.
+      {{"Return"}, "theirs", 1},
       // Escape starts the game on this computer's own save, and its backup would split the saves:
       // a second question, declined too, keeps the cloud as it was.
       {{"Escape", "Escape"}, "none", 1},

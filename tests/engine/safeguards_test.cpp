@@ -272,6 +272,7 @@ TEST(Retention, AfterEachBackupOnlyTheNewestNRemainAndNothingElseIsTouched) {
     if (!QFile::exists(cloud + u'/' + arriving)) TempEnv::WriteFile(cloud + u'/' + arriving, "from A");
   });
   SetClockForTesting([] { return At(2026, 5, 9, 12, 0); });
+  TempEnv::WriteFile(env.Path("saves/slot.sav"), "6");  // an unchanged folder makes no backup to prune after
   BackupGame(pc.State, 0);
   SetBeforePruneDeleteForTesting({});
   SetClockForTesting({});
