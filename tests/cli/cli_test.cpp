@@ -17,11 +17,14 @@
 
 #include "engine/appstate.h"
 #include "engine/backup.h"
+#include "engine/cloudsweep.h"
 #include "engine/cloudstatememo.h"
 #include "engine/configstore.h"
 #include "engine/gameliststore.h"
 #include "engine/lineage.h"
+#include "engine/restore.h"
 #include "engine/safetysnapshots.h"
+#include "engine/undorestore.h"
 #include "engine/wrapmarker.h"
 #include "cli/clirun.h"
 #include "support/tempenv.h"
@@ -275,6 +278,47 @@ TEST_F(CliTest, RestoreIfNewerTakesOnlyANewerSave) {
   EXPECT_EQ(diverged.code, 3) << diverged.err.toStdString();
   EXPECT_EQ(Save("doom.exe"), "mine again");
   EXPECT_EQ(Sorvane({"restore", "Doom", "--if-newer", "--archive", "x.zip"}).code, 2);
+}
+
+// Another computer took this computer's save, undid that, played on and backed up: its archive
+// does not hold this computer's progress, and a launcher's "restore --if-newer" must not take it.
+TEST_F(CliTest, RestoreIfNewerRefusesASaveMadeAfterTheOtherComputerUndidTakingOurs) {
+  AddGame("Doom", "doom.exe", "B's progress");
+  ASSERT_EQ(Sorvane({"backup", "Doom"}).code, 0);
+
+  AppState a;
+  a.ComputerTag = QStringLiteral("otro-1234");
+  a.Config.DataFolder = env.Path("other/data");
+  a.Config.CloudFolder = cloud;
+  RGameList game;
+  game.Name = "Doom";
+  game.Process = "doom.exe";
+  game.SaveFolder = env.Path("other/saves/doom.exe");
+  TempEnv::WriteFile(game.SaveFolder + "/slot1.sav", "A's own");
+  a.GameList.append(game);
+  const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+  env.SetEnv("XDG_STATE_HOME", env.Path("other/state"));  // A's safety copies are A's own
+  FileCloudArchives(a, ListCloudArchives(cloud));
+  ASSERT_EQ(a.GameList[0].Backups.size(), 1);
+  DoRestoreGame(a, 0, 0);
+  struct Yes : UserPrompts {
+    bool AskYesNo(const QString&, const QString&) override { return true; }
+    bool AskYesNoDefaultNo(const QString&, const QString&) override { return true; }
+    int AskChoice(const QString&, const QString&, const QStringList&, int, int) override { return -1; }
+    void ShowError(const QString&, const QString&) override {}
+    void ShowMessage(const QString&, const QString&, TMsgKind) override {}
+    void RequestShutdown() override {}
+  } yes;
+  UndoLastRestore(a, yes);
+  ASSERT_EQ(TempEnv::ReadFile(game.SaveFolder + "/slot1.sav"), "A's own");
+  TempEnv::WriteFile(game.SaveFolder + "/slot1.sav", "A's progress");
+  BackupGame(a, 0);
+  env.SetEnv("XDG_STATE_HOME", QString::fromLocal8Bit(stateHome));
+
+  const Ran r = Sorvane({"restore", "Doom", "--if-newer", "--yes"});
+  EXPECT_EQ(r.code, 3) << r.out.toStdString() << r.err.toStdString();
+  EXPECT_EQ(Save("doom.exe"), "B's progress");
+  EXPECT_EQ(Listed("Doom")["state"].toString(), "diverged");
 }
 
 TEST_F(CliTest, RestoreOfAnArchiveThatIsNotThereIsAUsageError) {
