@@ -15,7 +15,6 @@
 #include "common/i18n.h"
 #include "common/languagecode.h"
 #include "common/tools.h"
-#include "common/typedpath.h"
 #include "engine/configstore.h"
 #include "platform/autostart.h"
 #include "ui_unitconfig.h"
@@ -223,17 +222,20 @@ void TFormConfig::BitBtnOkClick() {
     return;
   }
   const int languageIndex = GetTag(ui->ScrollBox);
-  const QString folder = ui->LabeledEditCloudFolder->text();
-  if (Modified && CloudFolderRefusal && !CloudFolderRefusal(folder).isEmpty()) {
+  const QString typed = ui->LabeledEditCloudFolder->text();
+  const auto judge = [this](const QString& text) {
+    return JudgeCloudFolder ? JudgeCloudFolder(text) : JudgeTypedCloudFolder(text, {});
+  };
+  const RTypedCloudFolder cloud = judge(typed);
+  if (Modified && !cloud.Refusal.isEmpty()) {
     ui->PageControl->setCurrentWidget(ui->TabSheetCloudFolder);
     ShowLiveMessageBox(
-        this, QMessageBox::Warning, ProgramName, [this, folder] { return CloudFolderRefusal(folder); },
-        {rsOK}, 0);
+        this, QMessageBox::Warning, ProgramName, [judge, typed] { return judge(typed).Refusal; }, {rsOK}, 0);
     ui->LabeledEditCloudFolder->setFocus();
     return;
   }
   if (Modified || languageIndex != -1) {
-    Config.CloudFolder = ExpandTypedPath(ui->LabeledEditCloudFolder->text());
+    Config.CloudFolder = cloud.Folder;
     Config.AutoUpdate = ui->CheckBoxAutoUpdate->isChecked();
     Config.AutoUpdateList = ui->CheckBoxAutoUpdateGameList->isChecked();
     Config.UpdateURL = ui->LabeledEditUpdateURL->text();
@@ -280,10 +282,10 @@ void TFormConfig::Retranslate() {
 }
 
 bool DoConfigDialog(QWidget* owner, RConfig& config, bool language, const std::function<bool()>& saveConfig,
-                    const std::function<QString(const QString&)>& cloudFolderRefusal) {
+                    const std::function<RTypedCloudFolder(const QString&)>& judgeCloudFolder) {
   // Owned here rather than by the owner, so it goes on every path, an error from the save included.
   std::unique_ptr<TFormConfig> form = std::make_unique<TFormConfig>(config, owner);
-  form->CloudFolderRefusal = cloudFolderRefusal;
+  form->JudgeCloudFolder = judgeCloudFolder;
   if (language) form->ShowLanguagesPage();
   ExecModal(*form);  // closes at once as cancelled while the program's end is pending
   if (config.Modified && saveConfig) saveConfig();

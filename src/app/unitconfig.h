@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/rconfig.h"
+#include "engine/typedcloudfolder.h"
 
 namespace Ui {
 class TFormConfig;
@@ -48,9 +49,10 @@ class TFormConfig : public QDialog {
   using FolderChooser = std::function<QString(QWidget* parent, const QString& startFolder)>;
   static void SetFolderChooser(FolderChooser chooser);
 
-  // Why a folder cannot be the cloud folder (empty: it can); OK keeps the dialog open while the
-  // typed folder is refused. Empty function: every folder passes.
-  std::function<QString(const QString& Folder)> CloudFolderRefusal;
+  // The folder the typed text means and why it cannot be the cloud folder (JudgeTypedCloudFolder
+  // with the game list); OK keeps the dialog open while it is refused. Empty function: judged
+  // without games.
+  std::function<RTypedCloudFolder(const QString& Typed)> JudgeCloudFolder;
 
  public slots:
   void FormCreate();
@@ -85,6 +87,6 @@ class TFormConfig : public QDialog {
 // language is set, shown modally; when it changed the settings, saveConfig writes them. Returns
 // whether a cloud folder is set afterwards, whichever button closed the dialog. The dialog is
 // destroyed on every path, errors included.
-// cloudFolderRefusal: see TFormConfig::CloudFolderRefusal.
+// judgeCloudFolder: see TFormConfig::JudgeCloudFolder.
 bool DoConfigDialog(QWidget* owner, RConfig& config, bool language, const std::function<bool()>& saveConfig,
-                    const std::function<QString(const QString&)>& cloudFolderRefusal = {});
+                    const std::function<RTypedCloudFolder(const QString&)>& judgeCloudFolder = {});

@@ -35,6 +35,7 @@
 #include "engine/gameliststore.h"
 #include "engine/interruptedwork.h"
 #include "engine/savefolderrules.h"
+#include "engine/typedcloudfolder.h"
 #include "ui_unitmain.h"
 #include "widgets/guardedapplication.h"
 #include "widgets/modal.h"
@@ -323,7 +324,7 @@ void TFormMain::DoConfig(bool Language) {
         SaveConfigOrRaise(State);
         return true;
       },
-      [this](const QString& Folder) { return CloudFolderRefusal(Folder, State.GameList); });
+      [this](const QString& Typed) { return JudgeTypedCloudFolder(Typed, State.GameList); });
 }
 
 void TFormMain::showEvent(QShowEvent* event) {

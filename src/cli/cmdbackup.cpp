@@ -38,6 +38,11 @@ int RunBackup(const QStringList& Args) {
       if (!games.contains(i)) games.append(i);
     }
   }
+  // A restore cut short would otherwise be packed half-done, as the newest save.
+  if (parser.isSet(all))
+    SettleInterrupted(state);
+  else
+    for (const qint32 i : std::as_const(games)) SettleInterrupted(state, state.GameList[i].Process);
   TerminalPrompts prompts(parser.isSet(QStringLiteral("yes")));
   int result = ExitDone;
   for (const qint32 i : games) result = WorseExit(result, BackUpGame(state, prompts, i, parser.isSet(all)));

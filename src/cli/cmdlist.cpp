@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/commandline.h"
@@ -64,6 +65,18 @@ QString ArchiveText(const RGameList& Game, TDateTime Time) {
   if (Time == 0.0) return QCoreApplication::translate("cli", "ninguno");
   return QStringLiteral("%1 (%2)").arg(GameArchiveName(Game, Time), DateTimeToStr(Time));
 }
+// The game's archives that a divergence choice set aside, oldest first.
+QList<TDateTime> SetAsideTimes(AppState& State, const RGameList& Game) {
+  QStringList names;
+  for (const TDateTime time : Game.Backups) names << GameArchiveName(Game, time);
+  const QSet<QString> setAside = SetAsideArchives(State, names);
+  QList<TDateTime> times;
+  for (const TDateTime time : Game.Backups)
+    if (setAside.contains(GameArchiveName(Game, time))) times << time;
+  std::sort(times.begin(), times.end());
+  return times;
+}
+
 // Each game as list shows it, but for whether it runs: its JSON object, and its lines before and
 // after the line that says it is being played.
 QJsonArray ListRows(AppState& State) {
@@ -74,14 +87,14 @@ QJsonArray ListRows(AppState& State) {
     const RGameList& game = State.GameList[i];
     const RCloudState judged = memo.Judge(State, i, stamp);
     const TDateTime newest = NewestArchive(game);
-    const QJsonObject json{{"name", game.Name},
-                           {"process", game.Process},
-                           {"saveFolder", game.SaveFolder},
-                           {"enabled", game.Enabled},
-                           {"lastSave", JsonTime(game.LastSave)},
-                           {"newestArchive", JsonArchive(game, newest)},
-                           {"state", StateKey(judged.State)},
-                           {"stateArchive", JsonArchive(game, judged.Archive)}};
+    QJsonObject json{{"name", game.Name},
+                     {"process", game.Process},
+                     {"saveFolder", game.SaveFolder},
+                     {"enabled", game.Enabled},
+                     {"lastSave", JsonTime(game.LastSave)},
+                     {"newestArchive", JsonArchive(game, newest)},
+                     {"state", StateKey(judged.State)},
+                     {"stateArchive", JsonArchive(game, judged.Archive)}};
     const QJsonArray head{
         QStringLiteral("%1 (%2): %3").arg(game.Name, game.Process, StateText(judged.State)),
         QCoreApplication::translate("cli", "  Carpeta de partidas: %1").arg(game.SaveFolder),
@@ -92,6 +105,14 @@ QJsonArray ListRows(AppState& State) {
                     QCoreApplication::translate("cli", "  Archivo más reciente en la nube: %1").arg(ArchiveText(game, newest))};
     if (judged.Archive != 0.0 && judged.Archive != newest)
       tail.append(QCoreApplication::translate("cli", "  Archivo por restaurar: %1").arg(ArchiveText(game, judged.Archive)));
+    // Saves a divergence choice set aside: retention keeps them until the player deletes them.
+    QJsonArray setAside;
+    for (const TDateTime time : SetAsideTimes(State, game)) {
+      setAside.append(JsonArchive(game, time));
+      tail.append(QCoreApplication::translate("cli", "  Partida apartada (se conserva hasta que la borres): %1")
+                      .arg(ArchiveText(game, time)));
+    }
+    json.insert("setAside", setAside);
     rows.append(QJsonObject{{"process", game.Process}, {"json", json}, {"head", head}, {"tail", tail}});
   }
   memo.Save();
@@ -114,6 +135,8 @@ int RunList(const QStringList& Args) {
   }
   AppState state;
   LoadSettings(state);
+  // Told on stderr, and in the JSON: a restore cut short, finished or undone before the games are judged.
+  const QStringList settled = SettleInterrupted(state);
   const QString key = ListCacheKey(state);
   std::optional<QJsonArray> rows = ReadListCache(state, key);
   if (!rows) {
@@ -145,7 +168,9 @@ int RunList(const QStringList& Args) {
     for (const QJsonValue& line : row.value("tail").toArray()) Say(line.toString());
   }
   if (parser.isSet(json)) {
-    const QJsonObject out{{"cloudFolder", state.Config.CloudFolder}, {"games", games}};
+    const QJsonObject out{{"cloudFolder", state.Config.CloudFolder},
+                          {"games", games},
+                          {"settled", QJsonArray::fromStringList(settled)}};
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Indented).constData(), stdout);
   } else if (rows->isEmpty()) {
     Say(QCoreApplication::translate("cli", "No hay juegos. Añade uno con «sorvane add»."));

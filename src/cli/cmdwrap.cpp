@@ -130,6 +130,7 @@ int RunWrap(const QStringList& Args) {
   };
   if (index >= 0) {
     take(index);
+    SettleInterrupted(state, process);
     if (state.GameList[index].Enabled)
       if (const int code = RestoreBefore(state, index, mode, yes); code != ExitDone) return code;
   }
@@ -174,6 +175,7 @@ int RunWrap(const QStringList& Args) {
   if (!OpenSessionOrComplain(after, true)) return code;
   const qint32 now = GameUsingProcess(after.GameList, process);
   if (now < 0) return code;
+  SettleInterrupted(after, process);
   TerminalPrompts prompts(yes, false, true);
   BackUpGame(after, prompts, now, true);
   return code;

@@ -13,7 +13,7 @@
 #include "platform/rawfiles.h"
 
 namespace {
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 
 QString CachePath(const AppState& State) {
   return State.Config.DataFolder.isEmpty() ? QString() : State.Config.DataFolder + QStringLiteral("/SorvaneList.cache");

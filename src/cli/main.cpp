@@ -1,8 +1,11 @@
 // sorvane: the tray program's games, backups and restores from a terminal or a script.
 #include <QCoreApplication>
 #include <QMap>
+#include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "cli/commands.h"
 #include "cli/exitcodes.h"
@@ -10,6 +13,8 @@
 #include "common/constants.h"
 #include "common/i18n.h"
 #include "engine/configstore.h"
+#include "engine/teststeps.h"
+#include "platform/environment.h"
 
 namespace {
 QString Usage() {
@@ -30,10 +35,25 @@ QString Usage() {
       "                                       ejecuta un juego entre una restauración y una copia\n\n"
       "GAME es el nombre del juego o el de su proceso. «sorvane ORDEN --help» explica cada orden.\n");
 }
+
+// Tests stop the program hard at a named step of a long file operation, to show that the next
+// command finishes or undoes what it left: SORVANE_STOP_AT_STEP=STEP, or STEP:N for its N-th time
+// (from 0).
+void StopAtStepForTesting() {
+  const std::optional<std::string> stop = platform::GetEnv("SORVANE_STOP_AT_STEP");
+  if (!stop || stop->empty()) return;
+  const QString text = QString::fromStdString(*stop);
+  const QString step = text.section(u':', 0, 0);
+  const int at = text.section(u':', 1, 1).toInt();
+  SetStepHookForTesting([step, at, reached = 0](const char* name) mutable {
+    if (step == QLatin1String(name) && reached++ == at) ::raise(SIGKILL);
+  });
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  StopAtStepForTesting();
   QCoreApplication::setApplicationName(ProgramName);
   QCoreApplication::setOrganizationName(MakerName);
   // The tray program's catalogues, beside both programs.

@@ -11,6 +11,7 @@
 #include "engine/cloudsweep.h"
 #include "engine/configstore.h"
 #include "engine/gameliststore.h"
+#include "engine/interruptedwork.h"
 
 void LoadSettings(AppState& State) {
   LocateConfig(State);
@@ -44,6 +45,13 @@ bool OpenSessionOrComplain(AppState& State, bool NeedCloud) {
   return false;
 }
 
+QStringList SettleInterrupted(AppState& State, const QString& Process) {
+  if (State.GameList.isEmpty()) LoadGameList(State);
+  const QStringList notes = SettleInterruptedRestores(State, Process);
+  for (const QString& note : notes) Complain(note);
+  return notes;
+}
+
 qint32 OpenOneGame(const QCommandLineParser& Parser, AppState& State, bool NeedCloud, int& Code) {
   if (Parser.positionalArguments().size() != 1) {
     Complain(QCoreApplication::translate("cli", "Indica un juego."));
@@ -55,6 +63,10 @@ qint32 OpenOneGame(const QCommandLineParser& Parser, AppState& State, bool NeedC
     return -1;
   }
   const qint32 i = FindGame(State.GameList, Parser.positionalArguments().first());
-  if (i < 0) Code = ExitUsage;
+  if (i < 0) {
+    Code = ExitUsage;
+    return i;
+  }
+  SettleInterrupted(State, State.GameList[i].Process);
   return i;
 }

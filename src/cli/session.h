@@ -23,3 +23,8 @@ bool OpenSessionOrComplain(AppState& State, bool NeedCloud);
 // Opens the session and finds the one game that Parser's only argument names; -1 after saying
 // why not, with the exit code in Code.
 qint32 OpenOneGame(const QCommandLineParser& Parser, AppState& State, bool NeedCloud, int& Code);
+
+// Before a command touches the save folder of the game of Process (of every game when empty):
+// finishes or undoes a restore of it that was interrupted (SettleInterruptedRestores) and says on
+// stderr what became of each; returns those texts. The game list is read first when it is empty.
+QStringList SettleInterrupted(AppState& State, const QString& Process = {});

@@ -103,14 +103,17 @@ QString rsArchiveInTheFuture() {
 }
 
 namespace {
-// Reports each archive of the game stamped after Limit, once per run. The texts are made before
-// the first message: its event loop may let the game list change.
-void ReportFutureArchives(AppState& State, UserPrompts& Prompts, const RGameList& Game, TDateTime Limit) {
+// Reports each archive of the game stamped after Limit, once per run; with UnrecordedOnly, only
+// those without a record (a record, not the stamp, says how new the others are). The texts are
+// made before the first message: its event loop may let the game list change.
+void ReportFutureArchives(AppState& State, UserPrompts& Prompts, const RGameList& Game, TDateTime Limit,
+                          bool UnrecordedOnly = false) {
   QStringList texts;
   for (const TDateTime time : Game.Backups) {
     if (time <= Limit) continue;
     const QString name = GameArchiveName(Game, time);
     if (State.ReportedFutureArchives.contains(name)) continue;
+    if (UnrecordedOnly && State.Records.Record(State.Config.CloudFolder, name)) continue;
     State.ReportedFutureArchives.insert(name);
     texts << rsArchiveInTheFuture().arg(name, DateTimeToStr(time));
   }
@@ -166,10 +169,12 @@ void CheckCloudFolder(AppState& State, UserPrompts& Prompts) {
   for (qsizetype i = 0; i < State.GameList.size(); ++i) {
     if (shared.size() != State.GameList.size()) shared = GamesSharingEarlierProcess(State.GameList);
     if (shared[i]) continue;
-    // Archives with records are judged by lineage; the others by their stamps, as before.
-    if (SweepGameByLineage(State, Prompts, qint32(i), folderStamp)) continue;
+    // Archives with records are judged by lineage (and those without, against the newest recorded
+    // one's time); in a game without records, by their stamps as before.
+    const bool byLineage = SweepGameByLineage(State, Prompts, qint32(i), folderStamp);
     if (i >= State.GameList.size()) break;
-    ReportFutureArchives(State, Prompts, State.GameList[i], limit);
+    ReportFutureArchives(State, Prompts, State.GameList[i], limit, byLineage);
+    if (byLineage) continue;
     if (i >= State.GameList.size()) break;
     const RGameList& game = State.GameList[i];
     const qint32 newest = NewestWholeBackup(State, game, limit);

@@ -22,6 +22,7 @@
 #include "engine/safetysnapshots.h"
 #include "engine/savefiles.h"
 #include "engine/savefolderrules.h"
+#include "platform/filelock.h"
 #include "platform/folderlisting.h"
 #include "platform/machinetag.h"
 #include "platform/rawfiles.h"
@@ -99,6 +100,8 @@ void CleanUpBeside(const QByteArray& base, const GameNames& games, const StoreRe
       continue;
     }
     if (!name.startsWith(kRestoreWorkPrefix) || settled.contains(path)) continue;
+    // A restore running now, in this program or another (the tray program, a command), is its own.
+    if (platform::LockedElsewhere((path + '/' + kRunningRestoreLock).toStdString())) continue;
     RestoreJournal journal;
     if (!ReadJournal(path, journal)) {
       // No journal: the swap never began, or it was done. Only a copy of the archive or of an old
@@ -210,10 +213,35 @@ QStringList CleanUpCloudFolder(const QString& cloudFolder) {
   return notes;
 }
 
-QStringList CleanUpInterruptedWork(AppState& State) {
-  QList<QPair<QString, QString>> games;
-  for (const RGameList& game : State.GameList) games.append({game.SaveFolder, game.Name});
-  const StoreRecord store = [&State](const QByteArray& folder, const RestoreRecord& record) {
+namespace {
+// Whether a restore left its work folder beside or inside the save folder: two listings, where the
+// whole clean-up walks the folder for its links. Old copies of an earlier version are told at the
+// tray program's start; a command need not repeat that. Listed keeps what each folder showed:
+// save folders often share their parent.
+bool LeftSomething(const QString& saveFolder, QHash<QByteArray, bool>& listed) {
+  const QByteArray given = QFile::encodeName(ResolvedSaveFolder(saveFolder));
+  std::string resolved, error;
+  const QByteArray real = platform::ResolvePath(given.toStdString(), resolved, error)
+                              ? QByteArray::fromStdString(resolved)
+                              : given;
+  const qsizetype slash = real.lastIndexOf('/');
+  for (const QByteArray& place : {slash > 0 ? real.left(slash) : QByteArray("/"), real}) {
+    auto found = listed.constFind(place);
+    if (found == listed.constEnd()) {
+      std::vector<std::string> names;
+      const bool work = platform::ListNames(place.toStdString(), names, error) &&
+                        std::any_of(names.cbegin(), names.cend(),
+                                    [](const std::string& n) { return n.starts_with(kRestoreWorkPrefix); });
+      found = listed.insert(place, work);
+    }
+    if (*found) return true;
+  }
+  return false;
+}
+
+// Stores in the game list what a restore finished here was to record.
+StoreRecord StoreInGameList(AppState& State) {
+  return [&State](const QByteArray& folder, const RestoreRecord& record) {
     for (RGameList& game : State.GameList) {
       if (game.Process != record.process || ResolvedSaveFolder(game.SaveFolder) != QFile::decodeName(folder))
         continue;
@@ -235,7 +263,24 @@ QStringList CleanUpInterruptedWork(AppState& State) {
     }
     return true;  // the game has gone from the list: nothing is left to record
   };
-  QStringList notes = CleanUp(games, store) + CleanUpCloudFolder(State.Config.CloudFolder);
+}
+}  // namespace
+
+QStringList SettleInterruptedRestores(AppState& State, const QString& Process, bool Thorough) {
+  QList<QPair<QString, QString>> games;
+  QHash<QByteArray, bool> listed;
+  for (const RGameList& game : std::as_const(State.GameList)) {
+    if (!Process.isEmpty() && game.Process != Process) continue;
+    if (Thorough || (!game.SaveFolder.isEmpty() && LeftSomething(game.SaveFolder, listed)))
+      games.append({game.SaveFolder, game.Name});
+  }
+  if (games.isEmpty()) return {};
+  return CleanUp(games, StoreInGameList(State));
+}
+
+QStringList CleanUpInterruptedWork(AppState& State) {
+  QStringList notes =
+      SettleInterruptedRestores(State, {}, true) + CleanUpCloudFolder(State.Config.CloudFolder);
   // Restores stopped before they could prune leave safety copies beyond the limit, and copies
   // cut short.
   for (const RGameList& game : std::as_const(State.GameList)) PruneSafetySnapshots(game.Process);

@@ -13,7 +13,17 @@
 // removed, old copies of saves that an earlier version left behind and nothing may delete). A
 // restore finished here also gets what it was to record (the game's LastSave, saved to the game
 // list) and is named with its archive. Safety copies beyond the limit, and copies cut short, go.
+// Calls SettleInterruptedRestores for every game, thoroughly.
 QStringList CleanUpInterruptedWork(AppState& State);
+
+// Finishes or undoes each interrupted restore of the save folder of the game of Process (of every
+// game when empty), as the tray program does at its start and every command does before it
+// touches a game, and returns the texts to tell (which restore came out old or new). A restore
+// finished here gets what it was to record in the game list (LastSave, the match). A restore
+// that runs now, in this program or another, is left alone. Without Thorough only folders with
+// something of a restore beside or inside them are settled (two listings per game); Thorough also
+// looks where the links in each save folder lead.
+QStringList SettleInterruptedRestores(AppState& State, const QString& Process = {}, bool Thorough = false);
 
 // The same for one save folder and one cloud folder (either may be empty).
 QStringList CleanUpSaveFolder(const QString& saveFolder, const QString& gameName);

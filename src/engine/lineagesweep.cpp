@@ -9,10 +9,12 @@
 #include "common/datetimetext.h"
 #include "engine/backup.h"
 #include "engine/cloudarchive.h"
+#include "engine/cloudsweep.h"
 #include "engine/damagedarchives.h"
 #include "engine/gameliststore.h"
 #include "engine/lineage.h"
 #include "engine/processmonitor.h"
+#include "engine/recordtimes.h"
 #include "engine/restore.h"
 #include "engine/unsyncedchanges.h"
 #include "platform/rawfiles.h"
@@ -90,9 +92,7 @@ void AskDivergence(AppState& State, UserPrompts& Prompts, qint32 Index, const QL
 
   // This computer's save: its newest change when it changed since the last backup, else the time
   // of the archive it last matched.
-  QString thisTime = DateTimeToStrNever(game.LastSave);
-  for (const Found& f : All)
-    if (f.record.Id == game.LastArchiveId) thisTime = LocalTime(f.record.Time);
+  QString thisTime = DateTimeToStrNever(ShownSaveTime(State, game));
   const LinkRules links(State.Config.CloudFolder, State.GameList, Index);
   if (const auto changed = NewestUnsyncedChange(game, links)) thisTime = DateTimeToStr(*changed);
   const QString text = rsDivergence().arg(game.Name, ComputerTag(State), thisTime, Other.record.Computer,
@@ -187,12 +187,47 @@ RLineageJudgement Judge(const RGameList& Game, const QList<Found>& All, const QS
   return settled;
 }
 
+// Of the game's archives without a record (an older version's, or made by hand), the newest whole
+// one stamped after both the game's LastSave and the newest recorded archive, and not too far
+// ahead to be believed; those in PassOver are looked past. The recorded archives tell when the
+// saves they hold were made: by their records, or by their stamps where those are later (a
+// minute taken because the one before was).
+std::optional<Found> NewestUnrecorded(AppState& State, const RGameList& Game, const QList<Found>& Recorded,
+                                      const QSet<QString>& PassOver) {
+  TDateTime after = Game.LastSave;
+  QSet<TDateTime> recorded;
+  for (const Found& f : Recorded) {
+    recorded.insert(f.time);
+    after = std::max({after, f.time, FromQDateTime(f.record.Time.toLocalTime())});
+  }
+  const TDateTime limit = Now() + MaxArchiveAhead;
+  QList<TDateTime> times;
+  for (const TDateTime time : Game.Backups)
+    if (time > after && time <= limit && !recorded.contains(time)) times.append(time);
+  std::sort(times.begin(), times.end(), std::greater<>());
+  for (const TDateTime time : std::as_const(times)) {
+    const QString name = GameArchiveName(Game, time);
+    if (PassOver.contains(name) || State.Records.Record(State.Config.CloudFolder, name) ||
+        IsDamagedArchive(State, name))
+      continue;
+    return Found{time, name, {}};
+  }
+  return std::nullopt;
+}
+
 // Judge, but an archive it would act on that turns out damaged is left out and the rest judged
 // again: its record would otherwise hide the whole archives it descends from. All loses it too.
+// When the records leave nothing to offer, an archive without a record stamped after all of them
+// is newer, as it would be in a folder without records.
 RLineageJudgement JudgeWhole(AppState& State, const RGameList& Game, QList<Found>& All, const QSet<QString>& PassOver,
                              const LinkRules& Links) {
   for (;;) {
     const RLineageJudgement judged = Judge(Game, All, PassOver, Links);
+    if (judged.Verdict == TLineageVerdict::Settled || judged.Verdict == TLineageVerdict::SameContent) {
+      if (const std::optional<Found> f = NewestUnrecorded(State, Game, All, PassOver))
+        return {TLineageVerdict::Newer, f->time, f->name, {}};
+      return judged;
+    }
     if ((judged.Verdict != TLineageVerdict::Newer && judged.Verdict != TLineageVerdict::Diverged) ||
         !IsDamagedArchive(State, judged.Name))
       return judged;
@@ -268,6 +303,30 @@ RLineageJudgement JudgeGameByLineage(AppState& State, const RGameList& Game, con
     if (State.GameList[i].Process == Game.Process && State.GameList[i].SaveFolder == Game.SaveFolder) self = i;
   QList<Found> all = RecordsOf(State, Game);
   return JudgeWhole(State, Game, all, PassOver, LinkRules(State.Config.CloudFolder, State.GameList, self));
+}
+
+QSet<QString> SetAsideArchives(AppState& State, const QStringList& Names) {
+  QList<Found> found;
+  if (!State.Config.CloudFolder.isEmpty())
+    for (const QString& name : Names)
+      if (const RArchiveRecord* r = State.Records.Record(State.Config.CloudFolder, name))
+        found.append({0.0, name, *r});
+  QSet<QString> ancestors, parents;
+  QHash<QString, int> digests;
+  for (const Found& f : std::as_const(found)) {
+    ancestors.unite(QSet<QString>(f.record.Lineage.cbegin(), f.record.Lineage.cend()));
+    if (!f.record.Lineage.isEmpty()) parents.insert(f.record.Lineage.first());
+    ++digests[f.record.Digest];
+  }
+  // Merged into a lineage without being carried on: a save that a choice kept apart, or one
+  // that another computer's choice passed over. Another archive with the same content holds it
+  // already (a join of two identical saves).
+  QSet<QString> names;
+  for (const Found& f : std::as_const(found))
+    if (ancestors.contains(f.record.Id) && !parents.contains(f.record.Id) &&
+        digests.value(f.record.Digest) == 1)
+      names.insert(f.name);
+  return names;
 }
 
 QSet<QString> BranchTips(AppState& State, const QStringList& Names) {

@@ -27,6 +27,9 @@ QString rsDecideLater();
 // A folder with no known match (an older version's list) takes an archive as newer when it has not
 // changed since LastSave and the archive is stamped after it (today's rule), and as a divergence
 // when it has changed, unless it holds the same content.
+// When the records leave nothing to offer, an archive without a record (an older version's, or
+// made by hand) stamped after the newest recorded archive's time and after LastSave is newer, as
+// the stamp rules would take it; it never hides a question the records raise.
 // At most one question per game and sweep, about its most recently made archive. Returns false
 // when no archive of the game carries a record: the sweep then keeps its rules by stamp.
 // FolderStamp (CloudFolderStamp, taken once per sweep) lets a game whose archives, match and folder
@@ -37,7 +40,7 @@ enum class TLineageVerdict {
   NoRecords,    // no archive of the game carries a record: stamps decide
   Settled,      // the folder holds or descends from every archive there is, or only older ones remain
   SameContent,  // the newest open archive holds what the folder holds
-  Newer,        // it descends from the folder's last match
+  Newer,        // it descends from the folder's last match, or has no record and is stamped after all that do
   Diverged,     // it does not: two computers saved apart
 };
 struct RLineageJudgement {
@@ -58,3 +61,10 @@ QString CloudFolderStamp(const QString& CloudFolder);
 // branch, an archive with a record that no other archive of Names descends from. Divergences are
 // always between such archives.
 QSet<QString> BranchTips(AppState& State, const QStringList& Names);
+
+// Of Names (archives in the cloud folder), the saves set aside by a divergence choice, which
+// retention keeps until the player deletes them: an archive with a record that a later archive
+// took into its lineage without descending from it directly (no archive of Names has it as its
+// parent), and whose content no other archive of Names holds. Every computer reads the same
+// records, so all of them keep the same archives.
+QSet<QString> SetAsideArchives(AppState& State, const QStringList& Names);

@@ -16,6 +16,7 @@
 #include "engine/gameliststore.h"
 #include "engine/longjob.h"
 #include "engine/processmonitor.h"
+#include "engine/recordtimes.h"
 #include "engine/safetysnapshots.h"
 #include "engine/savefiles.h"
 #include "engine/savefolderrules.h"
@@ -86,7 +87,9 @@ void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32
       SaveFolderRefusal(asked.SaveFolder, State.Config.CloudFolder, State.GameList, GameIndex);
   if (!refused.isEmpty())
     throw EFileError(rsRestoreFailed().arg(asked.Name, GameArchiveName(asked, archive), refused));
-  QString question = RestoreQuestionText(asked.Name, archive, asked.LastSave);
+  // The records' times: a later save may have taken an older free minute for its name.
+  QString question =
+      RestoreQuestionText(asked.Name, ShownArchiveTime(State, asked, archive), ShownSaveTime(State, asked));
   // Progress that only this computer holds: the question says so and "No" becomes the default.
   const LinkRules links(State.Config.CloudFolder, State.GameList, GameIndex);
   const std::optional<TDateTime> unsynced = NewestUnsyncedChange(asked, links);

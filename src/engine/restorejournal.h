@@ -47,6 +47,9 @@ struct RestoreJournal {
   QByteArray File() const { return work + "/journal"; }
 };
 
+// The file in a work folder that its restore holds locked while it runs.
+inline constexpr char kRunningRestoreLock[] = "running";
+
 // Writes the journal into its work folder in one step (temporary file, flushed, renamed).
 bool WriteJournal(const RestoreJournal& journal, QString& error);
 // Reads the journal of a work folder; false when there is none or it is not whole.

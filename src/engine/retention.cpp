@@ -46,12 +46,12 @@ void PruneGameArchives(AppState& State, qint32 GameIndex) {
   const QStringList names = ListCloudArchives(cloud);
   QStringList doomed = ArchivesBeyondNewest(names, game.Process, State.Config.BackupsToKeep);
   // The newest save of each branch stays, however old its stamp: another computer's progress
-  // (or one side of a divergence) is never pruned away.
+  // (or one side of a divergence) is never pruned away; nor is a save a choice set aside.
   QStringList own;
   for (const QString& name : names)
     if (const auto read = ReadBackupFileName(name); read && read->NamePart == game.Process) own << name;
-  const QSet<QString> tips = BranchTips(State, own);
-  doomed.removeIf([&](const QString& name) { return tips.contains(name); });
+  const QSet<QString> kept = BranchTips(State, own) + SetAsideArchives(State, own);
+  doomed.removeIf([&](const QString& name) { return kept.contains(name); });
   const QDir folder(cloud);
   for (const QString& name : doomed) {
     const QString path = folder.filePath(name);

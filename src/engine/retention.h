@@ -17,7 +17,7 @@ QStringList ArchivesBeyondNewest(const QStringList& Names, const QString& Proces
 
 // After a successful backup of the game at GameIndex: deletes from the cloud folder its archives
 // beyond the newest Config.BackupsToKeep and forgets their times, but never the newest archive of
-// a branch (BranchTips). An archive that cannot be
+// a branch (BranchTips) nor a save set aside by a choice (SetAsideArchives). An archive that cannot be
 // deleted stays and is tried again after the next backup; nothing here fails the backup.
 void PruneGameArchives(AppState& State, qint32 GameIndex);
 

@@ -151,6 +151,7 @@ void SwapPart::Prepare() {
     throw EFileError(rsCannotMakeWorkFolder(ParentOf(journal.folder), error));
   }
   journal.work = QByteArray::fromStdString(work);
+  running_ = std::make_unique<platform::FileLock>(work + '/' + kRunningRestoreLock, false);
   journal.mode = beside && folderswitch::ExchangeAllowed() ? Mode::Exchange : Mode::Moves;
 }
 

@@ -7,11 +7,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/restorejournal.h"
 #include "engine/savefolderrules.h"
 #include "engine/zip/zipprogress.h"
+#include "platform/filelock.h"
 
 class SwapPart {
  public:
@@ -73,6 +75,9 @@ class SwapPart {
   QByteArray given_;
   QByteArray prefix_;
   const LinkRules& links_;
+  // Held while this restore runs: the clean-up of interrupted restores (another program's start
+  // or command) leaves a work folder alone while someone holds it.
+  std::unique_ptr<platform::FileLock> running_;
 };
 
 // Texts shared by the restore and its parts.

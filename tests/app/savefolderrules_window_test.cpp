@@ -87,14 +87,22 @@ TEST_F(SaveFolderWindowsTest, ManageGamesKeepsTheDialogOpenWhileARowTakesAnother
 
 TEST_F(SaveFolderWindowsTest, TheSettingsRefuseACloudFolderThatHoldsOrLiesInASaveFolder) {
   const QString before = main->State.Config.CloudFolder;
+  ASSERT_TRUE(QDir().mkpath(Save(1)));
   ASSERT_TRUE(Drive<TFormConfig>([&] { main->MenuItemConfigClick(); },
                                  [&](TFormConfig& f) {
-                                   for (const QString& folder : {env.Path("saves"), Save(1) + "/cloud"}) {
-                                     f.form()->LabeledEditCloudFolder->setText(folder);
+                                   // Typed with "~", it is judged as the folder it names.
+                                   const QString typedSave = "~/../saves/1";
+                                   const struct {
+                                     QString typed, folder;
+                                   } cases[] = {{env.Path("saves"), env.Path("saves")},
+                                                {Save(1) + "/cloud", Save(1) + "/cloud"},
+                                                {typedSave, env.Home() + "/../saves/1"}};
+                                   for (const auto& c : cases) {
+                                     f.form()->LabeledEditCloudFolder->setText(c.typed);
                                      const QString warning = WarningOnClick(&f, f.form()->BitBtnOk);
                                      EXPECT_TRUE(warning.contains("no puede ser la carpeta de la nube"))
                                          << warning.toStdString();
-                                     EXPECT_TRUE(warning.contains('"' + folder + '"'))
+                                     EXPECT_TRUE(warning.contains('"' + c.folder + '"'))
                                          << warning.toStdString();
                                      EXPECT_TRUE(f.isVisible());
                                    }

@@ -17,6 +17,7 @@
 #include "engine/safetysnapshots.h"
 #include "engine/savefiles.h"
 #include "engine/zip/zipwriter.h"
+#include "platform/filelock.h"
 #include "platform/rawfiles.h"
 #include "ziptools.h"
 
@@ -410,6 +411,28 @@ TEST_F(InterruptionTest, TheStartCleansOnlyThisComputersOwnLeftovers) {
   ASSERT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
   EXPECT_TRUE(notes[0].contains(".sorvane-old-XyZ789"));
   EXPECT_EQ(SnapshotFolder(save), saves);
+}
+
+// The clean-up also runs before each command, while the tray program or another command may be
+// restoring: a restore that still runs holds its work folder, which is left alone until it ends.
+TEST_F(InterruptionTest, ARestoreStillRunningIsLeftToItself) {
+  const QString save = env.Path("saves/Zelda");
+  MakeOldSaves(save);
+  const QString work = env.Path("saves/.sorvane-restore-Run123");
+  TempEnv::WriteFile(work + "/new/slot1.sav", "an extraction under way");
+  AppState state;
+  state.GameList.append(RGameList{});
+  state.GameList[0].Name = "Zelda";
+  state.GameList[0].Process = "zelda.exe";
+  state.GameList[0].SaveFolder = save;
+  {
+    const platform::FileLock running(QFile::encodeName(work + "/running").toStdString(), false);
+    ASSERT_TRUE(running.Held());
+    EXPECT_EQ(SettleInterruptedRestores(state, "zelda.exe"), QStringList{});
+    EXPECT_EQ(TempEnv::ReadFile(work + "/new/slot1.sav"), "an extraction under way");
+  }
+  EXPECT_EQ(SettleInterruptedRestores(state, "zelda.exe"), QStringList{});
+  EXPECT_FALSE(QFileInfo::exists(work));
 }
 
 }  // namespace

@@ -13,10 +13,12 @@
 
 #include "engine/archiverecord.h"
 #include "engine/backup.h"
+#include "engine/cloudstate.h"
 #include "engine/cloudsweep.h"
 #include "engine/enginetestsupport.h"
 #include "engine/gameliststore.h"
 #include "engine/lineagesweep.h"
+#include "engine/restore.h"
 #include "engine/zip/zipreader.h"
 
 namespace {
@@ -301,4 +303,111 @@ TEST(TwoComputersTable, RetentionPrunesAncestorsButNeverABranchsNewest) {
   EXPECT_TRUE(AskedToRestore(u.b, 2));
   EXPECT_TRUE(u.b.Divergences().isEmpty());
   EXPECT_EQ(u.SaveOf(u.b), "A4");
+}
+
+TEST(TwoComputersTable, AnArchiveWithoutARecordIsJudgedByItsStampAgainstTheRecordedOnes) {
+  // Archives an older version or another tool put in the cloud folder carry no record. Stamped
+  // before the newest recorded archive, one is history; stamped after it, it is the newest save,
+  // offered to both computers and never called up to date.
+  Table t;
+  t.Play(t.a, "A1");  // 13:00
+  t.Sweep(t.b);
+  ASSERT_TRUE(AskedToRestore(t.b, 1));
+  const auto state = [&t](Pc& pc) {
+    FileCloudArchives(pc.computer->State, t.Archives());
+    return JudgeCloudState(pc.computer->State, 0);
+  };
+  const auto byHand = [&t](const QString& hhmm, const QByteArray& save) {
+    TempEnv::WriteFile(t.cloud + "/SVA-clash.exe(261215" + hhmm + ").zip", MakeZip({{"slot.sav", save}}));
+    t.made.insert(save);
+  };
+  byHand("1250", "by hand before A1");
+  t.Sweep(t.b);
+  t.Sweep(t.a);
+  EXPECT_TRUE(AskedToRestore(t.b, 1));
+  EXPECT_TRUE(t.a.prompts.asked.isEmpty());
+  EXPECT_EQ(state(t.b).State, TCloudState::UpToDate);
+
+  t.world = At(2026, 12, 15, 13, 12);
+  byHand("1310", "by hand after A1");
+  const RCloudState judged = state(t.b);
+  EXPECT_EQ(judged.State, TCloudState::NewerInCloud);
+  EXPECT_EQ(judged.Archive, At(2026, 12, 15, 13, 10));
+  t.Sweep(t.b);
+  t.Sweep(t.a);
+  EXPECT_TRUE(AskedToRestore(t.b, 2));
+  EXPECT_TRUE(AskedToRestore(t.a, 1));
+  EXPECT_EQ(t.SaveOf(t.b), "by hand after A1");
+  EXPECT_EQ(t.SaveOf(t.a), "by hand after A1");
+  EXPECT_EQ(state(t.b).State, TCloudState::UpToDate);
+  t.Sweep(t.b);
+  EXPECT_TRUE(AskedToRestore(t.b, 2));
+  EXPECT_EQ(t.Lost(), QStringList{});
+}
+
+TEST(TwoComputersTable, ASaveSetAsideByAChoiceOutlivesRetentionAndIsListedAsSetAside) {
+  // Two archives kept per game. A and B saved apart from S; A chooses, then plays on long enough
+  // for retention to reach the save its choice set aside: that save stays, on every computer.
+  const struct {
+    const char* story;
+    int choice;           // 0 keep A's save, 1 take B's
+    QByteArray unsaved;   // A's save changed after its last backup; empty: it did not
+    QByteArray setAside;  // the save that must outlive retention
+  } rows[] = {
+      {"A keeps its own save: B's is set aside", 0, "", "B1"},
+      {"A takes B's save, its own already backed up", 1, "", "A1"},
+      {"A takes B's save, its own changed since: backed up first", 1, "A1 and more", "A1 and more"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.story);
+    Table t;
+    t.a.computer->State.Config.BackupsToKeep = 2;
+    t.b.computer->State.Config.BackupsToKeep = 2;
+    t.Play(t.a, "S");
+    t.Sweep(t.b);
+    t.Play(t.a, "A1", 60);
+    t.Play(t.b, "B1", 30);
+    if (!row.unsaved.isEmpty()) t.WriteSave(t.a, row.unsaved);
+    t.a.choice = row.choice;
+    t.Sweep(t.a);
+    ASSERT_EQ(t.a.Divergences().size(), 1);
+    for (const char* s : {"A2", "A3", "A4", "A5"}) t.Play(t.a, s, 60);
+    t.b.choice = 1;
+    t.Sweep(t.b);
+    t.Play(t.b, "B6", 60);
+
+    QStringList setAside;
+    for (const QString& name : SetAsideArchives(t.a.computer->State, t.Archives())) {
+      QTemporaryDir out;
+      ExtractAll(t.cloud + u'/' + name, out.path());
+      setAside << QString::fromUtf8(TempEnv::ReadFile(out.path() + "/slot.sav"));
+    }
+    EXPECT_EQ(setAside, QStringList{QString::fromLatin1(row.setAside)});
+    // Retention did prune (S is gone), but not the save set aside.
+    t.made = {"S", row.setAside};
+    EXPECT_EQ(t.Lost(), QStringList{"S"});
+  }
+}
+
+TEST(TwoComputersTable, ARestoreQuestionShowsTheRecordsTimesNotTheNamesMinutes) {
+  // B's save is newer than A's, but its archive's name carries an older minute (a name freed by
+  // retention taken again): the question tells the times the records give.
+  Table t;
+  t.Play(t.a, "A1");  // 13:00:20, named 13:00
+  t.Sweep(t.b);
+  t.Play(t.b, "B1 after A1", 240);
+  QStringList mine = t.Archives().filter("1304");
+  ASSERT_EQ(mine.size(), 1);
+  const QString older = "SVA-clash.exe(2612151258).zip";
+  ASSERT_TRUE(QFile::rename(t.cloud + u'/' + mine[0], t.cloud + u'/' + older));
+  t.Sweep(t.a);
+  ASSERT_TRUE(AskedToRestore(t.a, 1));
+  const auto recorded = [&t](const QString& name) {
+    const std::optional<RArchiveRecord> r = ReadArchiveRecord(t.cloud + u'/' + name);
+    return r ? FromQDateTime(r->Time.toLocalTime()) : 0.0;
+  };
+  const TDateTime b1 = recorded(older), a1 = recorded("SVA-clash.exe(2612151300).zip");
+  ASSERT_GT(b1, a1);
+  EXPECT_EQ(t.a.Restores()[0], RestoreQuestionText("Clash", b1, a1));
+  EXPECT_EQ(t.SaveOf(t.a), "B1 after A1");
 }
