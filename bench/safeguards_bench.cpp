@@ -1,7 +1,8 @@
-// What the unsynced-change check adds to a restore question: NewestUnsyncedChange over a save
-// folder of 10,000 files (100 folders of 100), once with no file changed after LastSave (every
-// file looked at, nothing found) and once with one changed, next to ListSaveFiles (what a backup
-// lists) for scale. Warm page cache, as right after the sweep that found the archive.
+// What the unsynced-change check adds to a restore question: over a save folder of 10,000 files
+// (100 folders of 100), by times (NewestChangeAfter, for folders without a known match) and by
+// content (NewestUnsyncedChange, the folder's digest against its match), once with no file changed
+// (every file looked at, nothing found) and once with one changed, next to ListSaveFiles (what a
+// backup lists) for scale. Warm page cache, as right after the sweep that found the archive.
 // Run: build/bench/safeguards_bench [runs]   (prints medians; nothing is asserted)
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/lineage.h"
 #include "engine/savefiles.h"
 #include "engine/unsyncedchanges.h"
 
@@ -51,11 +53,18 @@ int main(int argc, char** argv) {
     }
   }
   const TDateTime lastSave = FromQDateTime(QDateTime::currentDateTime().addDays(-1));
-  std::vector<double> none, one, listing, noneCpu, listingCpu;
+  // With a known match the folder's content decides: every file is read for its CRC-32.
+  RGameList game;
+  game.Process = QStringLiteral("game.exe");
+  game.SaveFolder = save.path();
+  game.LastSave = lastSave;
+  game.LastDigest = SaveFolderDigest(save.path()).value_or(QString());
+  std::vector<double> none, one, listing, noneCpu, listingCpu, sameContent, changedContent;
   size_t sink = 0;
   for (int r = 0; r < runs; ++r) {
-    none.push_back(wallMs([&] { sink += NewestUnsyncedChange(save.path(), lastSave).has_value(); }));
+    none.push_back(wallMs([&] { sink += NewestChangeAfter(save.path(), lastSave).has_value(); }));
     noneCpu.push_back(lastCpu);
+    sameContent.push_back(wallMs([&] { sink += NewestUnsyncedChange(game).has_value(); }));
     listing.push_back(wallMs([&] { sink += size_t(ListSaveFiles(save.path()).size()); }));
     listingCpu.push_back(lastCpu);
   }
@@ -63,12 +72,16 @@ int main(int argc, char** argv) {
   changed.open(QIODevice::Append);
   changed.write("y");
   changed.close();
-  for (int r = 0; r < runs; ++r)
-    one.push_back(wallMs([&] { sink += NewestUnsyncedChange(save.path(), lastSave).has_value(); }));
+  for (int r = 0; r < runs; ++r) {
+    one.push_back(wallMs([&] { sink += NewestChangeAfter(save.path(), lastSave).has_value(); }));
+    changedContent.push_back(wallMs([&] { sink += NewestUnsyncedChange(game).has_value(); }));
+  }
   std::printf("unsynced check: 10000 files in 100 folders, median of %d runs (sink %zu)\n", runs, sink % 10);
   std::printf("  nothing changed after LastSave     %8.2f ms wall %8.2f ms cpu   (target well under 50 ms)\n",
               median(none), median(noneCpu));
   std::printf("  one file changed                   %8.2f ms wall\n", median(one));
+  std::printf("  by content, nothing changed        %8.2f ms wall\n", median(sameContent));
+  std::printf("  by content, one file changed       %8.2f ms wall\n", median(changedContent));
   std::printf("  ListSaveFiles (for scale)          %8.2f ms wall %8.2f ms cpu\n", median(listing),
               median(listingCpu));
   return 0;

@@ -11,6 +11,13 @@ QString rsNoticeBackupMade() { return QCoreApplication::translate("notifications
 QString rsNoticeBackupMadeBody() {
   return QCoreApplication::translate("notifications", "%1: copia de seguridad del %2 en la carpeta de la nube.");
 }
+QString rsNoticeBackupUnchanged() {
+  return QCoreApplication::translate("notifications", "Partida sin cambios");
+}
+QString rsNoticeBackupUnchangedBody() {
+  return QCoreApplication::translate(
+      "notifications", "%1: sin cambios desde la copia de seguridad del %2; no se ha hecho otra.");
+}
 QString rsNoticeBackupFailed() {
   return QCoreApplication::translate("notifications", "No se ha podido guardar la partida");
 }
@@ -40,6 +47,11 @@ void DesktopNotifications::JobEnded(const RJobEnd& End, bool successes) {
   if (End.Failed) {
     Notify(backup ? rsNoticeBackupFailed() : rsNoticeRestoreFailed(), rsNoticeFailedBody().arg(End.Game, End.Error),
            true);
+  } else if (End.Unchanged) {
+    if (!successes && End.Note.isEmpty()) return;
+    QString body = rsNoticeBackupUnchangedBody().arg(End.Game, DateTimeToStr(End.Time));
+    if (!End.Note.isEmpty()) body += u'\n' + End.Note;
+    Notify(rsNoticeBackupUnchanged(), body, false);
   } else if (successes || !End.Note.isEmpty()) {
     QString body =
         (backup ? rsNoticeBackupMadeBody() : rsNoticeRestoreMadeBody()).arg(End.Game, DateTimeToStr(End.Time));

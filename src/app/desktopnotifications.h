@@ -10,6 +10,8 @@
 
 QString rsNoticeBackupMade();      // summary
 QString rsNoticeBackupMadeBody();  // "%1": the game, "%2": the archive's date-time
+QString rsNoticeBackupUnchanged();      // summary: the folder held its last backup, none was made
+QString rsNoticeBackupUnchangedBody();  // "%1": the game, "%2": that backup's date-time
 QString rsNoticeBackupFailed();    // summary
 QString rsNoticeRestoreMade();
 QString rsNoticeRestoreMadeBody();  // "%1": the game, "%2": the archive's date-time
@@ -24,8 +26,8 @@ class DesktopNotifications {
  public:
   explicit DesktopNotifications(QDBusConnection bus = NotificationBus());
 
-  // Tells of a job's end: failures always, made jobs when successes is set or the job carries a
-  // note. A failure is
+  // Tells of a job's end: failures always, made jobs (and backups that found nothing changed) when
+  // successes is set or the job carries a note. A failure is
   // sent as critical, so that the desktop keeps it until the player has seen it.
   void JobEnded(const RJobEnd& End, bool successes);
 

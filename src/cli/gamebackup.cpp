@@ -1,6 +1,7 @@
 #include "cli/gamebackup.h"
 
 #include <QCoreApplication>
+#include <optional>
 
 #include "cli/exitcodes.h"
 #include "cli/output.h"
@@ -39,7 +40,9 @@ int BackUpGame(AppState& State, TerminalPrompts& Prompts, qint32 Index, bool Qui
   }
   // A backup over a save this computer never took would start a branch of its own.
   const RCloudState judged = JudgeCloudState(State, Index);
-  if (judged.State == TCloudState::NewerInCloud || judged.State == TCloudState::Diverged) {
+  // A folder that still holds its last match makes no archive: there is nothing to ask.
+  if ((judged.State == TCloudState::NewerInCloud || judged.State == TCloudState::Diverged) &&
+      !BackupWouldChangeNothing(State, Index)) {
     Prompts.Reset();
     if (!Prompts.AskYesNoDefaultNo(ProgramName, rsNewerSaveInCloud().arg(game.Name, GameArchiveName(game, judged.Archive)))) {
       if (Prompts.Refused()) Complain(rsNoTerminal());
@@ -47,7 +50,9 @@ int BackUpGame(AppState& State, TerminalPrompts& Prompts, qint32 Index, bool Qui
     }
   }
   // Links the backup left out are told once, as the tray program tells them in its notice.
-  State.JobEnded = [](const RJobEnd& End) {
+  std::optional<RJobEnd> ended;
+  State.JobEnded = [&ended](const RJobEnd& End) {
+    ended = End;
     if (!End.Note.isEmpty()) Complain(End.Note);
   };
   try {
@@ -57,6 +62,12 @@ int BackUpGame(AppState& State, TerminalPrompts& Prompts, qint32 Index, bool Qui
     return ExitFailed;
   }
   const RGameList& made = State.GameList[Index];
+  if (ended && ended->Unchanged) {
+    Say(QCoreApplication::translate("cli",
+                                    "Copia de seguridad de \"%1\": sin cambios desde %2, no se hace otra.")
+            .arg(made.Name, GameArchiveName(made, ended->Time)));
+    return ExitDone;
+  }
   Say(QCoreApplication::translate("cli", "Copia de seguridad de \"%1\": %2")
           .arg(made.Name, GameArchiveName(made, made.LastSave)));
   return ExitDone;

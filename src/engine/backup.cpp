@@ -6,17 +6,20 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/archivename.h"
 #include "common/datetimetext.h"
 #include "common/errors.h"
 #include "engine/archiverecord.h"
 #include "engine/cloudarchive.h"
-#include "engine/lineage.h"
 #include "engine/gameliststore.h"
+#include "engine/lineage.h"
 #include "engine/longjob.h"
+#include "engine/matchedarchive.h"
 #include "engine/retention.h"
 #include "engine/safetysnapshots.h"
 #include "engine/savefiles.h"
 #include "engine/savefolderrules.h"
+#include "engine/snapshotmatch.h"
 #include "engine/zip/zipwriter.h"
 
 QString rsLinksLeftOut() {
@@ -65,6 +68,16 @@ TDateTime BackupStamp(TDateTime Time, TDateTime LastSave) {
   return StripSeconds(Time);
 }
 
+bool BackupWouldChangeNothing(AppState& State, qint32 GameIndex) {
+  if (GameIndex < 0 || GameIndex >= State.GameList.size()) return false;
+  const RGameList& game = State.GameList[GameIndex];
+  if (game.LastDigest.isEmpty() || !QFileInfo(game.SaveFolder).isDir() ||
+      MatchedArchiveInCloud(State, game).isEmpty())
+    return false;
+  const LinkRules links(State.Config.CloudFolder, State.GameList, GameIndex);
+  return SaveFolderDigest(game.SaveFolder, links) == std::optional<QString>(game.LastDigest);
+}
+
 namespace {
 // The backup itself; sets the archive's time and what to tell of it.
 void PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo, RJobEnd& End);
@@ -105,6 +118,29 @@ QString LeftOutNote(AppState& State, const RGameList& Game, const LeftOutEntries
   return sentences.join(u'\n');
 }
 
+// The other program (the command line beside the tray program, or the tray program beside a
+// command) may have made or restored a later save of the game since this list was read: its
+// match then describes the folder, and a backup must judge and descend from it.
+void TakeLaterMatchFromFile(AppState& State, RGameList& Game) {
+  AppState file;
+  file.Config = State.Config;
+  try {
+    LoadGameList(file);
+  } catch (const SorvaneError&) {
+    return;
+  }
+  for (const RGameList& theirs : std::as_const(file.GameList)) {
+    if (theirs.Process.compare(Game.Process, Qt::CaseInsensitive) != 0 ||
+        theirs.SaveFolder != Game.SaveFolder)
+      continue;
+    if (theirs.LastSave > Game.LastSave) {
+      Game.LastSave = theirs.LastSave;
+      PutFolderMatch(Game, FolderMatchOf(theirs));
+    }
+    return;
+  }
+}
+
 void PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo, RJobEnd& End) {
   RGameList& game = State.GameList[GameIndex];
   game.Running = false;
@@ -112,6 +148,11 @@ void PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo, RJobE
   if (game.SaveFolder.isEmpty() || !QFileInfo(game.SaveFolder).isDir())
     throw EFileError(rsSaveFolderMissing().arg(game.Name, game.SaveFolder));
   CheckSaveFolderOrRaise(State.Config.CloudFolder, State.GameList, GameIndex);
+  TakeLaterMatchFromFile(State, game);
+  // A folder that still holds its last match needs no second archive of it, as long as that
+  // archive is there to be restored; a set-aside backup is always made (its record says so).
+  const QString matched = YieldedTo.isEmpty() ? MatchedArchiveInCloud(State, game) : QString();
+  bool unchanged = false;
 
   TDateTime time = BackupStamp(Now(), game.LastSave);
   const QString archive = CloudArchivePath(State.Config, game.Process, time);
@@ -136,11 +177,23 @@ void PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo, RJobE
       time = NextMinute(time);
       return CloudArchivePath(config, packed.Process, time);
     };
-    WriteArchive(archive, ListSaveFiles(ResolvedSaveFolder(packed.SaveFolder), links, &leftOut), options);
+    const QList<ZipSource> files = ListSaveFiles(ResolvedSaveFolder(packed.SaveFolder), links, &leftOut);
+    if (!matched.isEmpty() && SourcesDigest(files) == std::optional<QString>(packed.LastDigest)) {
+      unchanged = true;
+      return;
+    }
+    WriteArchive(archive, files, options);
   });
 
-  End.Time = time;
   End.Note = LeftOutNote(State, packed, leftOut);
+  if (unchanged) {
+    End.Unchanged = true;
+    End.Time = ReadBackupFileName(matched)->DateTime;
+    // Nothing changes in the list: LastSave is the time of a backup made or restored.
+    if (GameAfterJob(State, GameIndex, packed) >= 0) SetHoldsUndoneRestore(packed.Process, false);
+    return;
+  }
+  End.Time = time;
   // Events went on while the archive was written: the game is looked up again.
   const qint32 i = GameAfterJob(State, GameIndex, packed);
   if (i < 0) return;

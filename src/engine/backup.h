@@ -29,6 +29,15 @@ inline constexpr int kMaxStampTries = 24 * 60;
 // (PruneGameArchives).
 // The archive carries a record (its id, this computer, the time, the contents' digest and the
 // folder's lineage) in its comment, and the game then matches it. Links to folders that links
-// may not lead to (LinkRules) are left out, and the job's end says so once in a run. YieldedTo marks the archive as
-// set aside for another computer's archive of that id, which this computer takes next.
+// may not lead to (LinkRules) are left out, and the job's end says so once in a run. YieldedTo marks the
+// archive as set aside for another computer's archive of that id, which this computer takes next. A save
+// folder that holds what its last match holds (the same content digest as LastDigest), while that archive is
+// whole in the cloud folder (MatchedArchiveInCloud), is not packed again: no archive is made, the list is not
+// touched, and the job's end says so (RJobEnd::Unchanged). When the matched archive has gone, the backup is
+// made. A later save that the other program recorded in the game list file meanwhile (a later LastSave) is
+// taken in first, with its match.
 void BackupGame(AppState& State, qint32 GameIndex, const QString& YieldedTo = QString());
+
+// Whether BackupGame would find the game's folder unchanged now (see above) and make no archive.
+// Reads every save file.
+bool BackupWouldChangeNothing(AppState& State, qint32 GameIndex);

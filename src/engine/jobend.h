@@ -12,4 +12,7 @@ struct RJobEnd {
   bool Failed = false;
   QString Error;              // the failure's text; empty when it succeeded
   QString Note;               // what the player must hear of a made job, even when made jobs are not told
+  // A backup that found the save folder as its last match left it: no archive was made, and Time
+  // is the time of the archive that already holds the saves.
+  bool Unchanged = false;
 };

@@ -49,30 +49,34 @@ void MergeIntoLineage(RGameList& Game, const RArchiveRecord& Record) {
   Game.LastLineage = merged.mid(0, kMaxLineage - 1);
 }
 
+std::optional<QString> SourcesDigest(const QList<ZipSource>& Sources) {
+  QList<ZipWrittenEntry> entries;
+  static constexpr qint64 kStep = 256 << 10;
+  QByteArray buffer(kStep, Qt::Uninitialized);
+  for (const ZipSource& s : Sources) {
+    std::string error;
+    const int fd = platform::OpenForReading(s.path.toStdString(), error);
+    if (fd < 0) return std::nullopt;
+    quint32 crc = 0;
+    qint64 at = 0;
+    qint64 n;
+    while ((n = platform::ReadAt(fd, at, buffer.data(), kStep, error)) > 0) {
+      crc = quint32(libdeflate_crc32(crc, buffer.constData(), size_t(n)));
+      at += n;
+    }
+    platform::Close(fd, error);
+    if (n < 0) return std::nullopt;
+    entries.append({s.name, crc, quint64(at)});
+  }
+  return ContentDigest(entries);
+}
+
 std::optional<QString> SaveFolderDigest(const QString& SaveFolder, const LinkRules& Links) {
   if (SaveFolder.isEmpty()) return std::nullopt;
   if (!QFileInfo(SaveFolder).isDir()) return ContentDigest({});
-  QList<ZipWrittenEntry> entries;
   try {
-    for (const ZipSource& s : ListSaveFiles(ResolvedSaveFolder(SaveFolder), Links)) {
-      std::string error;
-      const int fd = platform::OpenForReading(s.path.toStdString(), error);
-      if (fd < 0) return std::nullopt;
-      static constexpr qint64 kStep = 256 << 10;
-      QByteArray buffer(kStep, Qt::Uninitialized);
-      quint32 crc = 0;
-      qint64 at = 0;
-      qint64 n;
-      while ((n = platform::ReadAt(fd, at, buffer.data(), kStep, error)) > 0) {
-        crc = quint32(libdeflate_crc32(crc, buffer.constData(), size_t(n)));
-        at += n;
-      }
-      platform::Close(fd, error);
-      if (n < 0) return std::nullopt;
-      entries.append({s.name, crc, quint64(at)});
-    }
+    return SourcesDigest(ListSaveFiles(ResolvedSaveFolder(SaveFolder), Links));
   } catch (const SorvaneError&) {
     return std::nullopt;
   }
-  return ContentDigest(entries);
 }

@@ -7,6 +7,7 @@
 #include "engine/appstate.h"
 #include "engine/archiverecord.h"
 #include "engine/savefolderrules.h"
+#include "engine/zip/zipwriter.h"
 
 // This computer's tag in records: the host name's plain characters, "-", and the machine tag (so
 // that people can tell their computers apart, and two with one host name still differ).
@@ -27,3 +28,5 @@ void MergeIntoLineage(RGameList& Game, const RArchiveRecord& Record);
 // The digest a backup of SaveFolder would carry now (the files' names, CRC-32s and sizes); nullopt
 // when a file cannot be read. A missing folder holds nothing.
 std::optional<QString> SaveFolderDigest(const QString& SaveFolder, const LinkRules& Links = LinkRules());
+// The same digest of files already listed (ListSaveFiles); nullopt when one cannot be read.
+std::optional<QString> SourcesDigest(const QList<ZipSource>& Sources);

@@ -94,8 +94,7 @@ void AskDivergence(AppState& State, UserPrompts& Prompts, qint32 Index, const QL
   // of the archive it last matched.
   QString thisTime = DateTimeToStrNever(ShownSaveTime(State, game));
   const LinkRules links(State.Config.CloudFolder, State.GameList, Index);
-  if (const auto changed = NewestUnsyncedChange(game.SaveFolder, game.LastSave, links))
-    thisTime = DateTimeToStr(*changed);
+  if (const auto changed = NewestUnsyncedChange(game, links)) thisTime = DateTimeToStr(*changed);
   const QString text = rsDivergence().arg(game.Name, ComputerTag(State), thisTime, Other.record.Computer,
                                           LocalTime(Other.record.Time));
   const int choice = Prompts.AskChoice(rsDivergenceCaption(), text, {rsKeepThisSave(), rsTakeOtherSave(), rsDecideLater()},
@@ -179,7 +178,7 @@ RLineageJudgement Judge(const RGameList& Game, const QList<Found>& All, const QS
     if (!Game.LastArchiveId.isEmpty())
       return verdict(f.record.DescendsFrom(Game.LastArchiveId) ? TLineageVerdict::Newer : TLineageVerdict::Diverged, f);
     // No known match: an unchanged folder takes an archive stamped after its last save as newer.
-    if (!unsynced) unsynced = NewestUnsyncedChange(Game.SaveFolder, Game.LastSave, Links);
+    if (!unsynced) unsynced = NewestUnsyncedChange(Game, Links);
     if (!*unsynced && f.time <= Game.LastSave) continue;
     return verdict(*unsynced ? TLineageVerdict::Diverged : TLineageVerdict::Newer, f);
   }

@@ -92,8 +92,7 @@ void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32
       RestoreQuestionText(asked.Name, ShownArchiveTime(State, asked, archive), ShownSaveTime(State, asked));
   // Progress that only this computer holds: the question says so and "No" becomes the default.
   const LinkRules links(State.Config.CloudFolder, State.GameList, GameIndex);
-  const std::optional<TDateTime> unsynced =
-      NewestUnsyncedChange(asked.SaveFolder, HoldsUndoneRestore(asked.Process) ? 0.0 : asked.LastSave, links);
+  const std::optional<TDateTime> unsynced = NewestUnsyncedChange(asked, links);
   if (unsynced) question += u'\n' + UnsyncedChangesText(asked.Name, *unsynced);
   bool empties = false;
   try {

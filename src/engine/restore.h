@@ -17,8 +17,8 @@ QString RestoreQuestionText(const QString& GameName, TDateTime ArchiveTime, TDat
 
 // Asks whether to restore archive BackupIndex of game GameIndex and restores on yes. When the
 // archive holds no file while the save folder does, the question says that the folder would be
-// emptied. When files a backup would pack changed after LastSave (NewestUnsyncedChange), or an
-// undo put back saves that no backup has packed since (HoldsUndoneRestore), the question says so and "No" is its default button. "No" (or closing the box) is remembered for the
+// emptied. When the save folder holds what its last match does not (NewestUnsyncedChange), the
+// question says so and "No" is its default button. "No" (or closing the box) is remembered for the
 // run: the sweep does not ask about that archive again. Timers go on while the question waits; when
 // the game's entry or LastSave changed meanwhile (a backup made on this computer, the list
 // rebuilt), or the game has started, the answer no longer fits and nothing is restored: an older

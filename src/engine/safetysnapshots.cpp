@@ -13,6 +13,7 @@
 #include "engine/foldercontents.h"
 #include "engine/interruptedwork.h"
 #include "engine/savefiles.h"
+#include "engine/snapshotmatch.h"
 #include "engine/zip/zipformat.h"
 #include "engine/zip/zipwriter.h"
 #include "platform/userfolders.h"
@@ -107,7 +108,11 @@ QString TakeSafetySnapshot(const RGameList& Game, const LinkRules& Links) {
     const QString name =
         QDateTime::fromMSecsSinceEpoch(NextCopyTime(), QTimeZone::utc()).toString(kTimeFormat) + kExtension;
     const QString path = folder + u'/' + name;
-    WriteArchive(path, ListSaveFiles(ResolvedSaveFolder(Game.SaveFolder), Links));
+    // The folder's match goes with its saves: an undo puts both back.
+    ZipWriteOptions options;
+    const QByteArray match = FormatFolderMatch(FolderMatchOf(Game));
+    options.comment = [&match](const QList<ZipWrittenEntry>&) { return match; };
+    WriteArchive(path, ListSaveFiles(ResolvedSaveFolder(Game.SaveFolder), Links), options);
     return path;
   } catch (const SorvaneError& e) {
     throw EFileError(rsSafetySnapshotFailed().arg(Game.Name, QString::fromUtf8(e.what())));

@@ -42,10 +42,10 @@ void PruneSafetySnapshots(const QString& Process);
 // "%1": the game's name, "%2": why the copy could not be written.
 QString rsSafetySnapshotFailed();
 
-// Packs what a backup of Game's save folder would pack into a new safety copy and returns its
-// path. Its time is now, or just after the newest copy of any game when the clock went back, so
-// that the newest copy is always the last one taken. Throws EFileError (rsSafetySnapshotFailed)
-// when it cannot be written; no file is then left under a copy's name.
+// Packs what a backup of Game's save folder would pack into a new safety copy, with the game's
+// match in its comment (ReadFolderMatch), and returns its path. Its time is now, or just after the newest
+// copy of any game when the clock went back, so that the newest copy is always the last one taken. Throws
+// EFileError (rsSafetySnapshotFailed) when it cannot be written; no file is then left under a copy's name.
 QString TakeSafetySnapshot(const RGameList& Game, const LinkRules& Links);
 
 // Whether the game's save folder holds what an undo put back, which no archive holds until the

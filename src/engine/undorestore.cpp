@@ -5,9 +5,11 @@
 
 #include "common/datetimetext.h"
 #include "common/errors.h"
+#include "engine/gameliststore.h"
 #include "engine/longjob.h"
 #include "engine/processmonitor.h"
 #include "engine/savefolderrules.h"
+#include "engine/snapshotmatch.h"
 
 QString rsUndoRestoreCaption() {
   return QCoreApplication::translate("unitmain", "Deshacer la última restauración");
@@ -57,11 +59,20 @@ void UndoLastRestore(AppState& State, UserPrompts& Prompts) {
   }
   CheckSaveFolderOrRaise(State.Config.CloudFolder, State.GameList, now->GameIndex);
   const QString snapshot = now->Snapshot.Path;
+  // Read before the swap, which prunes old copies. A copy without one (an older version's) leaves
+  // the lineage unknown: the next backup then descends from nothing rather than from the archive
+  // whose saves the undo took out.
+  const RFolderMatch match = ReadFolderMatch(snapshot).value_or(RFolderMatch{});
   const LinkRules links(State.Config.CloudFolder, State.GameList, now->GameIndex);
   QStringList warnings;
   RunLongJob(State, sRestoring, [&](const ZipProgress& progress) {
     warnings = ReplaceSaveFolderSafely(game, links, snapshot, progress);
   });
   SetHoldsUndoneRestore(game.Process, true);
+  // The folder descends again from what it matched before the restore.
+  if (const qint32 i = GameAfterJob(State, now->GameIndex, game); i >= 0) {
+    PutFolderMatch(State.GameList[i], match);
+    SaveGameList(State);
+  }
   if (!warnings.isEmpty()) throw EFileError(warnings.join(u'\n'));
 }

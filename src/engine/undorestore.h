@@ -24,8 +24,11 @@ QString rsUndoRestoreRunning();   // "%1": the game's name
 
 // Asks (naming the game and the copy's time) and on yes restores the copy with
 // ReplaceSaveFolderSafely. Nothing is restored while the game runs here (the user is told), or
-// when the copy or the game's entry changed while the question waited. LastSave stays (it never
-// moves back, so later backups are stamped after every state this computer held); the folder is
-// marked as holding unsynced saves (SetHoldsUndoneRestore) until the next backup, so the next
-// restore question warns. Errors come as EFileError.
+// when the copy or the game's entry changed while the question waited. The game's match
+// (LastArchiveId, LastDigest, LastLineage) becomes the one kept in the copy (what the folder
+// matched before the restore; none for a copy without it) and the game list is saved, so the
+// next backup names its true parent. LastSave stays (it never moves back, so later backups are
+// stamped after every state this computer held); the folder is marked (SetHoldsUndoneRestore)
+// until the next backup, so that a restore question warns when the copy's match is not known.
+// Errors come as EFileError.
 void UndoLastRestore(AppState& State, UserPrompts& Prompts);

@@ -2,10 +2,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <limits>
 
 #include "common/datetimetext.h"
 #include "common/errors.h"
+#include "engine/lineage.h"
+#include "engine/safetysnapshots.h"
 #include "engine/savefiles.h"
 #include "platform/rawfiles.h"
 
@@ -22,7 +26,8 @@ QString UnsyncedChangesText(const QString& GameName, TDateTime NewestChange) {
   return rsUnsyncedChanges().arg(GameName, DateTimeToStr(NewestChange));
 }
 
-std::optional<TDateTime> NewestUnsyncedChange(const QString& SaveFolder, TDateTime LastSave, const LinkRules& Links) {
+std::optional<TDateTime> NewestChangeAfter(const QString& SaveFolder, TDateTime LastSave,
+                                           const LinkRules& Links) {
   if (SaveFolder.isEmpty()) return std::nullopt;
   // One conversion of the limit, then whole seconds compared per file: no time zone work per file.
   const qint64 limit = LastSave <= 0.0 ? std::numeric_limits<qint64>::min()
@@ -46,5 +51,30 @@ std::optional<TDateTime> NewestUnsyncedChange(const QString& SaveFolder, TDateTi
     return std::nullopt;
   }
   if (!found) return std::nullopt;
+  return FromQDateTime(QDateTime::fromSecsSinceEpoch(newest));
+}
+
+std::optional<TDateTime> NewestUnsyncedChange(const RGameList& Game, const LinkRules& Links) {
+  if (Game.LastDigest.isEmpty())
+    return NewestChangeAfter(Game.SaveFolder, HoldsUndoneRestore(Game.Process) ? 0.0 : Game.LastSave, Links);
+  if (Game.SaveFolder.isEmpty() || !QFileInfo(Game.SaveFolder).isDir()) return std::nullopt;
+  QList<ZipSource> files;
+  try {
+    files = ListSaveFiles(ResolvedSaveFolder(Game.SaveFolder), Links);
+  } catch (const SorvaneError&) {
+    return std::nullopt;
+  }
+  if (files.isEmpty()) return std::nullopt;
+  const std::optional<QString> digest = SourcesDigest(files);
+  if (!digest || *digest == Game.LastDigest) return std::nullopt;
+  // Which file changed is not known: the newest time among them all tells the player when.
+  qint64 newest = std::numeric_limits<qint64>::min();
+  for (const ZipSource& file : std::as_const(files)) {
+    platform::NodeInfo info;
+    std::string error;
+    if (platform::Inspect(file.path.toStdString(), true, info, error))
+      newest = std::max<qint64>(newest, info.modifiedSeconds);
+  }
+  if (newest == std::numeric_limits<qint64>::min()) return std::nullopt;
   return FromQDateTime(QDateTime::fromSecsSinceEpoch(newest));
 }

@@ -74,6 +74,9 @@ TEST_F(DesktopBusTest, FailuresAreAlwaysToldAndMadeJobsOnlyWhenSwitchedOn) {
       {{sBackingUp, "Celeste", when}, true, "Partida guardada",
        "Celeste: copia de seguridad del " + DateTimeToStr(when) + " en la carpeta de la nube.", 1},
       {{sBackingUp, "Celeste", when}, false, "", "", 0},
+      {{sBackingUp, "Celeste", when, false, "", "", true}, true, "Partida sin cambios",
+       "Celeste: sin cambios desde la copia de seguridad del " + DateTimeToStr(when) + "; no se ha hecho otra.", 1},
+      {{sBackingUp, "Celeste", when, false, "", "", true}, false, "", "", 0},
       {{sRestoring, "Hades", when}, true, "Partida recuperada",
        "Hades: recuperada la copia de seguridad del " + DateTimeToStr(when) + ".", 1},
       {{sRestoring, "Hades", when}, false, "", "", 0},
@@ -119,10 +122,14 @@ TEST_F(DesktopBusTest, TheMainWindowTellsOfABackupMadeOrFailed) {
   ASSERT_TRUE(Received(1));
   EXPECT_EQ(server.received[0].summary, "Partida guardada");
   EXPECT_TRUE(server.received[0].body.startsWith("Alpha: "));
-  EXPECT_THROW(main->BackupGame(1), std::exception);
+  main->BackupGame(0);  // nothing changed since
   ASSERT_TRUE(Received(2));
-  EXPECT_EQ(server.received[1].summary, "No se ha podido guardar la partida");
-  EXPECT_TRUE(server.received[1].body.startsWith("Beta: ")) << server.received[1].body.toStdString();
+  EXPECT_EQ(server.received[1].summary, "Partida sin cambios");
+  EXPECT_TRUE(server.received[1].body.startsWith("Alpha: ")) << server.received[1].body.toStdString();
+  EXPECT_THROW(main->BackupGame(1), std::exception);
+  ASSERT_TRUE(Received(3));
+  EXPECT_EQ(server.received[2].summary, "No se ha podido guardar la partida");
+  EXPECT_TRUE(server.received[2].body.startsWith("Beta: ")) << server.received[2].body.toStdString();
 }
 
 // The real program started while a copy holds the session: it hands its command line over and

@@ -80,8 +80,10 @@ class ManageGamesTest : public GameWindowsTest {
     return cloud + u'/' + BackupFileName(process, time);
   }
   // A real backup of the save folder as it is now, made at time; the sweep then lists it.
+  // Each backup holds a session of its own: a folder as its last backup left it makes no archive.
   void BackUpAt(int game, TDateTime time) {
     SetClockForTesting([time] { return time; });
+    TempEnv::WriteFile(main->State.GameList[game].SaveFolder + "/session.sav", DateTimeToStr(time).toUtf8());
     BackupGame(main->State, game);
   }
   bool Manage(const std::function<void(TFormManageGames&)>& user) {

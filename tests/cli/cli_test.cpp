@@ -17,11 +17,14 @@
 
 #include "engine/appstate.h"
 #include "engine/backup.h"
+#include "engine/cloudsweep.h"
 #include "engine/cloudstatememo.h"
 #include "engine/configstore.h"
 #include "engine/gameliststore.h"
 #include "engine/lineage.h"
+#include "engine/restore.h"
 #include "engine/safetysnapshots.h"
+#include "engine/undorestore.h"
 #include "engine/wrapmarker.h"
 #include "cli/clirun.h"
 #include "support/tempenv.h"
@@ -200,6 +203,22 @@ TEST_F(CliTest, BackupOverANewerSaveInTheCloudNeedsYes) {
   EXPECT_EQ(QDir(cloud).entryList(QDir::Files).size(), 2);
 }
 
+TEST_F(CliTest, ASecondBackupOfAnUnchangedSaveMakesNoArchiveAndSaysSo) {
+  AddGame("Doom", "doom.exe");
+  const Ran first = Sorvane({"backup", "Doom"});
+  ASSERT_EQ(first.code, 0) << first.err.toStdString();
+  const QStringList archives = QDir(cloud).entryList(QDir::Files);
+  ASSERT_EQ(archives.size(), 1);
+  EXPECT_FALSE(first.out.contains("sin cambios")) << first.out.toStdString();
+  // Also when the cloud holds a save this computer never took: nothing is made, so nothing is asked.
+  BackupElsewhere("doom.exe", "theirs");
+  const Ran second = Sorvane({"backup", "Doom"});
+  EXPECT_EQ(second.code, 0) << second.err.toStdString();
+  EXPECT_TRUE(second.out.contains("sin cambios") && second.out.contains(archives.first()))
+      << second.out.toStdString();
+  EXPECT_EQ(QDir(cloud).entryList(QDir::Files).size(), 2);
+}
+
 TEST_F(CliTest, RestoreWithoutATerminalNeedsYesAndKeepsASafetyCopy) {
   AddGame("Doom", "doom.exe");
   BackupElsewhere("doom.exe", "theirs");
@@ -259,6 +278,47 @@ TEST_F(CliTest, RestoreIfNewerTakesOnlyANewerSave) {
   EXPECT_EQ(diverged.code, 3) << diverged.err.toStdString();
   EXPECT_EQ(Save("doom.exe"), "mine again");
   EXPECT_EQ(Sorvane({"restore", "Doom", "--if-newer", "--archive", "x.zip"}).code, 2);
+}
+
+// Another computer took this computer's save, undid that, played on and backed up: its archive
+// does not hold this computer's progress, and a launcher's "restore --if-newer" must not take it.
+TEST_F(CliTest, RestoreIfNewerRefusesASaveMadeAfterTheOtherComputerUndidTakingOurs) {
+  AddGame("Doom", "doom.exe", "B's progress");
+  ASSERT_EQ(Sorvane({"backup", "Doom"}).code, 0);
+
+  AppState a;
+  a.ComputerTag = QStringLiteral("otro-1234");
+  a.Config.DataFolder = env.Path("other/data");
+  a.Config.CloudFolder = cloud;
+  RGameList game;
+  game.Name = "Doom";
+  game.Process = "doom.exe";
+  game.SaveFolder = env.Path("other/saves/doom.exe");
+  TempEnv::WriteFile(game.SaveFolder + "/slot1.sav", "A's own");
+  a.GameList.append(game);
+  const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+  env.SetEnv("XDG_STATE_HOME", env.Path("other/state"));  // A's safety copies are A's own
+  FileCloudArchives(a, ListCloudArchives(cloud));
+  ASSERT_EQ(a.GameList[0].Backups.size(), 1);
+  DoRestoreGame(a, 0, 0);
+  struct Yes : UserPrompts {
+    bool AskYesNo(const QString&, const QString&) override { return true; }
+    bool AskYesNoDefaultNo(const QString&, const QString&) override { return true; }
+    int AskChoice(const QString&, const QString&, const QStringList&, int, int) override { return -1; }
+    void ShowError(const QString&, const QString&) override {}
+    void ShowMessage(const QString&, const QString&, TMsgKind) override {}
+    void RequestShutdown() override {}
+  } yes;
+  UndoLastRestore(a, yes);
+  ASSERT_EQ(TempEnv::ReadFile(game.SaveFolder + "/slot1.sav"), "A's own");
+  TempEnv::WriteFile(game.SaveFolder + "/slot1.sav", "A's progress");
+  BackupGame(a, 0);
+  env.SetEnv("XDG_STATE_HOME", QString::fromLocal8Bit(stateHome));
+
+  const Ran r = Sorvane({"restore", "Doom", "--if-newer", "--yes"});
+  EXPECT_EQ(r.code, 3) << r.out.toStdString() << r.err.toStdString();
+  EXPECT_EQ(Save("doom.exe"), "B's progress");
+  EXPECT_EQ(Listed("Doom")["state"].toString(), "diverged");
 }
 
 TEST_F(CliTest, RestoreOfAnArchiveThatIsNotThereIsAUsageError) {
@@ -519,8 +579,9 @@ TEST_F(CliTest, WrapWithoutATerminalAsksInAWindowOnTheDisplay) {
     QString saw;
     int archives;
   } cases[] = {
-      // Enter takes the newer save; the backup after it needs no question.
-      {{"Return"}, "theirs", 2},
+      // Enter takes the newer save; the backup after it needs no question, and finds the session
+      // changed nothing of what it took: no second archive.
+      {{"Return"}, "theirs", 1},
       // Escape starts the game on this computer's own save, and its backup would split the saves:
       // a second question, declined too, keeps the cloud as it was.
       {{"Escape", "Escape"}, "none", 1},

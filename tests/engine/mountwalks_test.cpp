@@ -113,26 +113,26 @@ void ExpectLeftOutEverywhere(const Row& row) {
   }
   const QString name = s.name;
   QStringList notes;
-  s.pc.State.JobEnded = [&](const RJobEnd& end) { notes << end.Note; };
+  QList<bool> unchanged;
+  s.pc.State.JobEnded = [&](const RJobEnd& end) { notes << end.Note, unchanged << end.Unchanged; };
 
-  // Two backups with a change out there between them: neither holds it, both have one digest,
-  // and the folder's digest agrees; no unsynced change is seen.
+  // Two backups with a change out there between them: the first does not hold it, and the second
+  // finds nothing it packs changed, so it makes no archive; the folder's digest agrees and no
+  // unsynced change is seen.
   EXPECT_NO_THROW(BackupGame(s.pc.State, 0));
   if (!s.changeable.isEmpty()) ChangeLater(s.outside + u'/' + s.changeable, "changed out there");
   EXPECT_NO_THROW(BackupGame(s.pc.State, 0));
   const QStringList archives = s.Archives();
-  ASSERT_EQ(archives.size(), 2);
-  for (const QString& archive : archives) {
-    const QStringList entries = EntryNames(archive);
-    EXPECT_TRUE(entries.contains("slot1.sav")) << entries.join(' ').toStdString();
-    EXPECT_TRUE(entries.contains(QString(kPrefix) + "/AppData/game.sav")) << entries.join(' ').toStdString();
-    for (const QString& e : entries) EXPECT_FALSE(Under(e, name)) << e.toStdString();
-  }
-  const auto first = ReadArchiveRecord(archives[0]), second = ReadArchiveRecord(archives[1]);
-  ASSERT_TRUE(first && second);
-  EXPECT_EQ(first->Digest, second->Digest);
-  EXPECT_EQ(SaveFolderDigest(s.save, s.Links()), std::optional<QString>(second->Digest));
-  EXPECT_FALSE(NewestUnsyncedChange(s.save, s.pc.State.GameList[0].LastSave, s.Links()).has_value());
+  ASSERT_EQ(archives.size(), 1);
+  EXPECT_EQ(unchanged, (QList<bool>{false, true}));
+  const QStringList packed = EntryNames(archives[0]);
+  EXPECT_TRUE(packed.contains("slot1.sav")) << packed.join(' ').toStdString();
+  EXPECT_TRUE(packed.contains(QString(kPrefix) + "/AppData/game.sav")) << packed.join(' ').toStdString();
+  for (const QString& e : packed) EXPECT_FALSE(Under(e, name)) << e.toStdString();
+  const auto first = ReadArchiveRecord(archives[0]);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(SaveFolderDigest(s.save, s.Links()), std::optional<QString>(first->Digest));
+  EXPECT_FALSE(NewestUnsyncedChange(s.pc.State.GameList[0], s.Links()).has_value());
   ASSERT_EQ(notes.size(), 2);
   EXPECT_TRUE(notes[0].contains(u'"' + name + u'"') && notes[0].contains(row.backupNote))
       << notes[0].toStdString();

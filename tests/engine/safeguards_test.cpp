@@ -42,7 +42,7 @@ QStringList Names(const QString& folder) {
 }
 }  // namespace
 
-TEST(UnsyncedChanges, OnlyFilesABackupPacksChangedAfterTheMinuteOfLastSaveCount) {
+TEST(UnsyncedChanges, WithoutAKnownMatchOnlyFilesChangedAfterTheMinuteOfLastSaveCount) {
   TempEnv env;
   const QString save = env.Path("saves");
   const TDateTime lastSave = At(2026, 3, 1, 10, 15);
@@ -67,12 +67,12 @@ TEST(UnsyncedChanges, OnlyFilesABackupPacksChangedAfterTheMinuteOfLastSaveCount)
     SetTime(save + "/old.sav", At(2026, 2, 1, 0, 0));
     TempEnv::WriteFile(save + u'/' + c.file, "x");
     SetTime(save + u'/' + c.file, c.time);
-    EXPECT_EQ(NewestUnsyncedChange(save, lastSave), c.expected);
+    EXPECT_EQ(NewestChangeAfter(save, lastSave), c.expected);
   }
   // Never backed up or restored here: whatever the folder holds is only here.
-  EXPECT_EQ(NewestUnsyncedChange(save, 0.0), At(2026, 3, 2, 8, 0));
-  EXPECT_EQ(NewestUnsyncedChange(env.Path("missing"), 0.0), std::nullopt);
-  EXPECT_EQ(NewestUnsyncedChange(QString(), 0.0), std::nullopt);
+  EXPECT_EQ(NewestChangeAfter(save, 0.0), At(2026, 3, 2, 8, 0));
+  EXPECT_EQ(NewestChangeAfter(env.Path("missing"), 0.0), std::nullopt);
+  EXPECT_EQ(NewestChangeAfter(QString(), 0.0), std::nullopt);
 }
 
 class SafeguardTest : public TempEnvTest {
@@ -272,6 +272,7 @@ TEST(Retention, AfterEachBackupOnlyTheNewestNRemainAndNothingElseIsTouched) {
     if (!QFile::exists(cloud + u'/' + arriving)) TempEnv::WriteFile(cloud + u'/' + arriving, "from A");
   });
   SetClockForTesting([] { return At(2026, 5, 9, 12, 0); });
+  TempEnv::WriteFile(env.Path("saves/slot.sav"), "6");  // an unchanged folder makes no backup to prune after
   BackupGame(pc.State, 0);
   SetBeforePruneDeleteForTesting({});
   SetClockForTesting({});
