@@ -112,7 +112,7 @@ void ReportFutureArchives(AppState& State, UserPrompts& Prompts, const RGameList
     const QString name = GameArchiveName(Game, time);
     if (State.ReportedFutureArchives.contains(name)) continue;
     State.ReportedFutureArchives.insert(name);
-    texts << rsArchiveInTheFuture().arg(name, DateTimeToStr(time));
+    texts << rsArchiveInTheFuture().arg(name, DateTimeText(time));
   }
   for (const QString& text : texts) Prompts.ShowMessage(ProgramName, text, TMsgKind::Warning);
 }

@@ -19,7 +19,7 @@ QString rsUnsyncedChanges() {
 }
 
 QString UnsyncedChangesText(const QString& GameName, TDateTime NewestChange) {
-  return rsUnsyncedChanges().arg(GameName, DateTimeToStr(NewestChange));
+  return rsUnsyncedChanges().arg(GameName, DateTimeText(NewestChange));
 }
 
 std::optional<TDateTime> NewestUnsyncedChange(const QString& SaveFolder, TDateTime LastSave, const LinkRules& Links) {

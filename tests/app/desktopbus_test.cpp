@@ -71,16 +71,34 @@ TEST_F(DesktopBusTest, FailuresAreAlwaysToldAndMadeJobsOnlyWhenSwitchedOn) {
     QString body;
     int urgency;
   } cases[] = {
-      {{sBackingUp, "Celeste", when}, true, "Partida guardada",
-       "Celeste: copia de seguridad del " + DateTimeToStr(when) + " en la carpeta de la nube.", 1},
+      {{sBackingUp, "Celeste", when},
+       true,
+       "Partida guardada",
+       "Celeste: copia de seguridad del " + DateTimeText(when) + " en la carpeta de la nube.",
+       1},
       {{sBackingUp, "Celeste", when}, false, "", "", 0},
-      {{sRestoring, "Hades", when}, true, "Partida recuperada",
-       "Hades: recuperada la copia de seguridad del " + DateTimeToStr(when) + ".", 1},
+      {{sRestoring, "Hades", when},
+       true,
+       "Partida recuperada",
+       "Hades: recuperada la copia de seguridad del " + DateTimeText(when) + ".",
+       1},
       {{sRestoring, "Hades", when}, false, "", "", 0},
-      {{sBackingUp, "Celeste", 0.0, true, "No existe la carpeta."}, false, "No se ha podido guardar la partida",
-       "Celeste: No existe la carpeta.", 2},
-      {{sRestoring, "Hades", when, true, "Archivo dañado."}, true, "No se ha podido recuperar la partida",
-       "Hades: Archivo dañado.", 2},
+      {{sBackingUp, "Celeste", 0.0, true, "No existe la carpeta."},
+       false,
+       "No se ha podido guardar la partida",
+       "Celeste: No existe la carpeta.",
+       2},
+      {{sRestoring, "Hades", when, true, "Archivo dañado."},
+       true,
+       "No se ha podido recuperar la partida",
+       "Hades: Archivo dañado.",
+       2},
+      // The body is markup to the server: names and errors are escaped, not read as tags.
+      {{sBackingUp, "Rock & Roll <Deluxe>", 0.0, true, "a <b> & c"},
+       false,
+       "No se ha podido guardar la partida",
+       "Rock &amp; Roll &lt;Deluxe&gt;: a &lt;b&gt; &amp; c",
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.end.Game.toStdString() + (c.successes ? " on" : " off"));
