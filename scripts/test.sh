@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (headless).
+# Installs everything that is missing (the test set too), builds everything, and runs every test
+# (headless).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --all
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 cd build

@@ -49,12 +49,12 @@ void DesktopNotifications::JobEnded(const RJobEnd& End, bool successes) {
            true);
   } else if (End.Unchanged) {
     if (!successes && End.Note.isEmpty()) return;
-    QString body = rsNoticeBackupUnchangedBody().arg(End.Game, DateTimeToStr(End.Time));
+    QString body = rsNoticeBackupUnchangedBody().arg(End.Game, DateTimeText(End.Time));
     if (!End.Note.isEmpty()) body += u'\n' + End.Note;
     Notify(rsNoticeBackupUnchanged(), body, false);
   } else if (successes || !End.Note.isEmpty()) {
     QString body =
-        (backup ? rsNoticeBackupMadeBody() : rsNoticeRestoreMadeBody()).arg(End.Game, DateTimeToStr(End.Time));
+        (backup ? rsNoticeBackupMadeBody() : rsNoticeRestoreMadeBody()).arg(End.Game, DateTimeText(End.Time));
     if (!End.Note.isEmpty()) body += u'\n' + End.Note;
     Notify(backup ? rsNoticeBackupMade() : rsNoticeRestoreMade(), body, false);
   }
@@ -69,8 +69,14 @@ bool DesktopNotifications::Notify(const QString& summary, const QString& body, b
   QVariantMap hints;
   hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(critical ? 2 : 1)));
   hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("sorvane"));
-  call.setArguments({ProgramName, uint(0), QStringLiteral("sorvane"), summary, body, QStringList(), hints,
-                     int(-1)});
+  // The body may be read as markup (the "body-markup" capability): game names and errors with "&"
+  // or "<" would be taken for tags or entities and shown wrong, or not at all.
+  QString escaped = body;
+  escaped.replace(u'&', QStringLiteral("&amp;"))
+      .replace(u'<', QStringLiteral("&lt;"))
+      .replace(u'>', QStringLiteral("&gt;"));
+  call.setArguments(
+      {ProgramName, uint(0), QStringLiteral("sorvane"), summary, escaped, QStringList(), hints, int(-1)});
   // No answer is awaited: the notice must never hold up the program.
   call.setAutoStartService(true);
   return bus.send(call);

@@ -17,6 +17,10 @@ QString GameStateText(TGameState State) {
       return QCoreApplication::translate("gameslist", "Hay una partida más reciente en la nube");
     case TGameState::NotBackedUp:
       return QCoreApplication::translate("gameslist", "Aún sin copia de seguridad");
+    case TGameState::Parted:
+      return QCoreApplication::translate("gameslist", "Separada de la de otro ordenador");
+    case TGameState::OnlyHere:
+      return QCoreApplication::translate("gameslist", "Solo en este ordenador");
     case TGameState::Saved:
       return QCoreApplication::translate("gameslist", "Guardado");
   }
@@ -25,16 +29,17 @@ QString GameStateText(TGameState State) {
 
 QString rsNoArchive() { return QCoreApplication::translate("gameslist", "Ninguna"); }
 
-void FillGamesList(QTreeWidget* list, QLabel* empty, const TGameList& Games) {
+void FillGamesList(QTreeWidget* list, QLabel* empty, const TGameList& Games,
+                   const QList<TGameState>& States) {
   const QTreeWidgetItem* current = list->currentItem();
   const int selected = current ? current->data(0, GameIndexRole).toInt() : -1;
   list->clear();
   for (qsizetype i = 0; i < Games.size(); ++i) {
     const RGameList& game = Games[i];
     const TDateTime newest = NewestArchive(game);
-    auto* row = new QTreeWidgetItem(list, {game.Name, GameStateText(GameState(game)),
-                                           DateTimeToStrNever(game.LastSave),
-                                           newest == 0.0 ? rsNoArchive() : DateTimeToStr(newest)});
+    auto* row = new QTreeWidgetItem(
+        list, {game.Name, GameStateText(i < States.size() ? States[i] : GameState(game)),
+               DateTimeTextNever(game.LastSave), newest == 0.0 ? rsNoArchive() : DateTimeText(newest)});
     row->setData(0, GameIndexRole, int(i));
     if (i == selected) list->setCurrentItem(row);
   }

@@ -13,7 +13,9 @@ QString GameStateText(TGameState State);
 QString rsNoArchive();  // the cloud column of a game without archives
 
 // Refills list from Games, keeping the selected game selected; each row's data holds its index
-// in Games (GameIndexRole). Shows empty instead of list when there is no game.
-void FillGamesList(QTreeWidget* list, QLabel* empty, const TGameList& Games);
+// in Games (GameIndexRole). Shows empty instead of list when there is no game. States, when
+// given, holds each game's state (what the running program knows); else the list alone tells.
+void FillGamesList(QTreeWidget* list, QLabel* empty, const TGameList& Games,
+                   const QList<TGameState>& States = {});
 
 inline constexpr int GameIndexRole = 0x0100;  // Qt::UserRole

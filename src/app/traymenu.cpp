@@ -40,7 +40,7 @@ QString LastBackupText(const TGameList& games) {
   if (newest == games.end() || newest->LastSave <= 0.0)
     return QCoreApplication::translate("traymenu", "Todavía no hay copias de seguridad");
   return QCoreApplication::translate("traymenu", "Última copia de seguridad: %1, %2")
-      .arg(newest->Name, DateTimeToStr(newest->LastSave));
+      .arg(newest->Name, DateTimeText(newest->LastSave));
 }
 
 TrayMenu::TrayMenu(QWidget* window, TrayCommands cmds)

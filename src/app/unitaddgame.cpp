@@ -178,6 +178,8 @@ void TFormAddGame::BitBtnNextSaveFolderClick() {
   // Every time forward: an earlier edit of the name gives way to the candidate's name.
   ui->LabeledEditGameName->setText(ProposedGameName(Process()));
   ChangePage(ui->PanelGameName);
+  // Selected, so that typing a name replaces the proposal rather than appending to it.
+  ui->LabeledEditGameName->selectAll();
 }
 
 void TFormAddGame::BitBtnBackSaveFolderClick() { ChangePage(ui->PanelListProcess); }

@@ -22,6 +22,7 @@
 #include "widgets/languagelist.h"
 #include "widgets/mnemonic.h"
 #include "widgets/modal.h"
+#include "widgets/pagescrollarea.h"
 #include "widgets/readablecolor.h"
 #include "widgets/standardicon.h"
 #include "widgets/tag.h"
@@ -279,6 +280,10 @@ void TFormConfig::Retranslate() {
       WithoutMnemonic(ui->GroupBox3->title() + ": " + ui->LabeledEditGameTemplatesUpdateURLLabel->text()));
   ui->ScrollBox->setAccessibleName(WithoutMnemonic(ui->GroupBox4->title()));
   ui->PageControl->setAccessibleName(windowTitle());
+  // Each page scrolls on a small screen: its scroll area reads as the page.
+  for (int page = 0; page < ui->PageControl->count(); ++page)
+    for (PageScrollArea* scroll : ui->PageControl->widget(page)->findChildren<PageScrollArea*>())
+      scroll->setAccessibleName(WithoutMnemonic(ui->PageControl->tabText(page)));
 }
 
 bool DoConfigDialog(QWidget* owner, RConfig& config, bool language, const std::function<bool()>& saveConfig,

@@ -42,6 +42,7 @@
 #include "widgets/readablecolor.h"
 #include "widgets/shutdown.h"
 #include "widgets/statetimer.h"
+#include "widgets/windowsize.h"
 
 namespace {
 // Command-line switches match whole and without regard to ASCII letter case only, so that no
@@ -378,8 +379,21 @@ void TFormMain::Retranslate() {
 }
 
 void TFormMain::ShowGames() {
-  FillGamesList(ui->ListViewGames, ui->LabelNoGames, State.GameList);
+  QList<TGameState> states;
+  for (qint32 i = 0; i < State.GameList.size(); ++i) states << GameState(State, i);
+  FillGamesList(ui->ListViewGames, ui->LabelNoGames, State.GameList, states);
   ui->ListViewGames->setAccessibleName(ui->LabelGames->text());
+  if (State.GameList.size() > shownGames) GrowToShowTheGames();
+  shownGames = State.GameList.size();
+}
+
+// A game added: the window grows until the list shows every column and row, within the screen.
+// It never shrinks here, so a size the player chose stays while it is large enough.
+void TFormMain::GrowToShowTheGames() {
+  ui->ListViewGames->updateGeometry();
+  if (QLayout* layout = ui->centralwidget->layout()) layout->activate();
+  const QSize wanted = sizeHint().boundedTo(ScreenRoomFor(this));
+  if (wanted.width() > width() || wanted.height() > height()) resize(size().expandedTo(wanted));
 }
 
 void TFormMain::FitMenu() {

@@ -168,6 +168,7 @@ class TFormMain : public QMainWindow {
   void ConnectMenu();
   void Retranslate();
   void FitMenu();
+  void GrowToShowTheGames();
 
   QStringList arguments;
   std::function<void()> splashFadeOut;
@@ -175,6 +176,7 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<UserPrompts> prompts;
   // The status shown, kept only so that a language change can re-translate its text.
   std::optional<TStatus> shownStatus;
+  qsizetype shownGames = 0;  // games in the list when the window last grew for them
   // The running job and its percentage, shown over the status until it ends.
   std::optional<std::pair<TStatus, int>> shownJob;
 };

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QStyle>
@@ -58,7 +59,13 @@ QString rsBackupMissing() {
 
 namespace {
 // Positions of the row texts: the caption, then the sub-items.
-enum { cName = 0, cEnabled, cLastSave, cSaveFolder, cProcess, cIndex, cEdited };
+enum { cName = 0, cEnabled, cLastSave, cSaveFolder, cProcess };
+// A row's game index in the list and its edit mark are data of the row, not columns: hidden
+// columns are still read out by screen readers.
+constexpr int cIndexRole = Qt::UserRole + 1;
+constexpr int cEditedRole = Qt::UserRole + 2;
+QString RowIndex(const QTreeWidgetItem* row) { return row->data(cName, cIndexRole).toString(); }
+QString RowEdited(const QTreeWidgetItem* row) { return row->data(cName, cEditedRole).toString(); }
 const QString cMarked = QStringLiteral("Y");
 const QString cUnmarked = QStringLiteral("N");
 constexpr int cTimeRole = Qt::UserRole;  // a backup entry's archive time
@@ -79,8 +86,6 @@ TFormManageGames::TFormManageGames(AppState& State_, RestoreFunction DoRestoreGa
   SetStandardIcon(ui->BitBtnOk, QStyle::SP_DialogOkButton);
   SetStandardIcon(ui->BitBtnCancel, QStyle::SP_DialogCancelButton);
   QTreeWidget* list = ui->ListView;
-  list->setColumnHidden(cIndex, true);
-  list->setColumnHidden(cEdited, true);
 
   SetTag(ui->LabeledEditName, -1);
   SetTag(ui->LabeledEditSaveFolder, cSaveFolder - 1);
@@ -99,6 +104,7 @@ TFormManageGames::TFormManageGames(AppState& State_, RestoreFunction DoRestoreGa
 
   // The tick's caption is a label of its own so that it can wrap; a click on it ticks the box.
   ui->LabelEnabled->installEventFilter(this);
+  list->installEventFilter(this);
 
   // Archives arrive while the dialog is open: made here by the poll, or brought by the sync
   // client. The sweep would file them only at its next turn.
@@ -119,6 +125,24 @@ TFormManageGames::TFormManageGames(AppState& State_, RestoreFunction DoRestoreGa
 TFormManageGames::~TFormManageGames() = default;
 
 bool TFormManageGames::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui->ListView && event->type() == QEvent::KeyPress) {
+    // The keyboard's focus enters the list on a row it does not select; a key that moves selects
+    // the row it lands on, also where it cannot move (a single row), so that the details show.
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+        if (QTreeWidgetItem* current = ui->ListView->currentItem(); current && !current->isSelected())
+          current->setSelected(true);
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
   if (watched == ui->LabelEnabled && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && ui->CheckBoxEnabled->isEnabled()) {
     ui->CheckBoxEnabled->toggle();
@@ -132,9 +156,10 @@ void TFormManageGames::FormCreate() {
   FillingTheForm = false;
   for (const RGameRow& row : GameRows(State.GameList)) {
     auto* item = new QTreeWidgetItem(ui->ListView);
-    const QString texts[] = {row.Name,    row.Enabled, row.LastSave, row.SaveFolder,
-                             row.Process, row.Index,   row.Edited};
-    for (int i = cName; i <= cEdited; ++i) item->setText(i, texts[i]);
+    const QString texts[] = {row.Name, row.Enabled, row.LastSave, row.SaveFolder, row.Process};
+    for (int i = cName; i <= cProcess; ++i) item->setText(i, texts[i]);
+    item->setData(cName, cIndexRole, row.Index);
+    item->setData(cName, cEditedRole, row.Edited);
     item->setToolTip(cName, row.Name);
     item->setToolTip(cSaveFolder, row.SaveFolder);
   }
@@ -158,7 +183,7 @@ QList<RGameRow> TFormManageGames::Rows() const {
   for (int r = 0; r < ui->ListView->topLevelItemCount(); ++r) {
     const QTreeWidgetItem* item = ui->ListView->topLevelItem(r);
     rows.append({item->text(cName), item->text(cEnabled), item->text(cLastSave), item->text(cSaveFolder),
-                 item->text(cProcess), item->text(cIndex), item->text(cEdited)});
+                 item->text(cProcess), RowIndex(item), RowEdited(item)});
   }
   return rows;
 }
@@ -180,7 +205,7 @@ QTreeWidgetItem* TFormManageGames::SelectedRow() const {
 
 qint32 TFormManageGames::GameIndexOf(const QTreeWidgetItem* Row) const {
   bool isNumber = false;
-  const qint32 index = Row ? Row->text(cIndex).toInt(&isNumber) : -1;
+  const qint32 index = Row ? RowIndex(Row).toInt(&isNumber) : -1;
   return isNumber && index >= 0 && index < State.GameList.size() ? index : -1;
 }
 
@@ -202,7 +227,7 @@ void TFormManageGames::ListViewClick() {
   ui->LabeledEditSaveFolder->setText(row->text(cSaveFolder));
   ui->ListBoxBackups->clear();
   FillBackups();
-  SetBackupButtons(row->text(cEdited) == cUnmarked);
+  SetBackupButtons(RowEdited(row) == cUnmarked);
   ui->PanelGameDetails->show();
   FillingTheForm = false;
 }
@@ -222,7 +247,7 @@ void TFormManageGames::FillBackups() {
   for (const TDateTime time : std::as_const(times)) {
     // A sync client's copy (two computers wrote one name while apart) is marked as such.
     const bool copy = bool(ReadSyncCopyName(GameArchiveName(State.GameList[game], time)));
-    auto* entry = new QListWidgetItem(copy ? rsSyncClientCopy().arg(DateTimeToStr(time)) : DateTimeToStr(time),
+    auto* entry = new QListWidgetItem(copy ? rsSyncClientCopy().arg(DateTimeText(time)) : DateTimeText(time),
                                       box);
     entry->setData(cTimeRole, time);
     if (time == currentTime) box->setCurrentItem(entry, QItemSelectionModel::NoUpdate);
@@ -252,7 +277,7 @@ void TFormManageGames::LabeledEditNameChange(QObject* Sender) {
   row->setText(tag == -1 ? cName : tag + 1, edit->text());
   // The archives are named after the process and restored into the folder: once either may have
   // changed, the listed backups no longer fit the row.
-  row->setText(cEdited, cMarked);
+  row->setData(cName, cEditedRole, cMarked);
   SetBackupButtons(false);
 }
 
@@ -284,7 +309,7 @@ void TFormManageGames::BitBtnRestoreBackupClick() {
   QListWidgetItem* entry = selected.first();
   const TDateTime time = entry->data(cTimeRole).toDouble();
   const QString name = State.GameList[game].Name;
-  if (!Ask([name, time] { return rsRestoreBackup().arg(name, DateTimeToStr(time)); }, 0)) return;
+  if (!Ask([name, time] { return rsRestoreBackup().arg(name, DateTimeText(time)); }, 0)) return;
 
   // Found by its time: a sweep may have added entries since the list was filled.
   const qint32 backup = qint32(State.GameList[game].Backups.indexOf(time));
@@ -299,14 +324,14 @@ void TFormManageGames::BitBtnRestoreBackupClick() {
   }
   // Events go on while the folder is swapped. Nothing here may act on the game meanwhile (remove
   // its row, restore or delete another archive, close with OK), and the row is found again after.
-  const QString index = row->text(cIndex);
+  const QString index = RowIndex(row);
   setEnabled(false);
   const auto enable = qScopeGuard([this] { setEnabled(true); });
   DoRestoreGame(game, backup);
   for (int r = 0; r < ui->ListView->topLevelItemCount(); ++r) {
     QTreeWidgetItem* now = ui->ListView->topLevelItem(r);
     const qint32 i = GameIndexOf(now);
-    if (now->text(cIndex) == index && i >= 0)
+    if (RowIndex(now) == index && i >= 0)
       now->setText(cLastSave, DateTimeToStrNever(State.GameList[i].LastSave));
   }
 }

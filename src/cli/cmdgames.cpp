@@ -45,13 +45,13 @@ int RunAdd(const QStringList& Args) {
   parser.setApplicationDescription(QCoreApplication::translate("cli", "Añade un juego a la lista."));
   const QCommandLineOption name = GameOption(QStringLiteral("name"), QStringLiteral("NAME"),
                                              QCoreApplication::translate("cli", "El nombre del juego."));
-  const QCommandLineOption process = GameOption(QStringLiteral("process"), QStringLiteral("EXE"),
+  const QCommandLineOption process = GameOption(QStringLiteral("process"), QStringLiteral("PROCESS"),
                                                 QCoreApplication::translate("cli", "El nombre de su proceso (sin carpeta)."));
   const QCommandLineOption folder = GameOption(QStringLiteral("save-folder"), QStringLiteral("DIR"),
                                                QCoreApplication::translate("cli", "La carpeta de sus partidas guardadas."));
   parser.addOptions({name, process, folder, YesOption()});
   if (const int code = ParseCommand(parser, QStringLiteral("add"),
-                                    QStringLiteral("--name NAME --process EXE --save-folder DIR [--yes]"), Args);
+                                    QStringLiteral("--name NAME --process PROCESS --save-folder DIR [--yes]"), Args);
       code >= 0)
     return code;
   const QString gameName = parser.value(name).trimmed();

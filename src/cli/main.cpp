@@ -28,7 +28,7 @@ QString Usage() {
       "  backup GAME... | --all               hace copias de seguridad\n"
       "  restore GAME [--archive NAME | --if-newer] [--yes]  restaura una partida de la nube\n"
       "  undo GAME [--yes]                    deshace la última restauración\n"
-      "  add --name NAME --process EXE --save-folder DIR [--yes]  añade un juego\n"
+      "  add --name NAME --process PROCESS --save-folder DIR [--yes]  añade un juego\n"
       "  remove GAME                          quita un juego de la lista\n"
       "  enable GAME, disable GAME            activa o desactiva un juego\n"
       "  wrap [--game GAME] [--restore ask|always|never] [--yes] -- COMMAND [ARGS...]\n"

@@ -8,6 +8,7 @@
 #include <QTime>
 
 #include "common/errors.h"
+#include "common/i18n.h"
 #include "common/texttools.h"
 #include "platform/environment.h"
 
@@ -205,3 +206,13 @@ TDateTime StripSeconds(TDateTime DateTime) {
   p.MSec = 0;
   return EncodeDateTime(p);
 }
+
+QLocale InterfaceLocale() {
+  const QLocale regional = RegionalSettings();
+  const QLocale language(GetDefaultLang());
+  return regional.language() == language.language() ? regional : language;
+}
+
+QString DateTimeText(TDateTime DateTime) { return DateTimeToStr(DateTime, InterfaceLocale()); }
+
+QString DateTimeTextNever(TDateTime DateTime) { return DateTimeToStrNever(DateTime, InterfaceLocale()); }

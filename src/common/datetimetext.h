@@ -31,5 +31,12 @@ TDateTime StrToDateTime(const QString& Str, const QLocale& locale = RegionalSett
 QString DateTimeToStrNever(TDateTime DateTime, const QLocale& locale = RegionalSettings());
 TDateTime StrNeverToDateTime(const QString& Str, const QLocale& locale = RegionalSettings());
 
+// The locale of date-times shown inside the program's texts (questions, messages, notifications):
+// the regional settings when they are of the interface language, else that language's own, so
+// that a Spanish sentence never carries an English month. Stored dates keep RegionalSettings().
+QLocale InterfaceLocale();
+QString DateTimeText(TDateTime DateTime);       // DateTimeToStr in InterfaceLocale()
+QString DateTimeTextNever(TDateTime DateTime);  // the same, rsNever() for 0.0
+
 // The same date-time with seconds and milliseconds cut off (10:59:59.999 gives 10:59:00).
 TDateTime StripSeconds(TDateTime DateTime);

@@ -14,7 +14,7 @@
 
 QList<TLanguages> Languages;
 
-QString rsLES() { return QCoreApplication::translate("unitcommon", "Castellano"); }
+QString rsLES() { return QCoreApplication::translate("unitcommon", "Español"); }
 QString rsLEN() { return QCoreApplication::translate("unitcommon", "Inglés"); }
 QString rsLCA() { return QCoreApplication::translate("unitcommon", "Catalán"); }
 QString rsLNone() { return QCoreApplication::translate("unitcommon", "Ninguno"); }
@@ -23,7 +23,7 @@ QString rsTranslatedBy() { return QCoreApplication::translate("unitcommon", "Tra
 void InitializeI18N() {
   const QString translator = QStringLiteral(SORVANE_TRANSLATOR_NAME);
   Languages = {
-      {QStringLiteral("es"), QStringLiteral("Castellano"), rsLES(), translator},
+      {QStringLiteral("es"), QStringLiteral("Español"), rsLES(), translator},
       {QStringLiteral("en"), QStringLiteral("English"), rsLEN(), translator},
       {QStringLiteral("ca"), QStringLiteral("Català"), rsLCA(), translator},
       {QString(), QStringLiteral("None"), rsLNone(), translator},

@@ -11,7 +11,7 @@ auto Guarded(F read) -> decltype(read()) {
   try {
     return read();
   } catch (const platform::RegistryError& e) {
-    throw ERegistryException(QCoreApplication::translate("unittools", "Error al leer el registro: %1")
+    throw ERegistryException(QCoreApplication::translate("unittools", "Error al leer la configuración guardada: %1")
                                  .arg(QString::fromStdString(e.what())));
   }
 }

@@ -115,7 +115,7 @@ void ReportFutureArchives(AppState& State, UserPrompts& Prompts, const RGameList
     if (State.ReportedFutureArchives.contains(name)) continue;
     if (UnrecordedOnly && State.Records.Record(State.Config.CloudFolder, name)) continue;
     State.ReportedFutureArchives.insert(name);
-    texts << rsArchiveInTheFuture().arg(name, DateTimeToStr(time));
+    texts << rsArchiveInTheFuture().arg(name, DateTimeText(time));
   }
   for (const QString& text : texts) Prompts.ShowMessage(ProgramName, text, TMsgKind::Warning);
 }

@@ -67,7 +67,7 @@ QList<Found> Tips(const QList<Found>& Found_) {
   return tips;
 }
 
-QString LocalTime(const QDateTime& Utc) { return DateTimeToStr(FromQDateTime(Utc.toLocalTime())); }
+QString LocalTime(const QDateTime& Utc) { return DateTimeText(FromQDateTime(Utc.toLocalTime())); }
 
 // The entry of the game the question was about, if it is still the same game with the same match.
 qint32 SameGame(const AppState& State, qint32 Index, const RGameList& Asked) {
@@ -92,9 +92,9 @@ void AskDivergence(AppState& State, UserPrompts& Prompts, qint32 Index, const QL
 
   // This computer's save: its newest change when it changed since the last backup, else the time
   // of the archive it last matched.
-  QString thisTime = DateTimeToStrNever(ShownSaveTime(State, game));
+  QString thisTime = DateTimeTextNever(ShownSaveTime(State, game));
   const LinkRules links(State.Config.CloudFolder, State.GameList, Index);
-  if (const auto changed = NewestUnsyncedChange(game, links)) thisTime = DateTimeToStr(*changed);
+  if (const auto changed = NewestUnsyncedChange(game, links)) thisTime = DateTimeText(*changed);
   const QString text = rsDivergence().arg(game.Name, ComputerTag(State), thisTime, Other.record.Computer,
                                           LocalTime(Other.record.Time));
   const int choice = Prompts.AskChoice(rsDivergenceCaption(), text, {rsKeepThisSave(), rsTakeOtherSave(), rsDecideLater()},

@@ -29,8 +29,8 @@ QString rsRestoreCaption() { return QCoreApplication::translate("unitmain", "Res
 QString rsRestoreQuestion() {
   // The line break is the platform's own ("\n"); the message box starts the question on a new line.
   return QCoreApplication::translate("unitmain",
-                                     "El juego \"%game%\" dispone en la carpeta de la nube de un backup más "
-                                     "reciente (%dateCF%) que el último backup que se hizo en este ordenador "
+                                     "El juego \"%game%\" dispone en la carpeta de la nube de una copia de seguridad "
+                                     "más reciente (%dateCF%) que la última que se hizo en este ordenador "
                                      "(%dateCFG%).\n¿Quieres restaurar la copia más reciente?");
 }
 
@@ -43,8 +43,8 @@ QString rsRestoreEmptyArchive() {
 QString RestoreQuestionText(const QString& GameName, TDateTime ArchiveTime, TDateTime LastSave) {
   QString text = rsRestoreQuestion();
   text.replace(QStringLiteral("%game%"), GameName, Qt::CaseInsensitive);
-  text.replace(QStringLiteral("%dateCF%"), DateTimeToStr(ArchiveTime), Qt::CaseInsensitive);
-  text.replace(QStringLiteral("%dateCFG%"), DateTimeToStrNever(LastSave), Qt::CaseInsensitive);
+  text.replace(QStringLiteral("%dateCF%"), DateTimeText(ArchiveTime), Qt::CaseInsensitive);
+  text.replace(QStringLiteral("%dateCFG%"), DateTimeTextNever(LastSave), Qt::CaseInsensitive);
   return text;
 }
 

@@ -46,7 +46,7 @@ void UndoLastRestore(AppState& State, UserPrompts& Prompts) {
   if (!undo) return;
   const RGameList asked = State.GameList[undo->GameIndex];
   if (!Prompts.AskYesNo(rsUndoRestoreCaption(),
-                        rsUndoRestoreQuestion().arg(asked.Name, DateTimeToStr(undo->Snapshot.Time))))
+                        rsUndoRestoreQuestion().arg(asked.Name, DateTimeText(undo->Snapshot.Time))))
     return;
   // Timers go on while the question waits: the answer fits only what was asked about.
   const std::optional<TUndoRestore> now = LastRestoreUndo(State);

@@ -23,7 +23,7 @@ QString rsUnsyncedChanges() {
 }
 
 QString UnsyncedChangesText(const QString& GameName, TDateTime NewestChange) {
-  return rsUnsyncedChanges().arg(GameName, DateTimeToStr(NewestChange));
+  return rsUnsyncedChanges().arg(GameName, DateTimeText(NewestChange));
 }
 
 std::optional<TDateTime> NewestChangeAfter(const QString& SaveFolder, TDateTime LastSave,

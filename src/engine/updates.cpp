@@ -35,7 +35,7 @@ QString rsUpdateOldVersion() {
 QString rsUpdateError() {
   return QCoreApplication::translate("unitmain",
                                      "El intento de comprobar actualizaciones no ha podido completarse.\n"
-                                     "Inténtelo más adelante.");
+                                     "Inténtalo más adelante.");
 }
 QString rUpdatesDisabled() {
   return QCoreApplication::translate("unitmain",
@@ -45,13 +45,13 @@ QString rUpdatesDisabled() {
 QString rErrorDownloadingUpdate() {
   return QCoreApplication::translate("unitmain",
                                      "Ha ocurrido un error al descargar el archivo de actualización.\n"
-                                     "Vuelva a intentarlo más tarde o consulte la página web de soporte.");
+                                     "Vuelve a intentarlo más tarde o consulta la página web de soporte.");
 }
 QString rErrorRunningUpdate() {
   return QCoreApplication::translate("unitmain",
                                      "Ha ocurrido un error al ejecutar la actualización.\n"
                                      "¿Este usuario dispone de permisos de administrador?\n"
-                                     "Vuelva a intentarlo más tarde o consulte la web de soporte.");
+                                     "Vuelve a intentarlo más tarde o consulta la web de soporte.");
 }
 
 QString rErrorUpdateParameters() {

@@ -40,7 +40,8 @@ QString UserStoreFile() {
 
 QString InstallPathValue() { return SectionInstall + " " + PropertyPath; }
 QString DevVerWarningValue() { return SectionMisc + SPSeparator + PropertyDevVerWarning; }
-QString UninstallKey() {
+QString UninstallKey() { return SettingsRegistryKey + QStringLiteral("\\Installation"); }
+QString LegacyUninstallKey() {
   return QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + ProgramName;
 }
 

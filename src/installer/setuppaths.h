@@ -22,7 +22,8 @@ QString UserStoreFile();       // the user's key store
 // The key-store names the installer writes and Sorvane reads.
 QString InstallPathValue();    // "Install Path"
 QString DevVerWarningValue();  // "Misc - DevVerWarning"
-QString UninstallKey();        // \Software\Microsoft\Windows\CurrentVersion\Uninstall\Sorvane
+QString UninstallKey();  // \SOFTWARE\Tervalon\Sorvane\Installation: what was installed and how to remove it
+QString LegacyUninstallKey();  // where versions before it kept that record, removed with it
 
 // The folder as a full path with links resolved as far as it exists (Sorvane compares its own
 // resolved folder with the registered one), the rest made absolute and clean.

@@ -19,7 +19,7 @@ QString rsLicenseDontAgree() {
   return QCoreApplication::translate("unitmain",
                                      "Si no aceptas la licencia no puedes instalar ni usar Sorvane.");
 }
-QString rsGoBack() { return QCoreApplication::translate("unitmain", "Volver"); }
+QString rsGoBack() { return QCoreApplication::translate("unitmain", "Atrás"); }
 QString rsExit() { return QCoreApplication::translate("unitmain", "Salir"); }
 QString rsStartChecks() { return QCoreApplication::translate("unitmain", "Comprobaciones iniciales"); }
 QString rsInstalledByPackageManager(const QString& package) {

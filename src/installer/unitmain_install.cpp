@@ -208,16 +208,13 @@ void TFormMain::CreateWindowsUninstall() {
   reg.OpenKey(S(UninstallKey()), true);
   using V = platform::RegValue;
   const std::string help = S(SupportAddress());
+  // The installation's record: the program, the command that removes it, when and by whom.
   const V values[] = {
-      V::String("DisplayName", S(ProgramName)),
-      V::String("UninstallString", "\"" + S(SetupFile(InstallPath)) + "\" /uninstall"),
-      V::Binary("InstallDate", DateTimeBytes(Now())),
-      V::String("Publisher", S(MakerName)),
-      V::String("HelpLink", help),
-      V::String("URLInfoAbout", help),
-      V::Integer("NoModify", 1),
-      V::Integer("NoRepair", 1),
-      V::Integer("EstimatedSize", 65536),
+      V::String("Name", S(ProgramName)),
+      V::String("Removal Command", "\"" + S(SetupFile(InstallPath)) + "\" /uninstall"),
+      V::Binary("Installed On", DateTimeBytes(Now())),
+      V::String("Maker", S(MakerName)),
+      V::String("Support Address", help),
   };
   for (const V& v : values) {
     try {

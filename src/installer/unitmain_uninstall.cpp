@@ -160,6 +160,8 @@ void TFormMain::DeleteWindowsUninstall() {
   platform::Registry machine(platform::RegRoot::LocalMachine);
   machine.DeleteKey(S(UninstallKey()));
   PruneStore(platform::RegRoot::LocalMachine, UninstallKey());
+  machine.DeleteKey(S(LegacyUninstallKey()));  // an installation made by an older version
+  PruneStore(platform::RegRoot::LocalMachine, LegacyUninstallKey());
   // The registration goes with the entry: a second removal then finds nothing installed.
   if (machine.OpenKey(S(SettingsRegistryKey), false)) {
     machine.DeleteValue(S(InstallPathValue()));

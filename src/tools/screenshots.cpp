@@ -1,6 +1,6 @@
 // Takes the pictures of Sorvane's windows that the README shows: the main window, each settings
-// page, the about box and the restore question, in every interface language, on a light or a dark
-// theme. Run by scripts/screenshots.sh under Xvfb; it works in a home of its own.
+// page, the about box and the restore question, and besides them the manage-games dialog and the
+// add-game wizard's last page, in every interface language, on a light or a dark theme. Run by scripts/screenshots.sh under Xvfb; it works in a home of its own.
 //   sorvane-screenshots OUTFOLDER [--dark]
 #include <QApplication>
 #include <QDir>
@@ -8,22 +8,28 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QListWidget>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
 #include "app/unitabout.h"
+#include "app/unitaddgame.h"
 #include "app/unitconfig.h"
 #include "app/unitmain.h"
+#include "app/unitmanagegames.h"
 #include "common/constants.h"
 #include "common/datetime.h"
 #include "common/datetimetext.h"
 #include "common/i18n.h"
 #include "common/texttools.h"
 #include "engine/restore.h"
+#include "ui_unitaddgame.h"
 #include "ui_unitconfig.h"
+#include "ui_unitmanagegames.h"
 #include "widgets/modal.h"
 
 namespace {
@@ -121,6 +127,23 @@ int main(int argc, char** argv) {
     {
       TFormAbout about(&main);
       ok = Save(&about, prefix + "about.png") && ok;
+    }
+    {
+      TFormManageGames manage(main.State, {}, &main);
+      manage.form()->ListView->setCurrentItem(manage.form()->ListView->topLevelItem(0));
+      ok = Save(&manage, prefix + "manage.png") && ok;
+    }
+    {
+      // The last page, with the name proposed for the process the player picked.
+      TFormAddGame wizard(&main);
+      wizard.form()->ListBoxDiffProcesses->addItem("hollow_knight.x86_64");
+      wizard.form()->ListBoxDiffProcesses->setCurrentRow(0);
+      wizard.form()->LabeledEditSaveFolder->setText(QDir::homePath() + "/saves/hk");
+      wizard.ChangePage(wizard.form()->PanelSaveFolder);
+      wizard.show();
+      wizard.form()->BitBtnNextSaveFolder->click();
+      ok = Save(&wizard, prefix + "addgame.png") && ok;
+      wizard.reject();
     }
     // The restore question, as the sweep asks it.
     QTimer::singleShot(200, [&] {

@@ -64,11 +64,15 @@ void BuildButtons(QScrollArea* box) {
   }
   // Made after the rest of the window, the buttons would come last in the Tab order: they follow
   // the box instead. Tab stops on the language in use, as Qt does once a button had the focus.
+  // The box itself is no stop: the buttons take the keyboard, and a stop on the box around them
+  // would read as nothing. Qt orders only widgets that take the focus, so it is left out after.
+  box->setFocusPolicy(Qt::StrongFocus);
   QWidget* previous = box;
   for (const auto& b : LangRadioButtons) {
     QWidget::setTabOrder(previous, b);
     previous = b;
   }
+  box->setFocusPolicy(Qt::NoFocus);
   if (std::any_of(LangRadioButtons.cbegin(), LangRadioButtons.cend(),
                   [](const auto& b) { return b->isChecked(); }))
     for (const auto& b : LangRadioButtons)
@@ -86,7 +90,9 @@ void Relabel() {
   for (int i = 0; i < Languages.size(); ++i) {
     const TLanguages& l = Languages[i];
     QRadioButton* b = LangRadioButtons[i];
+    // No fixed language has no name of its own: it reads in the language in effect.
     b->setText(CurrentLabel                 ? CurrentLabel(l)
+               : l.Code.isEmpty()           ? rsLNone()
                : l.Language == l.Translated ? l.Language
                                             : l.Language + QStringLiteral(" (") + l.Translated + u')');
     b->setAccessibleName(b->text());

@@ -188,6 +188,11 @@ TEST_F(AddGameTest, TheKeyboardGoesForwardWithEnterAndLeavesWithEscape) {
   f.form()->LabeledEditSaveFolder->setText(env.Home());
   QTest::keyClick(f.form()->LabeledEditSaveFolder, Qt::Key_Return);
   ASSERT_EQ(f.CurrentPage, f.form()->PanelGameName);
+  // The proposed name is selected: what is typed replaces it.
+  EXPECT_EQ(QApplication::focusWidget(), f.form()->LabeledEditGameName);
+  EXPECT_FALSE(f.form()->LabeledEditGameName->text().isEmpty());
+  QTest::keyClicks(f.form()->LabeledEditGameName, "Hollow Knight");
+  EXPECT_EQ(f.form()->LabeledEditGameName->text(), "Hollow Knight");
   QTest::keyClick(f.form()->LabeledEditGameName, Qt::Key_Escape);
   EXPECT_EQ(f.result(), QDialog::Rejected);
   EXPECT_FALSE(f.isVisible());

@@ -1,10 +1,14 @@
 // The games list of the main window: what it says about each game, what it says without games,
 // and the double click that opens the game in the manage-games dialog.
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTreeWidget>
 
 #include "app/unitmanagegames.h"
+#include "engine/safetysnapshots.h"
 #include "gamewindowstest.h"
 #include "ui_unitmain.h"
 #include "ui_unitmanagegames.h"
@@ -80,4 +84,69 @@ TEST_F(GamesListTest, ActivatingAGameOpensItInTheManageGamesDialog) {
         d.reject();
       }));
   EXPECT_EQ(shown, "Dos");
+}
+
+// "Guardado" only while this computer's saves are what the cloud folder holds: not while a
+// divergence waits for the user's choice, nor after an undo put back saves no archive holds.
+TEST_F(GamesListTest, NeitherAPartingNorAnUndoneRestoreReadsAsSaved) {
+  QByteArray ini = "[Main]\nGameCount=4\n";
+  for (int i = 0; i < 4; ++i)
+    ini += QStringLiteral("[g%1]\nName=G%1\nProcess=g%1.exe\nSaveFolder=/s/%1\nEnabled=1\n").arg(i).toUtf8();
+  WriteGameList(ini);
+  StartMain();
+  TGameList& g = main->State.GameList;
+  for (RGameList& game : g) {
+    game.LastSave = At(3, 8);
+    game.Backups = {At(3, 8)};
+    game.LastArchiveId = "mine-" + game.Process;
+  }
+  // Asked and left for later; asked and kept (the other joined the lineage); asked long ago about
+  // a match this folder no longer has.
+  main->State.AskedDivergences = {"g0.exe|mine-g0.exe|theirs", "g1.exe|mine-g1.exe|theirs",
+                                  "g2.exe|older|theirs"};
+  g[1].LastLineage = {"theirs"};
+  ASSERT_TRUE(QDir().mkpath(SafetySnapshotFolderOf("g3.exe")));  // where the undo left its copy
+  SetHoldsUndoneRestore("g3.exe", true);
+  main->ShowGames();
+  EXPECT_EQ(Row(0)[1], "Separada de la de otro ordenador");
+  EXPECT_EQ(Row(1)[1], "Guardado");
+  EXPECT_EQ(Row(2)[1], "Guardado");
+  EXPECT_EQ(Row(3)[1], "Solo en este ordenador");
+  SetHoldsUndoneRestore("g3.exe", false);  // the next backup
+  main->ShowGames();
+  EXPECT_EQ(Row(3)[1], "Guardado");
+}
+
+// The window opens small without games; once games are added it grows until the list shows every
+// column and every row, within the screen.
+TEST_F(GamesListTest, TheWindowGrowsToShowTheGamesWhenTheyAreAdded) {
+  StartMain();
+  main->show();
+  QApplication::processEvents();
+  const QSize empty = main->size();
+  TGameList& g = main->State.GameList;
+  for (const QString name : {"Hollow Knight: Silksong", "Stardew Valley", "Celeste"}) {
+    RGameList game;
+    game.Name = name;
+    game.Process = name.left(6).toLower() + ".x86_64";
+    game.SaveFolder = "/s/" + name;
+    game.LastSave = At(3, 8);
+    game.Backups = {At(3, 8)};
+    g.append(game);
+  }
+  main->ShowGames();
+  QApplication::processEvents();
+  QTreeWidget* list = main->form()->ListViewGames;
+  ASSERT_TRUE(list->isVisible());
+  EXPECT_GT(main->width(), empty.width());
+  EXPECT_LE(list->header()->length(), list->viewport()->width()) << "every column whole";
+  EXPECT_LE(list->visualItemRect(list->topLevelItem(2)).bottom(), list->viewport()->height()) << "every row";
+  EXPECT_TRUE(main->screen()->availableGeometry().contains(main->geometry()));
+
+  // A size the player chose that is large enough stays.
+  main->resize(main->size() + QSize(40, 40));
+  const QSize chosen = main->size();
+  g.removeLast();
+  main->ShowGames();
+  EXPECT_EQ(main->size(), chosen);
 }

@@ -2,12 +2,14 @@
 // included) and comes back round, and no two mnemonics of one menu or one dialog page share a key,
 // in each shipped language.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -175,3 +177,24 @@ TEST_F(KeyboardTest, MessageBoxButtonsGetDistinctMnemonics) {
 }
 
 }  // namespace
+
+// What Tab reaches, a screen reader names: on every page of the settings each stop has a name,
+// and the language list's box is no stop of its own (its buttons are).
+TEST_F(KeyboardTest, EveryTabStopOfTheSettingsHasANameForScreenReaders) {
+  RConfig config = main->State.Config;
+  config.AutoUpdateEnabled = true;
+  TFormConfig dialog(config, main);
+  ShowActive(&dialog);
+  auto* tabs = dialog.form()->PageControl;
+  for (int page = 0; page < tabs->count(); ++page) {
+    tabs->setCurrentIndex(page);
+    SCOPED_TRACE(tabs->tabText(page).toStdString());
+    const QSet<QWidget*> stops = TabStops(&dialog);
+    EXPECT_FALSE(stops.contains(dialog.form()->ScrollBox));
+    for (QWidget* w : stops) {
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+      ASSERT_TRUE(a) << w->objectName().toStdString();
+      EXPECT_FALSE(a->text(QAccessible::Name).trimmed().isEmpty()) << w->objectName().toStdString();
+    }
+  }
+}

@@ -70,7 +70,7 @@ QSet<QString> SameInTranslation(const QString& code) {
   const auto catalogue = ReadPoFile(kCatalogues + "/Sorvane." + code + ".po");
   if (catalogue)
     for (const PoEntry& e : catalogue->entries)
-      if (e.msgstr.value(0) == e.msgid) same << e.msgid;
+      if (e.msgstr.value(0) == e.msgid) same << e.msgid << QString(e.msgid).remove('&');  // also as a name
   return same;
 }
 

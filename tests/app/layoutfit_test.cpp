@@ -3,9 +3,11 @@
 // stay readable on light and dark themes.
 #include "support/layoutfit.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTest>
@@ -18,12 +20,13 @@
 #include "app/unitgametemplates.h"
 #include "app/unitmanagegames.h"
 #include "common/i18n.h"
+#include "support/picturecompare.h"
 #include "ui_unitabout.h"
 #include "ui_unitaddgame.h"
 #include "ui_unitconfig.h"
 #include "ui_unitmain.h"
 #include "ui_unitmanagegames.h"
-#include "support/picturecompare.h"
+#include "widgets/pagescrollarea.h"
 #include "widgets/readablecolor.h"
 
 namespace {
@@ -106,6 +109,49 @@ TEST_F(LayoutFitTest, EveryWindowFitsItsTextsInEveryLanguageAtTwelvePointsAndSca
   EXPECT_EQ(main->form()->ImageStatus->pixmap().devicePixelRatio(), 2.0);
   EXPECT_EQ(main->form()->ImageStatus->pixmap().deviceIndependentSize(), QSizeF(32, 32));
   EXPECT_GE(main->windowIcon().availableSizes().last().width(), 306) << "from the largest picture";
+}
+
+// A large font and scale on a small screen (1600 x 1000 at scale 2): the settings dialog stays on
+// the screen with every button of its own, in every language and on every page; the pages scroll.
+TEST_F(LayoutFitTest, TheSettingsFitASmallScreenAtTwelvePointsAndScaleTwo) {
+  if (CheckedInChildAtScaleTwo(QSize(1600, 1000))) return;
+  ScopedFontSize large(12);
+  StartMain();
+  const QRect screen = main->screen()->availableGeometry();
+  ASSERT_EQ(screen.size(), QSize(800, 500));
+  const auto onScreen = [&](const QWidget* w) {
+    return screen.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+  };
+  for (const QString code : {"es", "en", "ca"}) {
+    SCOPED_TRACE(code.toStdString());
+    SetDefaultLang(code);
+    TFormConfig settings(main->State.Config, main);
+    settings.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(screen.contains(settings.frameGeometry()))
+        << settings.frameGeometry().width() << "x" << settings.frameGeometry().height();
+    for (int page = 0; page < settings.form()->PageControl->count(); ++page) {
+      settings.form()->PageControl->setCurrentIndex(page);
+      QApplication::processEvents();
+      SCOPED_TRACE(page);
+      int scrolling = 0;
+      for (const PageScrollArea* scroll : settings.findChildren<PageScrollArea*>()) {
+        if (!scroll->isVisible()) continue;
+        ++scrolling;
+        EXPECT_TRUE(onScreen(scroll));
+      }
+      EXPECT_EQ(scrolling, 1) << "the page scrolls";
+      for (const QAbstractButton* b : settings.findChildren<QAbstractButton*>()) {
+        if (!b->isVisible() || b->objectName().startsWith("qt_")) continue;
+        // A button inside the page is reached by scrolling; the dialog's own are on the screen.
+        const bool inPage = settings.form()->PageControl->currentWidget()->isAncestorOf(b);
+        if (!inPage) EXPECT_TRUE(onScreen(b)) << b->objectName().toStdString();
+      }
+      EXPECT_TRUE(onScreen(settings.form()->BitBtnOk));
+      EXPECT_TRUE(onScreen(settings.form()->BitBtnCancel));
+      EXPECT_EQ(Clipped(&settings).join('\n').toStdString(), "");
+    }
+  }
 }
 
 TEST_F(LayoutFitTest, EachPresetButtonShowsAPictureOfItsOwn) {

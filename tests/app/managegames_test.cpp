@@ -27,6 +27,7 @@
 #include "engine/longjob.h"
 #include "gamewindowstest.h"
 #include "support/eventloop.h"
+#include "support/keyboardwalk.h"
 #include "ui_unitgametemplates.h"
 #include "ui_unitmanagegames.h"
 
@@ -161,16 +162,16 @@ TEST_F(ManageGamesTest, AnEditedRowIsMarkedAndItsBackupsCanNoLongerBeTouched) {
     EXPECT_EQ(list->topLevelItem(1)->text(1), "No");
     EXPECT_TRUE(ui->BitBtnRestoreBackup->isEnabled());  // switching off is no edit
     EXPECT_TRUE(ui->BitBtnDeleteBackup->isEnabled());
-    EXPECT_EQ(list->topLevelItem(1)->text(6), "N");
+    EXPECT_EQ(d.Rows()[1].Edited, "N");
 
     Type(ui->LabeledEditProcess, "-x64");
     EXPECT_EQ(list->topLevelItem(1)->text(4), "dos.exe-x64");
-    EXPECT_EQ(list->topLevelItem(1)->text(6), "Y");
+    EXPECT_EQ(d.Rows()[1].Edited, "Y");
     EXPECT_FALSE(ui->BitBtnRestoreBackup->isEnabled());
     EXPECT_FALSE(ui->BitBtnDeleteBackup->isEnabled());
     ClickRow(list, 0);
     EXPECT_TRUE(ui->BitBtnRestoreBackup->isEnabled());
-    EXPECT_EQ(list->topLevelItem(0)->text(6), "N");  // filling the edits is no edit either
+    EXPECT_EQ(d.Rows()[0].Edited, "N");  // filling the edits is no edit either
     Type(ui->LabeledEditName, " I");
     Type(ui->LabeledEditSaveFolder, "/more");
     ClickRow(list, 1);
@@ -553,4 +554,42 @@ TEST_F(ManageGamesTest, TheTemplatesWindowShowsAnEmptyGridAndCreatesNoDatabase) 
   EXPECT_FALSE(main->SQLite3Conn.Database().isOpen());
   EXPECT_FALSE(main->SQLTrans.Active);
   EXPECT_TRUE(main->GameTemplates.isEmpty());
+}
+
+// The keyboard alone: Tab into the list lands on a row without choosing it; Down chooses the row
+// it lands on, so its details show, also in a list of one game where Down cannot move.
+TEST_F(ManageGamesTest, DownSelectsTheRowItLandsOnAndShowsItsDetails) {
+  StartMain();
+  for (const int games : {1, 3}) {
+    SCOPED_TRACE(games);
+    AppState state = main->State;
+    state.GameList = state.GameList.mid(0, games);
+    TFormManageGames d(state, {}, main);
+    ShowActive(&d);
+    QTreeWidget* list = d.form()->ListView;
+    list->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(d.form()->PanelGameDetails->isVisible()) << "no game chosen yet";
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_TRUE(list->currentItem()->isSelected());
+    EXPECT_TRUE(d.form()->PanelGameDetails->isVisible());
+    EXPECT_EQ(d.form()->LabeledEditName->text(), games == 1 ? "Uno" : "Dos");
+  }
+}
+
+// Screen readers read a table's columns, hidden ones too: the list has only the columns it shows.
+TEST_F(ManageGamesTest, TheListOffersScreenReadersOnlyTheColumnsItShows) {
+  StartMain();
+  TFormManageGames d(main->State, {}, main);
+  d.show();
+  QTreeWidget* list = d.form()->ListView;
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+  ASSERT_TRUE(table && table->tableInterface());
+  QStringList read;
+  for (int c = 0; c < table->tableInterface()->columnCount(); ++c) {
+    EXPECT_FALSE(list->isColumnHidden(c)) << c;
+    read << table->tableInterface()->columnDescription(c);
+  }
+  EXPECT_EQ(read, (QStringList{"Nombre", "Activo", "Fecha última copia de seguridad",
+                               "Carpeta partidas guardadas", "Proceso"}));
 }

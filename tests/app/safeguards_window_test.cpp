@@ -143,7 +143,7 @@ TEST_F(SafeguardWindowTest, WarnedYesThenUndoAfterARestartBringsBsEditBack) {
   AnswerWith(undo, "Sí");
   form->form()->MenuItemUndoRestore->trigger();
   EXPECT_EQ(undo.caption, "Deshacer la última restauración");
-  EXPECT_TRUE(undo.text.contains("\"Game\"") && undo.text.contains(DateTimeToStr(copies[0].Time)))
+  EXPECT_TRUE(undo.text.contains("\"Game\"") && undo.text.contains(DateTimeText(copies[0].Time)))
       << undo.text.toStdString();
   EXPECT_EQ(TempEnv::ReadFile(save + "/slot.sav"), "B's level 9, unsaved");
   EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();

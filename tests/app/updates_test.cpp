@@ -194,11 +194,11 @@ TEST_F(UpdateMenuTest, TheProgramCommandAnswersEveryOutcome) {
        ProgramUrl(), "Actualización", "La versión de actualización es más antigua que la actual.",
        QMessageBox::Information},
       {"unreachable", [] {}, QString::fromStdString(RefusedUrl("/sorvane/update.cfg")), "Actualización",
-       "El intento de comprobar actualizaciones no ha podido completarse.\nInténtelo más adelante.",
+       "El intento de comprobar actualizaciones no ha podido completarse.\nInténtalo más adelante.",
        QMessageBox::Critical},
       {"error page", [&] { server.Route("/sorvane/update.cfg", 500, "<html><body>Error</body></html>"); },
        ProgramUrl(), "Actualización",
-       "El intento de comprobar actualizaciones no ha podido completarse.\nInténtelo más adelante.",
+       "El intento de comprobar actualizaciones no ha podido completarse.\nInténtalo más adelante.",
        QMessageBox::Critical},
   };
   for (const auto& c : cases) {
@@ -269,7 +269,7 @@ TEST_F(UpdateMenuTest, AFailedDownloadIsShownWithTheNormalCursor) {
   EXPECT_EQ(answers.seen[1].caption, "Sorvane");
   EXPECT_EQ(answers.seen[1].text,
             "Ha ocurrido un error al descargar el archivo de actualización.\n"
-            "Vuelva a intentarlo más tarde o consulte la página web de soporte.");
+            "Vuelve a intentarlo más tarde o consulta la página web de soporte.");
   EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
   EXPECT_FALSE(answers.seen[1].busyCursor);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -10,11 +10,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <memory>
 #include <vector>
 
+#include "cli/clirun.h"
 #include "engine/appstate.h"
 #include "engine/backup.h"
 #include "engine/cloudsweep.h"
@@ -26,7 +28,6 @@
 #include "engine/safetysnapshots.h"
 #include "engine/undorestore.h"
 #include "engine/wrapmarker.h"
-#include "cli/clirun.h"
 #include "support/tempenv.h"
 
 namespace {
@@ -707,5 +708,20 @@ TEST_F(CliTest, BashCompletionOffersCommandsOptionsAndGames) {
   EXPECT_EQ(complete({"sorvane", "restore", "--"}), (QStringList{"--archive", "--help", "--if-newer", "--yes"}));
   EXPECT_EQ(complete({"sorvane", "enable", ""}), (QStringList{"doom.exe", "quake.exe"}));
   EXPECT_EQ(complete({"sorvane", "backup", "q"}), QStringList{"quake.exe"});
+  // Every command the usage names is offered.
+  const Ran usage = Sorvane({"--help"});
+  const QStringList offered = complete({"sorvane", ""});
+  static const QRegularExpression commandLine(QStringLiteral(R"(^  ([a-z]+)[ ,])"),
+                                              QRegularExpression::MultilineOption);
+  int commands = 0;
+  for (auto it = commandLine.globalMatch(usage.out); it.hasNext(); ++commands) {
+    const QString command = it.next().captured(1);
+    EXPECT_TRUE(offered.contains(command)) << command.toStdString();
+  }
+  EXPECT_GE(commands, 8) << usage.out.toStdString();
+  EXPECT_EQ(complete({"sorvane", "wrap", "--re"}), QStringList{"--restore"});
+  EXPECT_EQ(complete({"sorvane", "wrap", "--restore", "a"}), (QStringList{"always", "ask"}));
+  EXPECT_EQ(complete({"sorvane", "wrap", "--game", "d"}), QStringList{"doom.exe"});
+  EXPECT_TRUE(complete({"sorvane", "wrap", "--yes", "--", "bas"}).contains("bash"));
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/errors.h"
+#include "common/i18n.h"
 #include "common/texttools.h"
 #include "support/tempenv.h"
 
@@ -145,4 +146,54 @@ TEST_F(RegionalEnvironment, LcAllBeatsLcTimeBeatsLang) {
     EXPECT_EQ(RegionalSettingsFromEnvironment().language(), c.expected)
         << (c.all ? c.all : "-") << " " << (c.time ? c.time : "-") << " " << (c.lang ? c.lang : "-");
   }
+}
+
+namespace {
+// Dates shown inside texts take the interface language: the regional settings only when they are
+// of that language (their region's order kept), else that language's own.
+class InterfaceDates : public TempEnvTest {
+ protected:
+  void SetUp() override {
+    const QString dir = env.Path("languages");
+    for (const char* code : {"en", "ca"})
+      TempEnv::WriteFile(dir + "/Prog." + code + ".po",
+                         QByteArray("msgid \"\"\nmsgstr \"Language: ") + code + "\\n\"\n");
+    SetCatalogueLocation(dir, "Prog");
+  }
+  void TearDown() override {
+    SetDefaultLang("es");
+    SetRegionalSettingsForTesting(std::nullopt);
+  }
+};
+}  // namespace
+
+TEST_F(InterfaceDates, FollowTheInterfaceLanguageAndKeepARegionOfThatLanguage) {
+  const TDateTime when = EncodeDateTime({2024, 1, 15, 14, 3, 9, 0});
+  const struct {
+    const char* regional;
+    const char* language;
+    const char* locale;  // whose text is expected
+  } cases[] = {
+      {"en_US", "es", "es"},     // a Spanish sentence gets no English month or order
+      {"en_GB", "es", "es"},     //
+      {"es_MX", "es", "es_MX"},  // the player's own region of the language stays
+      {"es_ES", "en", "en"},     //
+      {"en_GB", "en", "en_GB"},  //
+      {"en_US", "ca", "ca"},     //
+      {"C", "es", "es"},         // no regional settings at all
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.regional) + " / " + c.language);
+    SetRegionalSettingsForTesting(QLocale(c.regional));
+    SetDefaultLang(c.language);
+    ASSERT_EQ(GetDefaultLang(), c.language);
+    EXPECT_EQ(InterfaceLocale(), QLocale(c.locale));
+    EXPECT_EQ(DateTimeText(when), DateTimeToStr(when, QLocale(c.locale)));
+    EXPECT_EQ(DateTimeTextNever(0.0), rsNever());
+  }
+  // What the game list stores keeps the regional settings, whatever the interface says.
+  SetRegionalSettingsForTesting(QLocale("en_US"));
+  SetDefaultLang("es");
+  EXPECT_EQ(DateTimeToStr(when), DateTimeToStr(when, QLocale("en_US")));
+  EXPECT_NE(DateTimeText(when), DateTimeToStr(when));
 }

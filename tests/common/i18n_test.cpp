@@ -107,7 +107,7 @@ TEST_F(Languages18n, ResourceStringsOfTheTableFollowTheLanguage) {
   EXPECT_EQ(codes, (QStringList{"es", "en", "ca", ""}));
   const QStringList names{Languages[0].Language, Languages[1].Language, Languages[2].Language,
                           Languages[3].Language};
-  EXPECT_EQ(names, (QStringList{"Castellano", "English", QStringLiteral("Català"), "None"}));
+  EXPECT_EQ(names, (QStringList{QStringLiteral("Español"), "English", QStringLiteral("Català"), "None"}));
   EXPECT_EQ(Languages[1].Translated, QStringLiteral("Inglés"));
   EXPECT_FALSE(Languages[3].Translator.isEmpty());
 

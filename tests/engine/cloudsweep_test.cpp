@@ -215,7 +215,7 @@ TEST_F(SweepTest, AnArchiveStampedMoreThanADayAheadIsNotOfferedAndIsReportedOnce
   QStringList reported;
   for (int i = 0; i < 3; ++i) {
     const TDateTime offered = cases[i].offered ? cases[i].stamp : real;
-    EXPECT_TRUE(prompts.asked[i].text.contains("(" + DateTimeToStr(offered) + ")")) << i;
+    EXPECT_TRUE(prompts.asked[i].text.contains("(" + DateTimeText(offered) + ")")) << i;
     if (!cases[i].offered) reported << BackupFileName(QStringLiteral("g%1.exe").arg(i), cases[i].stamp);
   }
   ASSERT_EQ(prompts.messages.size(), reported.size());  // once each, not at every sweep

@@ -78,7 +78,7 @@ TEST_F(RestoreTest, TheQuestionNamesTheGameTheArchiveAndTheLastSaveOrNever) {
   SetRegionalSettingsForTesting(QLocale(QLocale::Spanish, QLocale::Spain));
   const QString withDate = RestoreQuestionText("Zelda", archiveTime, lastSave);
   EXPECT_TRUE(
-      withDate.startsWith("El juego \"Zelda\" dispone en la carpeta de la nube de un backup más reciente (" +
+      withDate.startsWith("El juego \"Zelda\" dispone en la carpeta de la nube de una copia de seguridad más reciente (" +
                           DateTimeToStr(archiveTime) + ")"));
   EXPECT_TRUE(withDate.contains("ordenador (" + DateTimeToStr(lastSave) + ").\n¿Quieres restaurar"));
   EXPECT_TRUE(RestoreQuestionText("Zelda", archiveTime, 0.0).contains("ordenador (Nunca)."));
@@ -99,7 +99,7 @@ TEST_F(RestoreTest, PlaceholdersAreFoundWhateverTheLetterCaseOfTheTranslation) {
   QCoreApplication::installTranslator(&translator);
   const QString text = RestoreQuestionText("Zelda", archiveTime, 0.0);
   QCoreApplication::removeTranslator(&translator);
-  const QString date = DateTimeToStr(archiveTime);
+  const QString date = DateTimeText(archiveTime);
   EXPECT_EQ(text, "Zelda Zelda | " + date + " " + date + " | Nunca Nunca");
 }
 

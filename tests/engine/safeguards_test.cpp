@@ -108,7 +108,7 @@ TEST_F(SafeguardTest, ALocalChangeAfterLastSaveMakesNoTheDefaultAndSaysWhen) {
   EXPECT_TRUE(prompts.asked[1].defaultNo);
   EXPECT_EQ(prompts.asked[1].text, RestoreQuestionText("Zelda", archiveTime, At(2026, 3, 1, 10, 0)) + u'\n' +
                                        UnsyncedChangesText("Zelda", At(2026, 3, 1, 11, 30, 12)));
-  EXPECT_TRUE(prompts.asked[1].text.contains(DateTimeToStr(At(2026, 3, 1, 11, 30, 12))));
+  EXPECT_TRUE(prompts.asked[1].text.contains(DateTimeText(At(2026, 3, 1, 11, 30, 12))));
   EXPECT_EQ(Contents(save)["slot1.sav"], "B's level 9");  // "No" restored nothing
 }
 
@@ -144,7 +144,7 @@ TEST_F(SafeguardTest, TheCopyHoldsTheOldContentsAndUndoBringsThemBackAlsoAfterAR
   UndoLastRestore(restarted, ask);
   ASSERT_EQ(ask.asked.size(), 1);
   EXPECT_EQ(ask.asked[0].caption, rsUndoRestoreCaption());
-  EXPECT_EQ(ask.asked[0].text, rsUndoRestoreQuestion().arg("Zelda", DateTimeToStr(copies[0].Time)));
+  EXPECT_EQ(ask.asked[0].text, rsUndoRestoreQuestion().arg("Zelda", DateTimeText(copies[0].Time)));
   EXPECT_EQ(Contents(save), before);
   EXPECT_EQ(LeftoversBeside(save), QStringList{});
 

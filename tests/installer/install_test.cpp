@@ -67,16 +67,14 @@ TEST_F(SetupTest, DefaultInstallationCopiesRegistersAndMakesTheProgramGroup) {
   EXPECT_EQ(user.GetDataType("Misc - DevVerWarning"), platform::RegDataType::Integer);
   EXPECT_EQ(user.ReadInteger("Misc - DevVerWarning"), 1);
 
-  // The uninstall entry, in the machine-wide store.
+  // The record of what was installed and how to remove it, in the machine-wide store.
   platform::Registry machine(platform::RegRoot::LocalMachine);
-  ASSERT_TRUE(machine.OpenKeyReadOnly("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sorvane"));
+  ASSERT_TRUE(machine.OpenKeyReadOnly("\\SOFTWARE\\Tervalon\\Sorvane\\Installation"));
   EXPECT_EQ(machine.GetValueNames(),
-            (std::vector<std::string>{"DisplayName", "UninstallString", "InstallDate", "Publisher",
-                                      "HelpLink", "URLInfoAbout", "NoModify", "NoRepair", "EstimatedSize"}));
-  EXPECT_EQ(machine.ReadString("UninstallString"), "\"" + Opt().toStdString() + "/SorvaneSetup\" /uninstall");
-  EXPECT_EQ(machine.ReadString("HelpLink"), SupportAddress().toStdString());
-  EXPECT_EQ(machine.ReadInteger("EstimatedSize"), 65536);
-  const auto date = machine.ReadBinaryData("InstallDate");
+            (std::vector<std::string>{"Name", "Removal Command", "Installed On", "Maker", "Support Address"}));
+  EXPECT_EQ(machine.ReadString("Removal Command"), "\"" + Opt().toStdString() + "/SorvaneSetup\" /uninstall");
+  EXPECT_EQ(machine.ReadString("Support Address"), SupportAddress().toStdString());
+  const auto date = machine.ReadBinaryData("Installed On");
   ASSERT_EQ(date.size(), 8u);
   std::uint64_t bits = 0;
   for (int i = 7; i >= 0; --i) bits = bits << 8 | date[i];
@@ -209,8 +207,8 @@ TEST_F(SetupTest, ReinstallingOverwritesKeepsOtherFilesAndTurnsTheWarningOnAgain
   user.WriteBool("Misc - DevVerWarning", false);
   user.WriteString("Cloud Folder", "/srv/cloud");
   platform::Registry machine(platform::RegRoot::LocalMachine);
-  machine.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sorvane", false);
-  machine.WriteString("Publisher", "someone else");
+  machine.OpenKey("\\SOFTWARE\\Tervalon\\Sorvane\\Installation", false);
+  machine.WriteString("Maker", "someone else");
   TempEnv::WriteFile(Opt() + "/extra.txt", "mine");
   TempEnv::WriteFile(Opt() + "/License.txt", "old licence");
   TempEnv::WriteFile(env.Work() + "/License.txt", "new licence");
@@ -223,7 +221,7 @@ TEST_F(SetupTest, ReinstallingOverwritesKeepsOtherFilesAndTurnsTheWarningOnAgain
   EXPECT_EQ(TempEnv::ReadFile(Opt() + "/extra.txt"), "mine");
   EXPECT_EQ(user.ReadInteger("Misc - DevVerWarning"), 1);
   EXPECT_EQ(user.ReadString("Cloud Folder"), "/srv/cloud");
-  EXPECT_EQ(machine.ReadString("Publisher"), "Tervalon");
+  EXPECT_EQ(machine.ReadString("Maker"), "Tervalon");
 }
 
 TEST_F(SetupTest, UpdateReinstallsIntoTheRegisteredFolderAndStartsSorvane) {

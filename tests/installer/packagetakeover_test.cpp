@@ -30,7 +30,8 @@ class PackageTakeover : public TempEnvTest {
   }
   void TearDown() override { mounts_.clear(); }
 
-  // What SorvaneSetup leaves: the record, the uninstall entry and the two menu entries.
+  // What SorvaneSetup leaves: the record, the installation entry (under the name an older version
+  // used as well, so both are seen to go) and the two menu entries.
   static void InstalledBySetup(const std::string& folder) {
     platform::Registry reg(platform::RegRoot::LocalMachine);
     reg.OpenKey("\\SOFTWARE\\Tervalon\\Sorvane", true);
@@ -38,6 +39,8 @@ class PackageTakeover : public TempEnvTest {
     reg.WriteString("Update Public Key", "00ff");
     reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sorvane", true);
     reg.WriteString("UninstallString", "\"" + folder + "/SorvaneSetup\" /uninstall");
+    reg.OpenKey("\\SOFTWARE\\Tervalon\\Sorvane\\Installation", true);
+    reg.WriteString("Removal Command", "\"" + folder + "/SorvaneSetup\" /uninstall");
     reg.OpenKey("\\Software\\Other", true);
     reg.WriteString("Kept", "yes");
     TempEnv::WriteFile("/usr/share/applications/Sorvane/Sorvane.desktop", "[Desktop Entry]\n");
@@ -63,6 +66,7 @@ TEST_F(PackageTakeover, TheRecordAndMenuEntriesOfSetupsInstallationInThePackages
   EXPECT_FALSE(Has("\\SOFTWARE\\Tervalon\\Sorvane", "Install Path"));
   EXPECT_FALSE(platform::Registry(platform::RegRoot::LocalMachine)
                    .KeyExists("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sorvane"));
+  EXPECT_FALSE(Has("\\SOFTWARE\\Tervalon\\Sorvane\\Installation", "Removal Command"));
   EXPECT_TRUE(Has("\\SOFTWARE\\Tervalon\\Sorvane", "Update Public Key"));
   EXPECT_TRUE(Has("\\Software\\Other", "Kept"));
   EXPECT_FALSE(QFileInfo::exists("/usr/share/applications/Sorvane"));

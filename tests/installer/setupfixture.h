@@ -138,7 +138,7 @@ class SetupTest : public TempEnvTest {
   }
   static bool UninstallEntryExists() {
     platform::Registry reg(platform::RegRoot::LocalMachine);
-    return reg.KeyExists("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sorvane");
+    return reg.KeyExists("\\SOFTWARE\\Tervalon\\Sorvane\\Installation");
   }
 
   QString Opt() const { return env.Path("sys/opt/Sorvane"); }

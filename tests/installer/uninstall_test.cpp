@@ -184,3 +184,20 @@ TEST_F(RemovalTest, FilesThatAreNotSorvanesStayWithTheirFolders) {
   EXPECT_EQ(QDir(Opt() + "/languages").entryList(QDir::Files), QStringList{"notes.txt"});
   EXPECT_EQ(QDir(Menu()).entryList(QDir::Files), QStringList{"Other.desktop"});
 }
+
+// Older versions kept the installation's record under a Windows-style uninstall key: the removal
+// of such an installation takes it away too, and leaves no machine-wide store behind.
+TEST_F(RemovalTest, TheRecordAnOlderVersionKeptGoesToo) {
+  const std::string legacy = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sorvane";
+  {
+    platform::Registry machine(platform::RegRoot::LocalMachine);
+    ASSERT_TRUE(machine.OpenKey(legacy, true));
+    machine.WriteString("UninstallString", "\"" + Opt().toStdString() + "/SorvaneSetup\" /uninstall");
+  }
+  Remove(false);
+  EXPECT_EQ(Page(), ui()->TabSheetUninstalled);
+  platform::Registry machine(platform::RegRoot::LocalMachine);
+  EXPECT_FALSE(machine.KeyExists(legacy));
+  EXPECT_FALSE(UninstallEntryExists());
+  EXPECT_FALSE(QFileInfo::exists(env.ConfigDir() + "/registry/HKEY_LOCAL_MACHINE.reg"));
+}

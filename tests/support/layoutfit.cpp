@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -118,14 +120,25 @@ void ExpectFits(QWidget* window, const QString& where) {
   EXPECT_EQ(Clipped(window).join('\n').toStdString(), "") << where.toStdString();
 }
 
-bool CheckedInChildAtScaleTwo() {
+bool CheckedInChildAtScaleTwo(QSize screen) {
   if (!qEnvironmentVariableIsEmpty("SORVANE_FIT_CHILD")) return false;
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   const QString name = QString::fromUtf8(test->test_suite_name()) + "." + QString::fromUtf8(test->name());
+  // The headless platform's screen, in device pixels (the scale halves it).
+  QTemporaryDir dir;
+  const QString config = dir.filePath("screen.json");
+  QFile file(config);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QStringLiteral(R"({"screens": [{"name": "fit", "x": 0, "y": 0, "width": %1, "height": %2}]})")
+                 .arg(screen.width())
+                 .arg(screen.height())
+                 .toUtf8());
+  file.close();
   QProcess child;
   QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
   e.insert("SORVANE_FIT_CHILD", "1");
   e.insert("QT_SCALE_FACTOR", "2");
+  e.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
   child.setProcessEnvironment(e);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + name});

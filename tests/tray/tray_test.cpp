@@ -244,7 +244,7 @@ TEST_F(TrayTest, TooltipAndPictureFollowTheStatusAndTheLastBackup) {
   form->State.GameList = {older, newer, RGameList{.Name = "Never", .Process = "n.exe", .SaveFolder = cloud}};
   form->form()->MenuItemStop->trigger();
   const QString stopped =
-      "Sorvane\nDetenido\nÚltima copia de seguridad: Nuevo Juego, " + DateTimeToStr(46001.25);
+      "Sorvane\nDetenido\nÚltima copia de seguridad: Nuevo Juego, " + DateTimeText(46001.25);
   EXPECT_TRUE(WaitFor([&] { return panel.ToolTipTitle() == stopped; })) << panel.ToolTipTitle().toStdString();
   const QMap<int, QByteArray> stoppedPixmaps = panel.IconPixmaps();
   EXPECT_EQ(stoppedPixmaps.keys(), idle.keys());

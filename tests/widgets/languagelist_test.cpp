@@ -42,6 +42,7 @@ class LanguageList : public TempEnvTest {
     TempEnv::WriteFile(dir + "/Prog.en.po", Catalogue("msgid \"A la espera\"\nmsgstr \"Idle\"\n\n"
                                                       "msgid \"Inglés\"\nmsgstr \"English\"\n\n"
                                                       "msgid \"Catalán\"\nmsgstr \"Catalan\"\n\n"
+                                                      "msgid \"Ninguno\"\nmsgstr \"None\"\n\n"
                                                       "msgid \"Traducido por\"\nmsgstr \"Translated by\"\n"));
     TempEnv::WriteFile(dir + "/Prog.ca.po", Catalogue("msgid \"A la espera\"\nmsgstr \"En espera\"\n\n"
                                                       "msgid \"Traducido por\"\nmsgstr \"Traduït per\"\n"));
@@ -77,8 +78,9 @@ TEST_F(LanguageList, BuildsOneButtonPerLanguageWithTheCurrentOneChecked) {
   ListLanguages(&box);
   EXPECT_EQ(GetTag(&box), -1);
   ASSERT_EQ(LangRadioButtons.size(), 4);
-  EXPECT_EQ(Texts(), (QStringList{"Castellano", QStringLiteral("English (Inglés)"),
-                                  QStringLiteral("Català (Catalán)"), "None (Ninguno)"}));
+  // Named as Sorvane's settings name them; "no fixed language" reads in the language in effect.
+  EXPECT_EQ(Texts(), (QStringList{QStringLiteral("Español"), QStringLiteral("English (Inglés)"),
+                                  QStringLiteral("Català (Catalán)"), "Ninguno"}));
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     QRadioButton* b = LangRadioButtons[i];
@@ -106,8 +108,8 @@ TEST_F(LanguageList, AClickAppliesTheLanguageToOpenWindowsAndKeepsTheStartUpName
   EXPECT_EQ(GetTag(&box), 1);
   EXPECT_EQ(Checked(), 1);
   EXPECT_EQ(LangRadioButtons[1], english) << "relabelled, not rebuilt";
-  EXPECT_EQ(Texts(), (QStringList{"Castellano", QStringLiteral("English (Inglés)"),
-                                  QStringLiteral("Català (Catalán)"), "None (Ninguno)"}));
+  EXPECT_EQ(Texts(), (QStringList{QStringLiteral("Español"), QStringLiteral("English (Inglés)"),
+                                  QStringLiteral("Català (Catalán)"), "None"}));
   EXPECT_EQ(LangRadioButtons[2]->toolTip(), "Translated by: " + kTranslator);
 
   Click(2);
@@ -149,7 +151,7 @@ TEST_F(LanguageList, ClickingTheCheckedButtonChangesNothing) {
 
 // The buttons are made after the rest of the window, yet Tab reaches them right after their box,
 // on the language in use only, as it reaches one choice of any group of radio buttons.
-TEST_F(LanguageList, TabGoesFromTheBoxToTheLanguageInUseAndOnToWhatFollows) {
+TEST_F(LanguageList, TabGoesFromBeforeTheBoxToTheLanguageInUseAndOnToWhatFollows) {
   SetDefaultLang("en");
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
@@ -164,7 +166,9 @@ TEST_F(LanguageList, TabGoesFromTheBoxToTheLanguageInUseAndOnToWhatFollows) {
   window.findChild<QWidget*>("before")->setFocus();
   QStringList walked;
   for (QWidget* w : WalkTab(&window)) walked << w->objectName();
-  EXPECT_EQ(walked.join(' ').toStdString(), "box RadioButtonLanguage1 after before");
+  // The box is no stop of its own: its buttons are.
+  EXPECT_EQ(walked.join(' ').toStdString(), "RadioButtonLanguage1 after before");
+  EXPECT_EQ(window.findChild<QWidget*>("box")->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(LanguageList, AStartUpLanguageWithoutAnEntryChecksNoButton) {
