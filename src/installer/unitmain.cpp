@@ -176,8 +176,20 @@ bool TFormMain::StopIfPackaged(const QString& folder) {
   // and apt's next upgrade or removal would undo or break what we did.
   const std::string package = platform::OwningPackage(setuppaths::ProgramFile(folder).toStdString());
   if (package.empty()) return false;
-  DoShowError(rsInstalledByPackageManager(QString::fromStdString(package)));
+  owningPackage_ = QString::fromStdString(package);
+  DoShowError(rsInstalledByPackageManager(owningPackage_));
+  ShowPackaged();
   return true;
+}
+
+void TFormMain::ShowPackaged() {
+  // Nothing failed and there is nothing to correct: the words of the page's text and a step
+  // would say otherwise. A label wraps, so the command is all there to read.
+  ui->LabelError->setText(rsInstalledByPackageManager(owningPackage_));
+  const QList<QWidget*> rows{ui->LabeledEditErrorMessageLabel, ui->LabeledEditErrorMessage,
+                             ui->LabeledEditErrorStepLabel, ui->LabeledEditErrorStep};
+  for (QWidget* row : rows) row->hide();
+  FitToTexts();
 }
 
 QString TFormMain::InstallFolderProblem(const QString& folder) const {
@@ -456,6 +468,7 @@ void TFormMain::changeEvent(QEvent* event) {
     ui->LabelProgress->setText(step);
     if (InstallMode == imUninstall && ui->PageControl->currentWidget() == ui->TabSheetError)
       ui->LabelError->setText(rsUninstallError());
+    if (!owningPackage_.isEmpty()) ShowPackaged();
     FitToTexts();
   }
 }

@@ -124,11 +124,15 @@ class TFormMain : public QWidget {
   bool StopIfOthersCanChange(const QString& folder);
   // Whether the program in folder belongs to a system package; if so the error page says so.
   bool StopIfPackaged(const QString& folder);
+  // The error page when a package owns the installation: only how to update or remove it, with
+  // the package manager, in full.
+  void ShowPackaged();
 
   Ui::TFormMain* ui;
   QTimer* Timer;
   int shownIndex_ = 0;
   QString packageError_;
+  QString owningPackage_;      // the system package the installation belongs to, once found
   QElapsedTimer exposeClock_;  // since an update asked to start
   std::optional<platform::UserAccount> askingUser_;
 };

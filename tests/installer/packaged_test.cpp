@@ -32,6 +32,25 @@ class PackagedTest : public SetupTest {
     }
     return out;
   }
+  // The page says how to update or remove Sorvane with the package manager, in every language,
+  // whole (a label that wraps, tall enough for its lines) and without an error's words.
+  void ExpectPackagedPage() {
+    EXPECT_EQ(Page(), ui()->TabSheetError);
+    for (const char* language : {"es", "en", "ca"}) {
+      SCOPED_TRACE(language);
+      SetDefaultLang(language);
+      QCoreApplication::processEvents();
+      QLabel* text = ui()->LabelError;
+      EXPECT_EQ(text->text(), rsInstalledByPackageManager("sorvane"));
+      EXPECT_TRUE(text->text().contains("sudo apt remove sorvane"));
+      EXPECT_FALSE(text->text().contains(QStringLiteral("Corrígelo")));
+      EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+      EXPECT_TRUE(window->rect().contains(QRect(text->mapTo(window.get(), QPoint(0, 0)), text->size())));
+      for (QWidget* row : QList<QWidget*>{ui()->LabeledEditErrorMessage, ui()->LabeledEditErrorStep})
+        EXPECT_FALSE(row->isVisible()) << row->objectName().toStdString();
+    }
+    SetDefaultLang("es");
+  }
   // Lets an update's delayed steps run, if they were going to.
   static void Settle() {
     for (int i = 0; i < 30; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -48,10 +67,7 @@ TEST_F(PackagedTest, UpdateRemovalAndReinstallStopAtTheStartChecksTouchingNothin
     Open(args);
     RecordSteps();
     Settle();
-    EXPECT_EQ(Page(), ui()->TabSheetError);
-    EXPECT_EQ(ui()->LabeledEditErrorStep->text(), rsStartChecks());
-    EXPECT_EQ(ui()->LabeledEditErrorMessage->text(), rsInstalledByPackageManager("sorvane"));
-    EXPECT_TRUE(ui()->LabeledEditErrorMessage->text().contains("sudo apt remove sorvane"));
+    ExpectPackagedPage();
     EXPECT_TRUE(Steps().isEmpty());
     ui()->ButtonFinishError->click();
     EXPECT_TRUE(Shutdown::Pending());
@@ -75,9 +91,7 @@ TEST_F(PackagedTest, AFolderChosenOnTheWizardsPagesIsCheckedBeforeTheFirstStep) 
   ui()->LabeledEditInstallPath->setText(packaged);
   ui()->ButtonInstallPathNext->click();
   ui()->ButtonOptionsNext->click();
-  EXPECT_EQ(Page(), ui()->TabSheetError);
-  EXPECT_EQ(ui()->LabeledEditErrorStep->text(), rsStartChecks());
-  EXPECT_EQ(ui()->LabeledEditErrorMessage->text(), rsInstalledByPackageManager("sorvane"));
+  ExpectPackagedPage();
   EXPECT_TRUE(Steps().isEmpty());
   EXPECT_EQ(Contents(), before);
 }
