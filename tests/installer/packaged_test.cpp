@@ -38,7 +38,7 @@ class PackagedTest : public SetupTest {
     EXPECT_EQ(Page(), ui()->TabSheetError);
     for (const char* language : {"es", "en", "ca"}) {
       SCOPED_TRACE(language);
-      SetDefaultLang(language);
+      if (GetDefaultLang() != language) SetDefaultLang(language);  // as it first comes up, then switched
       QCoreApplication::processEvents();
       QLabel* text = ui()->LabelError;
       EXPECT_EQ(text->text(), rsInstalledByPackageManager("sorvane"));
