@@ -185,7 +185,10 @@ bool TFormMain::StopIfPackaged(const QString& folder) {
 void TFormMain::ShowPackaged() {
   // Nothing failed and there is nothing to correct: the words of the page's text and a step
   // would say otherwise. A label wraps, so the command is all there to read.
-  ui->LabelError->setText(rsInstalledByPackageManager(owningPackage_));
+  QString text = rsInstalledByPackageManager(owningPackage_);
+  const QString command = QStringLiteral("sudo apt remove ") + owningPackage_;
+  text.replace(command, QString(command).replace(QLatin1Char(' '), QChar::Nbsp));  // one piece when wrapped
+  ui->LabelError->setText(text);
   const QList<QWidget*> rows{ui->LabeledEditErrorMessageLabel, ui->LabeledEditErrorMessage,
                              ui->LabeledEditErrorStepLabel, ui->LabeledEditErrorStep};
   for (QWidget* row : rows) row->hide();

@@ -41,8 +41,9 @@ class PackagedTest : public SetupTest {
       if (GetDefaultLang() != language) SetDefaultLang(language);  // as it first comes up, then switched
       QCoreApplication::processEvents();
       QLabel* text = ui()->LabelError;
-      EXPECT_EQ(text->text(), rsInstalledByPackageManager("sorvane"));
-      EXPECT_TRUE(text->text().contains("sudo apt remove sorvane"));
+      EXPECT_EQ(QString(text->text()).replace(QChar::Nbsp, ' '), rsInstalledByPackageManager("sorvane"));
+      // The command is never broken across lines.
+      EXPECT_TRUE(text->text().contains(QString("sudo apt remove sorvane").replace(' ', QChar::Nbsp)));
       EXPECT_FALSE(text->text().contains(QStringLiteral("Corrígelo")));
       EXPECT_GE(text->height(), text->heightForWidth(text->width()));
       EXPECT_TRUE(window->rect().contains(QRect(text->mapTo(window.get(), QPoint(0, 0)), text->size())));
