@@ -1,10 +1,10 @@
 // Sorvane: the splash while the main window runs the start-up sequence, then the event loop.
 #include <QMessageBox>
 #include <QPointer>
-
 #include <cstdio>
 
 #include "app/singleinstance.h"
+#include "app/startarguments.h"
 #include "app/unitmain.h"
 #include "app/unitsplash.h"
 #include "common/constants.h"
@@ -14,6 +14,14 @@
 #include "widgets/shutdown.h"
 
 int main(int argc, char** argv) {
+  // Answered before any window system is reached (a terminal may have no display) and without
+  // reaching a copy that runs.
+  if (AsksForHelp(QStringList(argv + 1, argv + argc))) {
+    QCoreApplication core(argc, argv);
+    ApplyAutomaticLanguage(core.arguments().mid(1));
+    std::fputs(qPrintable(rsUsage()), stdout);
+    return 0;
+  }
   // Texts are UTF-8 throughout: Qt 6 takes the command line, file names and the console as UTF-8
   // on Linux, and every source text is UTF-8.
   GuardedApplication app(argc, argv);
@@ -34,7 +42,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // A second start hands its command line to the copy that runs, which comes to the front.
+  // A second start hands its command line to the copy that runs, which applies it and comes to
+  // the front.
   SingleInstance instance;
   switch (instance.Claim(args)) {
     case SingleInstance::TClaim::First:
@@ -55,11 +64,7 @@ int main(int argc, char** argv) {
   QPointer<TFormMain> FormMain = new TFormMain(args, [FormSplash] {
     if (FormSplash) FormSplash->FadeOut();
   });
-  QObject::connect(&instance, &SingleInstance::Activated, FormMain, [FormMain](const QStringList& handed) {
-    // Log-in starts pass "/minimized": a copy that already runs stays where it is.
-    const bool minimized = handed.contains(QStringLiteral("/minimized"), Qt::CaseInsensitive);
-    if (FormMain && !minimized) FormMain->TrayIconDblClick();
-  });
+  ConnectLaterStarts(instance, FormMain);
   FormMain->show();
   const int code = Shutdown::RunEventLoop();
   delete FormMain;

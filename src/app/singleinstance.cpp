@@ -19,34 +19,61 @@ QString rsAlreadyRunning() {
 }
 
 SingleInstance::SingleInstance(QDBusConnection bus_, QObject* parent)
-    : QObject(parent), Accepting([] { return !Shutdown::Pending(); }), bus(std::move(bus_)) {}
+    : QObject(parent),
+      Accepting([] { return !Shutdown::Pending(); }),
+      bus(std::move(bus_)),
+      lock(ProgramName.toStdString()) {}
+
+SingleInstance::~SingleInstance() {
+  if (!named) return;
+  bus.unregisterObject(ObjectPath);
+  bus.interface()->unregisterService(ServiceName);
+}
 
 bool SingleInstance::TakeName() {
   const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus.interface()->registerService(
       ServiceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
-  return reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
+  named = reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
+  return named;
+}
+
+SingleInstance::THandOver SingleInstance::HandOver(const QStringList& Arguments) {
+  if (!bus.isConnected()) return THandOver::NobodyThere;
+  const QDBusReply<bool> owned = bus.interface()->isServiceRegistered(ServiceName);
+  if (!owned.isValid() || !owned.value()) return THandOver::NobodyThere;
+  QDBusMessage call = QDBusMessage::createMethodCall(ServiceName, ObjectPath, ServiceName, "Activate");
+  call.setArguments({Arguments});
+  const QDBusReply<bool> reply = bus.call(call, QDBus::Block, 5000);
+  // No answer: the owner is ending (or went away meanwhile) and its name is free soon.
+  return reply.isValid() && reply.value() ? THandOver::Taken : THandOver::Refused;
 }
 
 SingleInstance::TClaim SingleInstance::Claim(const QStringList& Arguments) {
-  if (!bus.isConnected()) {
-    // No session bus: a lock keeps a second copy out, with no way to reach the first.
-    return platform::LockInstance(ProgramName.toStdString()) == platform::InstanceLock::HeldElsewhere
-               ? TClaim::Refused
-               : TClaim::First;
-  }
   QElapsedTimer waited;
   waited.start();
+  bool ending = false;
   while (true) {
-    if (TakeName()) {
-      bus.registerObject(ObjectPath, this, QDBusConnection::ExportScriptableSlots);
-      return TClaim::First;
+    // Unavailable (no folder for the lock, a file of someone else's) leaves the bus to decide.
+    if (lock.Take() != platform::InstanceLock::HeldElsewhere) {
+      if (!bus.isConnected()) return TClaim::First;
+      if (TakeName()) {
+        bus.registerObject(ObjectPath, this, QDBusConnection::ExportScriptableSlots);
+        return TClaim::First;
+      }
+    } else if (!bus.isConnected()) {
+      // Nobody to hand the command line to, and no way to tell a copy that runs from one that ends.
+      return TClaim::Refused;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(ServiceName, ObjectPath, ServiceName, "Activate");
-    call.setArguments({Arguments});
-    const QDBusReply<bool> reply = bus.call(call, QDBus::Block, 5000);
-    if (reply.isValid() && reply.value()) return TClaim::HandedOver;
-    // The running copy is ending (or went away meanwhile): its name is free soon.
-    if (waited.elapsed() >= WaitForEndMs) return TClaim::Refused;
+    switch (HandOver(Arguments)) {
+      case THandOver::Taken:
+        return TClaim::HandedOver;
+      case THandOver::Refused:
+        ending = true;
+        break;
+      case THandOver::NobodyThere:
+        break;
+    }
+    if (waited.elapsed() >= (ending ? WaitForEndMs : WaitForNameMs)) return TClaim::Refused;
     QThread::msleep(200);
   }
 }

@@ -1,11 +1,15 @@
 #pragma once
-// One Sorvane per user session: two copies would show two icons and both poll and back up. The
-// first copy owns a name on the session bus; a later start hands its command line to it (which
-// shows its window) and ends. Without a session bus a lock file keeps a second copy out.
+// One Sorvane per user: two copies would show two icons and both poll and back up. The first copy
+// holds the user's lock file and owns a name on the session bus; a later start hands its command
+// line to it over the bus (which shows its window) and ends. The lock counts whatever the bus: a
+// copy started without the session's bus address may be on a bus of its own, where the name is
+// free although a copy runs.
 #include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
 #include <functional>
+
+#include "platform/instancelock.h"
 
 QString rsAlreadyRunning();
 
@@ -24,11 +28,15 @@ class SingleInstance : public QObject {
   };
 
   explicit SingleInstance(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+  ~SingleInstance() override;  // the name and the lock go with it
 
-  // Claims the session for this copy, or hands Arguments over. A copy that is ending refuses the
-  // hand-over; then this one waits up to WaitForEndMs for the name and runs in its place.
+  // Claims the user's lock and the bus name for this copy, or hands Arguments over. A copy that
+  // is ending refuses the hand-over; then this one waits up to WaitForEndMs for it to go and runs
+  // in its place. A copy that holds the lock but cannot be reached on this bus (it is on another,
+  // or has not taken its name yet) is waited for up to WaitForNameMs.
   TClaim Claim(const QStringList& Arguments);
   int WaitForEndMs = 10000;
+  int WaitForNameMs = 2000;
 
   // Whether the running copy accepts a hand-over (false while its end is pending). Tests replace it.
   std::function<bool()> Accepting;
@@ -41,6 +49,10 @@ class SingleInstance : public QObject {
   void Activated(const QStringList& Arguments);
 
  private:
+  enum class THandOver { Taken, Refused, NobodyThere };
   bool TakeName();
+  THandOver HandOver(const QStringList& Arguments);
   QDBusConnection bus;
+  platform::InstanceLockHolder lock;
+  bool named = false;
 };

@@ -1,9 +1,9 @@
 #include "app/unitmain.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QIcon>
 #include <QLayout>
 #include <QMenu>
@@ -25,6 +25,7 @@
 #include "app/gameslist.h"
 #include "app/messageprompts.h"
 #include "app/pictures.h"
+#include "app/startarguments.h"
 #include "app/typedfolder.h"
 #include "app/unitabout.h"
 #include "app/unitconfig.h"
@@ -45,18 +46,6 @@
 #include "widgets/windowsize.h"
 
 namespace {
-// Command-line switches match whole and without regard to ASCII letter case only, so that no
-// other alphabet's case rules make a different word match.
-bool SameTextASCII(const QString& a, const QString& b) {
-  if (a.size() != b.size()) return false;
-  for (qsizetype i = 0; i < a.size(); ++i) {
-    const char16_t x = a[i].unicode(), y = b[i].unicode();
-    const auto lower = [](char16_t c) -> char16_t { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    if (lower(x) != lower(y)) return false;
-  }
-  return true;
-}
-
 // Runs one step of the start-up sequence. Its error is shown like one escaping any handler, and
 // the sequence goes on: a failed step must not leave the engine off for the whole run.
 void RunStep(const std::function<void()>& step) {

@@ -19,6 +19,19 @@ QString ProgramFile(const QString& installPath) { return installPath + "/" + Pro
 QString LicenseFile(const QString& installPath) { return installPath + "/License.txt"; }
 QString SetupFile(const QString& installPath) { return installPath + "/" + SetupProgramName; }
 QString IconFile(const QString& installPath) { return installPath + "/" + ProgramName.toLower() + ".png"; }
+QString CommandFile(const QString& installPath) { return installPath + "/" + ProgramName.toLower(); }
+QString QuestionFile(const QString& installPath) { return CommandFile(installPath) + "-question"; }
+QString CommandLink() {
+  return QString::fromStdString(platform::SystemRoot()) + "/usr/local/bin/" + ProgramName.toLower();
+}
+QString ManualPageFile() {
+  return QString::fromStdString(platform::SystemRoot()) + "/usr/local/share/man/man1/" +
+         ProgramName.toLower() + ".1";
+}
+QString CompletionFile() {
+  return QString::fromStdString(platform::SystemRoot()) + "/usr/share/bash-completion/completions/" +
+         ProgramName.toLower();
+}
 QString LanguagesFolder(const QString& installPath) { return installPath + "/languages"; }
 QString ProgramGroupFolder() { return Folder(platform::SpecialFolder::Programs) + "/" + ProgramName; }
 QString ProgramShortcut() { return ProgramGroupFolder() + "/" + ProgramName + kEntry; }

@@ -9,6 +9,13 @@ QString ProgramFile(const QString& installPath);  // <folder>/Sorvane
 QString LicenseFile(const QString& installPath);  // <folder>/License.txt
 QString SetupFile(const QString& installPath);    // <folder>/SorvaneSetup
 QString IconFile(const QString& installPath);     // <folder>/sorvane.png
+QString CommandFile(const QString& installPath);  // <folder>/sorvane, the command line
+QString QuestionFile(const QString& installPath);  // <folder>/sorvane-question, its window
+// Where the command line's extras go, when the system has the folders (as the Debian package
+// puts them, but below /usr/local where programs that no package manages belong).
+QString CommandLink();     // /usr/local/bin/sorvane, to <folder>/sorvane
+QString ManualPageFile();  // /usr/local/share/man/man1/sorvane.1
+QString CompletionFile();  // /usr/share/bash-completion/completions/sorvane, read by bash-completion
 QString LanguagesFolder(const QString& installPath);
 QString ProgramGroupFolder();  // <menu entries>/Sorvane
 QString ProgramShortcut();     // <group>/Sorvane.desktop

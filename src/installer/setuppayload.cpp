@@ -9,6 +9,7 @@
 #include "engine/zip/appendedarchive.h"
 #include "engine/zip/zipformat.h"
 #include "engine/zip/zipreader.h"
+#include "installer/commandlinefiles.h"
 #include "installer/setupstrings.h"
 #include "platform/executable.h"
 
@@ -35,7 +36,9 @@ SetupPayload::SetupPayload(const QString& file, const QString& shownName) {
     CopyAppendedArchive(file, *where, archive);
     ExtractAll(archive, dir_->path() + kFiles);
     QFile::remove(archive);
-    for (const QString& name : {ProgramName, QStringLiteral("License.txt"), SetupProgramName})
+    for (const QString& name :
+         {ProgramName, QStringLiteral("License.txt"), SetupProgramName, ProgramName.toLower(),
+          ProgramName.toLower() + "-question", CommandManualSource, CommandCompletionSource})
       if (!QFileInfo(dir_->path() + kFiles + "/" + name).isFile()) throw EFileError(rsMissingFile(name));
   } catch (const EFileError& e) {
     error_ = rsDamagedPackage(e.Text());

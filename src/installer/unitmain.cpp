@@ -188,8 +188,23 @@ bool TFormMain::StopIfPackaged(const QString& folder) {
   // and apt's next upgrade or removal would undo or break what we did.
   const std::string package = platform::OwningPackage(setuppaths::ProgramFile(folder).toStdString());
   if (package.empty()) return false;
-  DoShowError(rsInstalledByPackageManager(QString::fromStdString(package)));
+  owningPackage_ = QString::fromStdString(package);
+  DoShowError(rsInstalledByPackageManager(owningPackage_));
+  ShowPackaged();
   return true;
+}
+
+void TFormMain::ShowPackaged() {
+  // Nothing failed and there is nothing to correct: the words of the page's text and a step
+  // would say otherwise. A label wraps, so the command is all there to read.
+  QString text = rsInstalledByPackageManager(owningPackage_);
+  const QString command = QStringLiteral("sudo apt remove ") + owningPackage_;
+  text.replace(command, QString(command).replace(QLatin1Char(' '), QChar::Nbsp));  // one piece when wrapped
+  ui->LabelError->setText(text);
+  const QList<QWidget*> rows{ui->LabeledEditErrorMessageLabel, ui->LabeledEditErrorMessage,
+                             ui->LabeledEditErrorStepLabel, ui->LabeledEditErrorStep};
+  for (QWidget* row : rows) row->hide();
+  FitToTexts();
 }
 
 QString TFormMain::InstallFolderProblem(const QString& folder) {
@@ -482,6 +497,7 @@ void TFormMain::changeEvent(QEvent* event) {
     ui->LabelProgress->setText(step);
     if (InstallMode == imUninstall && ui->PageControl->currentWidget() == ui->TabSheetError)
       ui->LabelError->setText(rsUninstallError());
+    if (!owningPackage_.isEmpty()) ShowPackaged();
     FitToTexts();
   }
 }

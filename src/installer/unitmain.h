@@ -127,11 +127,15 @@ class TFormMain : public QWidget {
   // Whether the Sorvane installed in folder is newer than the one about to be installed; if so
   // the error page says so.
   bool StopIfOlder(const QString& folder);
+  // The error page when a package owns the installation: only how to update or remove it, with
+  // the package manager, in full.
+  void ShowPackaged();
 
   Ui::TFormMain* ui;
   QTimer* Timer;
   int shownIndex_ = 0;
   QString packageError_;
+  QString owningPackage_;      // the system package the installation belongs to, once found
   QElapsedTimer exposeClock_;  // since an update asked to start
   std::optional<platform::UserAccount> askingUser_;
 };

@@ -13,6 +13,8 @@
 #include "common/constants.h"
 #include "common/datetime.h"
 #include "common/i18n.h"
+#include "installer/commandlinefiles.h"
+#include "installer/devversionwarning.h"
 #include "installer/setuppaths.h"
 #include "installer/setupseams.h"
 #include "installer/setupstrings.h"
@@ -192,15 +194,9 @@ void TFormMain::SetInstallPath() {
 }
 
 void TFormMain::CreateDefaultConfig() {
-  RunStepAsUser(AskingUserOrNull(), [] {
-    platform::Registry reg(platform::RegRoot::CurrentUser);
-    if (!reg.OpenKey(S(SettingsRegistryKey), true)) return;
-    try {
-      reg.WriteBool(S(DevVerWarningValue()), true);
-    } catch (const platform::RegistryError&) {
-      throw ValueNotWritten(DevVerWarningValue());
-    }
-  });
+  // A released Sorvane shows no development-version warning: nothing is switched on, and the
+  // value that earlier installations switched on at every installation goes.
+  RunStepAsUser(AskingUserOrNull(), [] { RemoveDevVersionWarning(); });
 }
 
 void TFormMain::CreateWindowsUninstall() {
@@ -263,6 +259,7 @@ void TFormMain::StartInstall() {
     if (InstallPath.trimmed().isEmpty()) throw StepError(rsNoInstallFolder());
     Copy(ProgramName, ProgramFile(InstallPath));
     SetInstallPath();
+    InstallCommandLine(InstallPath);
 
     Progress(2);
     Copy(QStringLiteral("License.txt"), LicenseFile(InstallPath));

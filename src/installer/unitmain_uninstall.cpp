@@ -1,6 +1,6 @@
 // The removal steps. What a removal takes away:
-//   0-2   the program, the licence, the installer copy with its icon, polkit action and
-//         catalogues, and then the
+//   0-2   the program and the command line with its link, manual page and completion, the
+//         licence, the installer copy with its icon, polkit action and catalogues, and then the
 //         installation folder itself when nothing else is left in it
 //   3-5   the program-group entries, then their folder
 //   6-7   the desktop and autostart entries
@@ -18,6 +18,8 @@
 #include <cstdio>
 
 #include "common/constants.h"
+#include "installer/commandlinefiles.h"
+#include "installer/devversionwarning.h"
 #include "installer/setuppaths.h"
 #include "installer/setupseams.h"
 #include "installer/setupstrings.h"
@@ -90,7 +92,13 @@ void TFormMain::DoUninstall() {
 void TFormMain::StartUninstall() {
   try {
     Progress(0);
+    // A Sorvane left running would go on backing up from the deleted program; one that does not
+    // end keeps nothing of the removal from going on (the data steps ask again, and stop).
+    const std::string running = S(ProgramFile(InstallPath));
+    RunStepAsUser(AskingUserOrNull(),
+                  [&running] { platform::AskProgramToQuit(running, SetupSeams::QuitWait); });
     RemoveFile(ProgramFile(InstallPath));
+    RemoveCommandLine(InstallPath);
 
     Progress(1);
     RemoveFile(LicenseFile(InstallPath));
@@ -169,6 +177,8 @@ void TFormMain::DeleteWindowsUninstall() {
     PruneStore(platform::RegRoot::LocalMachine, SettingsRegistryKey);
   }
   RunStepAsUser(AskingUserOrNull(), [] {
+    // What an installation writes into the user's settings, also without the data box.
+    RemoveDevVersionWarning();
     platform::Registry user(platform::RegRoot::CurrentUser);
     if (user.OpenKey(S(SettingsRegistryKey), false)) {
       user.DeleteValue(S(InstallPathValue()));

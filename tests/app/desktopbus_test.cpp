@@ -1,18 +1,26 @@
-// What Sorvane says to the desktop over the session bus, checked on a private dbus-daemon: the
-// notifications that a stand-in notification server receives, and the single copy per session
-// with the real program started a second time.
+// What Sorvane says to the desktop over the session bus, checked on private dbus-daemons: the
+// notifications that a stand-in notification server receives, and the single copy per user with
+// the real program started a second time, with and without a bus.
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
+#include <memory>
 
 #include "app/desktopnotifications.h"
 #include "app/singleinstance.h"
+#include "app/startarguments.h"
+#include "common/i18n.h"
+#include "common/languagecode.h"
 #include "engine/backup.h"
 #include "gamewindowstest.h"
+#include "platform/instancelock.h"
 #include "support/eventloop.h"
+#include "support/modalanswer.h"
 #include "support/privatebus.h"
+#include "ui_unitmain.h"
 
 // The notification server of a desktop, reduced to recording what it is sent.
 class NotificationServer : public QObject {
@@ -51,9 +59,38 @@ class DesktopBusTest : public GameWindowsTest {
   void TearDown() override {
     SetNotificationBusForTesting(std::nullopt);
     GameWindowsTest::TearDown();
+    SetDefaultLang("es");
   }
   bool Received(int count) {
     return WaitFor([&] { return server.received.size() >= count; }, 5000) && server.received.size() == count;
+  }
+
+  // The real program, in this test's home, on the bus at address (none when empty).
+  void Start(QProcess& process, const QStringList& args, const QString& address) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (address.isEmpty()) {
+      // Nothing to autolaunch a bus with either.
+      environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.Path("no-bus"));
+      environment.remove("DISPLAY");
+    } else {
+      environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    }
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(env.Work());
+    process.start(SORVANE_BIN_DIR "/Sorvane", args);
+    ASSERT_TRUE(process.waitForStarted(10000));
+  }
+  static bool Ended(QProcess& process) {
+    return process.state() == QProcess::NotRunning || process.waitForFinished(20000);
+  }
+  // Whether process has the user's lock file open: it keeps it open only while it holds it.
+  static bool HoldsTheLock(const QProcess& process) {
+    const QString lock = QString::fromStdString(platform::InstanceLockPath("Sorvane"));
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(process.processId()));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+      if (fd.symLinkTarget() == lock) return true;
+    return false;
   }
 
   PrivateBus bus;
@@ -159,13 +196,7 @@ TEST_F(DesktopBusTest, ASecondStartHandsItsCommandLineToTheFirstAndEnds) {
   QObject::connect(&first, &SingleInstance::Activated, [&](const QStringList& a) { handed = a; });
 
   QProcess second;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address);
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  second.setProcessEnvironment(environment);
-  second.setWorkingDirectory(env.Work());
-  second.start(SORVANE_BIN_DIR "/Sorvane", {"/IgnoreBadExePath", "--from-test"});
-  ASSERT_TRUE(second.waitForStarted(10000));
+  Start(second, {"/IgnoreBadExePath", "--from-test"}, bus.address);
   const bool ended = WaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000);
   if (!ended) second.kill();
   ASSERT_TRUE(ended) << "the second copy ran on";
@@ -173,23 +204,18 @@ TEST_F(DesktopBusTest, ASecondStartHandsItsCommandLineToTheFirstAndEnds) {
   EXPECT_EQ(handed, QStringList({"/IgnoreBadExePath", "--from-test"}));
 }
 
-// A copy that is ending refuses the hand-over; the new start waits for the name and runs instead.
+// A copy that is ending refuses the hand-over; the new start waits for it to go and runs instead.
 TEST_F(DesktopBusTest, AStartDuringTheFirstCopysEndRunsInItsPlace) {
-  SingleInstance first(sorvane);
-  ASSERT_EQ(first.Claim({}), SingleInstance::TClaim::First);
+  auto first = std::make_unique<SingleInstance>(sorvane);
+  ASSERT_EQ(first->Claim({}), SingleInstance::TClaim::First);
   int refused = 0;
-  first.Accepting = [&] {
-    if (refused++ == 0) QTimer::singleShot(0, [&] { sorvane.interface()->unregisterService(SingleInstance::ServiceName); });
+  first->Accepting = [&] {
+    // Its end frees the name and the lock.
+    if (refused++ == 0) QTimer::singleShot(0, [&] { first.reset(); });
     return false;
   };
   QProcess second;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address);
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  second.setProcessEnvironment(environment);
-  second.setWorkingDirectory(env.Work());
-  second.start(SORVANE_BIN_DIR "/Sorvane", {"/IgnoreBadExePath"});
-  ASSERT_TRUE(second.waitForStarted(10000));
+  Start(second, {"/IgnoreBadExePath"}, bus.address);
   const auto ownerPid = [&] {
     const QDBusReply<uint> pid = sorvane.interface()->servicePid(SingleInstance::ServiceName);
     return pid.isValid() ? qint64(pid.value()) : -1;
@@ -198,6 +224,130 @@ TEST_F(DesktopBusTest, AStartDuringTheFirstCopysEndRunsInItsPlace) {
   EXPECT_EQ(refused, 1);
   second.kill();
   second.waitForFinished(5000);
+}
+
+// One copy per user whatever the environment it is started in: without any bus, and on a bus of
+// its own (a start without the session's bus address autolaunches one), a later start ends while
+// a copy runs, and the copy that runs is the first one.
+TEST_F(DesktopBusTest, OnlyOneCopyRunsWithoutABusAndAcrossTwoBuses) {
+  PrivateBus other;
+  ASSERT_TRUE(other.Running());
+  QDBusConnection otherBus = other.Connect("watcher");
+  const struct {
+    const char* name;
+    QString firstBus, laterBus;
+  } cases[] = {
+      {"no bus", "", ""},
+      {"no bus, then a bus", "", bus.address},
+      {"two buses", bus.address, other.address},
+      {"a bus, then none", bus.address, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcess first, later;
+    Start(first, {"/IgnoreBadExePath"}, c.firstBus);
+    ASSERT_TRUE(WaitFor([&] { return HoldsTheLock(first); }, 20000)) << "the first copy took no lock";
+    Start(later, {"/IgnoreBadExePath"}, c.laterBus);
+    const bool ended = WaitFor([&] { return later.state() == QProcess::NotRunning; }, 20000);
+    if (!ended) later.kill();
+    EXPECT_TRUE(ended) << "a second copy ran";
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_TRUE(later.readAllStandardError().contains("ya se está ejecutando"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    // Nor did the later one keep the name on its bus.
+    for (QDBusConnection* watched : {&sorvane, &otherBus}) {
+      const QDBusReply<uint> owner = watched->interface()->servicePid(SingleInstance::ServiceName);
+      EXPECT_TRUE(!owner.isValid() || qint64(owner.value()) == first.processId());
+    }
+    first.kill();
+    first.waitForFinished(5000);
+  }
+}
+
+// "--help" is answered by the start that is given it, whether a copy runs or not.
+TEST_F(DesktopBusTest, HelpPrintsTheUsageAndReachesNoRunningCopy) {
+  for (const bool running : {false, true}) {
+    SCOPED_TRACE(running ? "a copy runs" : "none runs");
+    std::unique_ptr<SingleInstance> first;
+    QStringList handed{"nothing yet"};
+    if (running) {
+      first = std::make_unique<SingleInstance>(sorvane);
+      ASSERT_EQ(first->Claim({}), SingleInstance::TClaim::First);
+      QObject::connect(first.get(), &SingleInstance::Activated, [&](const QStringList& a) { handed = a; });
+    }
+    QProcess help;
+    Start(help, {"/minimized", "--help"}, bus.address);
+    const bool ended = WaitFor([&] { return help.state() == QProcess::NotRunning; }, 20000);
+    if (!ended) help.kill();
+    ASSERT_TRUE(ended) << "Sorvane --help went on running";
+    EXPECT_EQ(help.exitCode(), 0);
+    const QString usage = QString::fromUtf8(help.readAllStandardOutput());
+    for (const char* option : {"/minimized", "/IgnoreBadExePath", "--lang", "--help"})
+      EXPECT_TRUE(usage.contains(option)) << option << " missing from: " << usage.toStdString();
+    EXPECT_FALSE(WaitFor([&] { return handed != QStringList{"nothing yet"}; }, 500));
+    const QDBusReply<uint> owner = sorvane.interface()->servicePid(SingleInstance::ServiceName);
+    EXPECT_EQ(owner.isValid(), running) << "the help took the name";
+  }
+  // In a terminal without a display, in the language asked for.
+  QProcess terminal;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "xcb");
+  environment.remove("DISPLAY");
+  environment.remove("WAYLAND_DISPLAY");
+  terminal.setProcessEnvironment(environment);
+  terminal.start(SORVANE_BIN_DIR "/Sorvane", {"-h", "--lang", "en"});
+  ASSERT_TRUE(terminal.waitForFinished(20000));
+  EXPECT_EQ(terminal.exitCode(), 0) << terminal.readAllStandardError().toStdString();
+  EXPECT_TRUE(terminal.readAllStandardOutput().startsWith("Usage: Sorvane"));
+}
+
+// The running copy applies a later start's language at once and says why the rest changes nothing.
+TEST_F(DesktopBusTest, ALaterStartsLanguageIsAppliedByTheRunningCopyWhichExplainsTheRest) {
+  SetCatalogueLocation(SORVANE_SOURCE_DIR "/languages", "Sorvane");
+  StartMain();
+  main->show();
+  SingleInstance first(sorvane);
+  ASSERT_EQ(first.Claim({}), SingleInstance::TClaim::First);
+  ConnectLaterStarts(first, main);
+  const auto menu = [&] { return main->form()->MenuItemMain->title(); };
+  ASSERT_EQ(menu(), "&Principal");
+
+  QProcess english;
+  Start(english, {"--lang", "en"}, bus.address);
+  EXPECT_TRUE(WaitFor([&] { return menu() == "&Main"; }, 20000)) << menu().toStdString();
+  EXPECT_EQ(GetDefaultLang(), "en");
+  EXPECT_TRUE(Ended(english));
+
+  for (const QStringList& args : {QStringList{"--lang=ca"}, QStringList{"-l", "es"}}) {
+    QProcess other;
+    Start(other, args, bus.address);
+    EXPECT_TRUE(WaitFor(
+        [&] { return LanguageCandidates(args.last().section('=', -1)).contains(GetDefaultLang()); }, 20000))
+        << args.join(' ').toStdString();
+    EXPECT_TRUE(Ended(other));
+  }
+  SetDefaultLang("en");
+
+  // What cannot be applied: a language without a translation, a switch of the start only, and
+  // an option Sorvane does not know. The running copy says so, and changes nothing.
+  QString said;
+  bool answered = false;
+  AnswerNextModal([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) said = box->text();
+    answered = true;
+    w->close();
+  });
+  QProcess unusable;
+  Start(unusable, {"--lang", "xx", "/ignorebadexepath", "--frobnicate"}, bus.address);
+  EXPECT_TRUE(WaitFor([&] { return answered; }, 20000)) << "the running copy said nothing";
+  EXPECT_TRUE(said.contains(rsNoSuchLanguage("xx"))) << said.toStdString();
+  EXPECT_TRUE(said.contains("\"/ignorebadexepath\"")) << said.toStdString();
+  EXPECT_TRUE(said.contains("\"--frobnicate\"")) << said.toStdString();
+  EXPECT_EQ(GetDefaultLang(), "en");
+  EXPECT_EQ(menu(), "&Main");
+  EXPECT_TRUE(Ended(unusable));
+  EXPECT_EQ(unusable.exitCode(), 0);
+  SetDefaultLang("es");
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST_F(SetupTest, TheBuiltSetupInstallsSorvaneWhichStartsFromThereAndTheRemovalL
   QDir(env.Work()).removeRecursively();
   QDir().mkpath(env.Work() + "/languages");
   const QString bin = QStringLiteral(SORVANE_BIN_DIR);
-  for (const char* f : {"Sorvane", "SorvaneSetup", "License.txt"})
+  for (const char* f : {"Sorvane", "SorvaneSetup", "License.txt", "sorvane", "sorvane-question", "sorvane.1",
+                        "sorvane.bash-completion"})
     ASSERT_TRUE(QFile::copy(bin + "/" + f, env.Work() + "/" + f));
   for (const QString& po : QDir(bin + "/languages").entryList({"*.po"}))
     ASSERT_TRUE(QFile::copy(bin + "/languages/" + po, env.Work() + "/languages/" + po));
@@ -120,6 +121,7 @@ TEST_F(SetupTest, TheBuiltSetupInstallsSorvaneWhichStartsFromThereAndTheRemovalL
   QDir(env.Path("cloud")).removeRecursively();
   QDir(env.Path("tmp")).removeRecursively();  // Qt's runtime folder of the processes started
   QDir().mkpath(env.Path("tmp"));
+  QFile::remove(env.Path("run/Sorvane.lock"));  // the lock of the copies started
   QStringList after = Tree();
   after.removeAll("/prefix");
   EXPECT_EQ(after, before);
@@ -159,7 +161,8 @@ QMap<QString, QString> CopiedFiles(const QString& folder) {
         QCryptographicHash::hash(TempEnv::ReadFile(path), QCryptographicHash::Sha256).toHex());
   };
   QMap<QString, QString> files;
-  for (const char* f : {"Sorvane", "SorvaneSetup", "License.txt"}) files[f] = digest(f);
+  for (const char* f : {"Sorvane", "SorvaneSetup", "License.txt", "sorvane", "sorvane-question"})
+    files[f] = digest(f);
   for (const QString& name : QDir(folder + "/languages").entryList(QDir::Files | QDir::Hidden))
     files["languages/" + name] = digest("languages/" + name);
   return files;
@@ -175,7 +178,7 @@ TEST_F(SetupTest, TheSelfContainedSetupAloneInstallsWhatItCarriesAndIgnoresFiles
   ASSERT_TRUE(built.contains("languages/SorvaneSetup.en.po"));
   // The programs as users get them: stripped, as the Debian package's are.
   const QMap<QString, QString> stripped = CopiedFiles(kStripped);
-  for (const char* program : {"Sorvane", "SorvaneSetup"}) {
+  for (const char* program : {"Sorvane", "SorvaneSetup", "sorvane", "sorvane-question"}) {
     ASSERT_NE(stripped[program], "missing");
     built[program] = stripped[program];
   }
@@ -195,7 +198,7 @@ TEST_F(SetupTest, TheSelfContainedSetupAloneInstallsWhatItCarriesAndIgnoresFiles
         << "Sorvane was not started from " << download.toStdString();
     KillAll(folder + "/Sorvane");
     EXPECT_EQ(CopiedFiles(folder), built);
-    for (const char* program : {"Sorvane", "SorvaneSetup"})
+    for (const char* program : {"Sorvane", "SorvaneSetup", "sorvane", "sorvane-question"})
       EXPECT_EQ(DebugSections(folder + "/" + program), QStringList()) << program;
     EXPECT_EQ(platform::GetFileVersionString((folder + "/Sorvane").toStdString()), SORVANE_VERSION);
     EXPECT_EQ(UnpackFolders(env.Path("tmp")), QStringList()) << "the unpacked files were left behind";
@@ -271,7 +274,8 @@ TEST_F(SetupTest, TheFilesASelfContainedSetupCarriesLieInAPrivateFolderThatGoesW
     EXPECT_EQ(payload.Error(), QString());
     unpacked = payload.Folder();
     QMap<QString, QString> expected = CopiedFiles(QStringLiteral(SORVANE_BIN_DIR));
-    for (const char* program : {"Sorvane", "SorvaneSetup"}) expected[program] = CopiedFiles(kStripped)[program];
+    for (const char* program : {"Sorvane", "SorvaneSetup", "sorvane", "sorvane-question"})
+      expected[program] = CopiedFiles(kStripped)[program];
     EXPECT_EQ(CopiedFiles(unpacked), expected);
     const QStringList folders = UnpackFolders(env.Path("tmp"));
     ASSERT_EQ(folders.size(), 1);

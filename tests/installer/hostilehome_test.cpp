@@ -309,7 +309,8 @@ TEST_F(SetupTest, QtOptionsOnTheCommandLineAreDroppedBeforeQtSeesThem) {
   QDir(env.Work()).removeRecursively();
   QDir().mkpath(env.Work() + "/languages");
   const QString bin = QStringLiteral(SORVANE_BIN_DIR);
-  for (const char* f : {"Sorvane", "SorvaneSetup", "License.txt"})
+  for (const char* f : {"Sorvane", "SorvaneSetup", "License.txt", "sorvane", "sorvane-question", "sorvane.1",
+                        "sorvane.bash-completion"})
     ASSERT_TRUE(QFile::copy(bin + "/" + f, env.Work() + "/" + f));
   const QString folder = env.Path("prefix/Sorvane");
   QDir().mkpath(env.Path("prefix"));

@@ -60,12 +60,11 @@ TEST_F(SetupTest, DefaultInstallationCopiesRegistersAndMakesTheProgramGroup) {
       policy.contains("<annotate key=\"org.freedesktop.policykit.exec.path\">" + Opt() + "/SorvaneSetup<"));
   EXPECT_TRUE(policy.contains("exec.allow_gui\">true<"));
 
-  // What Sorvane reads at start.
+  // What Sorvane reads at start; no development-version warning for a released Sorvane.
   EXPECT_EQ(ReadUserString("Install Path"), Opt());
   platform::Registry user;
   ASSERT_TRUE(user.OpenKeyReadOnly(SettingsRegistryKey.toStdString()));
-  EXPECT_EQ(user.GetDataType("Misc - DevVerWarning"), platform::RegDataType::Integer);
-  EXPECT_EQ(user.ReadInteger("Misc - DevVerWarning"), 1);
+  EXPECT_EQ(user.GetValueNames(), std::vector<std::string>{"Install Path"});
 
   // The record of what was installed and how to remove it, in the machine-wide store.
   platform::Registry machine(platform::RegRoot::LocalMachine);
@@ -92,8 +91,8 @@ TEST_F(SetupTest, DefaultInstallationCopiesRegistersAndMakesTheProgramGroup) {
   EXPECT_EQ(Read(Menu() + "/Sorvane.desktop"),
             "[Desktop Entry]\nType=Application\nName=Sorvane\n"
             "Exec=" +
-                Opt() + "/Sorvane\nIcon=" + Opt() + "/sorvane.png\nTerminal=false\nCategories=Utility;\n" +
-                keywords);
+                Opt() + "/Sorvane\nTryExec=" + Opt() + "/Sorvane\nIcon=" + Opt() +
+                "/sorvane.png\nTerminal=false\nCategories=Utility;\n" + keywords);
   const QString removal = Read(Menu() + "/Uninstall Sorvane.desktop");
   EXPECT_TRUE(removal.contains("\nName=Desinstalar Sorvane\nName[en]=Uninstall Sorvane\n"
                                "Name[ca]=Desinstal·la Sorvane\nExec="))
@@ -111,6 +110,82 @@ TEST_F(SetupTest, DefaultInstallationCopiesRegistersAndMakesTheProgramGroup) {
   EXPECT_TRUE(Shutdown::Pending());
   QThread::msleep(100);
   EXPECT_FALSE(QFileInfo::exists(env.Home() + "/sorvane-started"));
+}
+
+// The command line as the Debian package installs it, for the Steam, Lutris and Heroic lines of
+// the README: sorvane on the PATH, its window, its manual page and completion; and gone again.
+TEST_F(SetupTest, TheCommandLineComesWithItsLinkManualPageAndCompletionAndGoesWithTheRemoval) {
+  for (const char* folder :
+       {"sys/usr/local/bin", "sys/usr/local/share/man", "sys/usr/share/bash-completion/completions"})
+    QDir().mkpath(env.Path(folder));
+  const QString link = env.Path("sys/usr/local/bin/sorvane");
+  const QString manual = env.Path("sys/usr/local/share/man/man1/sorvane.1");
+  const QString completion = env.Path("sys/usr/share/bash-completion/completions/sorvane");
+  DefaultInstall();
+  ASSERT_EQ(Page(), ui()->TabSheetInstalled) << ui()->LabeledEditErrorMessage->text().toStdString();
+  for (const char* program : {"sorvane", "sorvane-question"}) {
+    EXPECT_EQ(TempEnv::ReadFile(Opt() + "/" + program), TempEnv::ReadFile(env.Work() + "/" + program));
+    // Every user runs them, whatever mode they were unpacked with.
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(Opt() + "/" + program).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << program;
+  }
+  EXPECT_EQ(QFileInfo(link).symLinkTarget(), Opt() + "/sorvane");
+  EXPECT_EQ(TempEnv::ReadFile(manual), TempEnv::ReadFile(env.Work() + "/sorvane.1"));
+  EXPECT_EQ(TempEnv::ReadFile(completion), TempEnv::ReadFile(env.Work() + "/sorvane.bash-completion"));
+  for (const QString& file : {manual, completion})
+    EXPECT_TRUE(QFileInfo(file).permissions() & QFileDevice::ReadOther) << file.toStdString();
+
+  window.reset();
+  Shutdown::ResetForTests();
+  Open({"/uninstall"});
+  ui()->ButtonWelcomeNext1->click();
+  ui()->ButtonUninstall->click();
+  ASSERT_EQ(Page(), ui()->TabSheetUninstalled) << ui()->LabeledEditErrorMessage->text().toStdString();
+  for (const QString& gone : {Opt(), link, manual, env.Path("sys/usr/local/share/man/man1"), completion})
+    EXPECT_FALSE(QFileInfo::exists(gone) || QFileInfo(gone).isSymLink()) << gone.toStdString();
+  for (const char* stays :
+       {"sys/usr/local/bin", "sys/usr/local/share/man", "sys/usr/share/bash-completion/completions"})
+    EXPECT_TRUE(QFileInfo(env.Path(stays)).isDir()) << stays;
+}
+
+// Where the system has no folder for them they are left out, and what others put there stays:
+// a file of somebody else's on the PATH, and the Debian package's own files.
+TEST_F(SetupTest, TheCommandLinesExtrasGoOnlyWhereTheSystemHasFoldersAndOverNobodysFiles) {
+  DefaultInstall();
+  ASSERT_EQ(Page(), ui()->TabSheetInstalled) << ui()->LabeledEditErrorMessage->text().toStdString();
+  EXPECT_TRUE(QFileInfo(Opt() + "/sorvane").isExecutable());
+  for (const char* absent : {"sys/usr/local", "sys/usr/share/bash-completion"})
+    EXPECT_FALSE(QFileInfo::exists(env.Path(absent))) << absent;
+
+  window.reset();
+  Shutdown::ResetForTests();
+  const QString link = env.Path("sys/usr/local/bin/sorvane");
+  const QString manual = env.Path("sys/usr/local/share/man/man1/sorvane.1");
+  const QString completion = env.Path("sys/usr/share/bash-completion/completions/sorvane");
+  TempEnv::WriteFile(link, "#!/bin/sh\n# somebody's own\n");
+  TempEnv::WriteFile(manual, "the package's page");
+  TempEnv::WriteFile(completion, "the package's completion");
+  TempEnv::WriteFile(env.Path("sys/var/lib/dpkg/info/sorvane.list"),
+                     "/usr/local/share/man/man1/sorvane.1\n/usr/share/bash-completion/completions/sorvane\n");
+  for (const QStringList& args : {QStringList{}, QStringList{"/uninstall"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    if (args.isEmpty()) {
+      DefaultInstall();
+      ASSERT_EQ(Page(), ui()->TabSheetInstalled) << ui()->LabeledEditErrorMessage->text().toStdString();
+    } else {
+      Open(args);
+      ui()->ButtonWelcomeNext1->click();
+      ui()->ButtonUninstall->click();
+      ASSERT_EQ(Page(), ui()->TabSheetUninstalled) << ui()->LabeledEditErrorMessage->text().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(TempEnv::ReadFile(link), "#!/bin/sh\n# somebody's own\n");
+    EXPECT_EQ(TempEnv::ReadFile(manual), "the package's page");
+    EXPECT_EQ(TempEnv::ReadFile(completion), "the package's completion");
+    window.reset();
+    Shutdown::ResetForTests();
+  }
 }
 
 TEST_F(SetupTest, CustomInstallationWithEveryOptionIntoALinkedFolderRegistersItsRealPath) {
@@ -172,7 +247,7 @@ TEST_F(SetupTest, MissingLicenceFailsAtItsStepAfterTheProgramIsInPlace) {
   EXPECT_FALSE(UninstallEntryExists());
   // No temporary copy is left beside the files.
   EXPECT_EQ(QDir(Opt()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-            QStringList{"Sorvane"});
+            QStringList({"sorvane", "Sorvane", "sorvane-question"}));
 }
 
 TEST_F(SetupTest, MissingParentsOfACustomFolderAreMadeRootsAndOpenToAll) {
@@ -199,12 +274,12 @@ TEST_F(SetupTest, MissingParentsOfACustomFolderAreMadeRootsAndOpenToAll) {
   }
 }
 
-TEST_F(SetupTest, ReinstallingOverwritesKeepsOtherFilesAndTurnsTheWarningOnAgain) {
+TEST_F(SetupTest, ReinstallingOverwritesKeepsOtherFilesAndTakesAnEarlierWarningAway) {
   DefaultInstall();
   ASSERT_EQ(Page(), ui()->TabSheetInstalled);
   platform::Registry user;
   user.OpenKey(SettingsRegistryKey.toStdString(), true);
-  user.WriteBool("Misc - DevVerWarning", false);
+  user.WriteBool("Misc - DevVerWarning", true);  // as earlier installations left it
   user.WriteString("Cloud Folder", "/srv/cloud");
   platform::Registry machine(platform::RegRoot::LocalMachine);
   machine.OpenKey("\\SOFTWARE\\Tervalon\\Sorvane\\Installation", false);
@@ -219,7 +294,7 @@ TEST_F(SetupTest, ReinstallingOverwritesKeepsOtherFilesAndTurnsTheWarningOnAgain
   EXPECT_EQ(window->InstallPath, Opt());  // the registered folder
   EXPECT_EQ(TempEnv::ReadFile(Opt() + "/License.txt"), "new licence");
   EXPECT_EQ(TempEnv::ReadFile(Opt() + "/extra.txt"), "mine");
-  EXPECT_EQ(user.ReadInteger("Misc - DevVerWarning"), 1);
+  EXPECT_FALSE(user.ValueExists("Misc - DevVerWarning"));
   EXPECT_EQ(user.ReadString("Cloud Folder"), "/srv/cloud");
   EXPECT_EQ(machine.ReadString("Maker"), "Tervalon");
 }

@@ -32,6 +32,26 @@ class PackagedTest : public SetupTest {
     }
     return out;
   }
+  // The page says how to update or remove Sorvane with the package manager, in every language,
+  // whole (a label that wraps, tall enough for its lines) and without an error's words.
+  void ExpectPackagedPage() {
+    EXPECT_EQ(Page(), ui()->TabSheetError);
+    for (const char* language : {"es", "en", "ca"}) {
+      SCOPED_TRACE(language);
+      if (GetDefaultLang() != language) SetDefaultLang(language);  // as it first comes up, then switched
+      QCoreApplication::processEvents();
+      QLabel* text = ui()->LabelError;
+      EXPECT_EQ(QString(text->text()).replace(QChar::Nbsp, ' '), rsInstalledByPackageManager("sorvane"));
+      // The command is never broken across lines.
+      EXPECT_TRUE(text->text().contains(QString("sudo apt remove sorvane").replace(' ', QChar::Nbsp)));
+      EXPECT_FALSE(text->text().contains(QStringLiteral("Corrígelo")));
+      EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+      EXPECT_TRUE(window->rect().contains(QRect(text->mapTo(window.get(), QPoint(0, 0)), text->size())));
+      for (QWidget* row : QList<QWidget*>{ui()->LabeledEditErrorMessage, ui()->LabeledEditErrorStep})
+        EXPECT_FALSE(row->isVisible()) << row->objectName().toStdString();
+    }
+    SetDefaultLang("es");
+  }
   // Lets an update's delayed steps run, if they were going to.
   static void Settle() {
     for (int i = 0; i < 30; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -48,10 +68,7 @@ TEST_F(PackagedTest, UpdateRemovalAndReinstallStopAtTheStartChecksTouchingNothin
     Open(args);
     RecordSteps();
     Settle();
-    EXPECT_EQ(Page(), ui()->TabSheetError);
-    EXPECT_EQ(ui()->LabeledEditErrorStep->text(), rsStartChecks());
-    EXPECT_EQ(ui()->LabeledEditErrorMessage->text(), rsInstalledByPackageManager("sorvane"));
-    EXPECT_TRUE(ui()->LabeledEditErrorMessage->text().contains("sudo apt remove sorvane"));
+    ExpectPackagedPage();
     EXPECT_TRUE(Steps().isEmpty());
     ui()->ButtonFinishError->click();
     EXPECT_TRUE(Shutdown::Pending());
@@ -75,9 +92,7 @@ TEST_F(PackagedTest, AFolderChosenOnTheWizardsPagesIsCheckedBeforeTheFirstStep) 
   ui()->LabeledEditInstallPath->setText(packaged);
   ui()->ButtonInstallPathNext->click();
   ui()->ButtonOptionsNext->click();
-  EXPECT_EQ(Page(), ui()->TabSheetError);
-  EXPECT_EQ(ui()->LabeledEditErrorStep->text(), rsStartChecks());
-  EXPECT_EQ(ui()->LabeledEditErrorMessage->text(), rsInstalledByPackageManager("sorvane"));
+  ExpectPackagedPage();
   EXPECT_TRUE(Steps().isEmpty());
   EXPECT_EQ(Contents(), before);
 }

@@ -62,7 +62,8 @@ class RootSideRun : public SetupTest {
     // reports what it was given.
     const QString bin = QStringLiteral(SORVANE_BIN_DIR);
     QDir().mkpath(Setup() + "/languages");
-    for (const char* f : {"SorvaneSetup", "License.txt"})
+    for (const char* f :
+         {"SorvaneSetup", "License.txt", "sorvane", "sorvane-question", "sorvane.1", "sorvane.bash-completion"})
       ASSERT_TRUE(QFile::copy(bin + "/" + f, Setup() + "/" + f));
     for (const QString& po : QDir(bin + "/languages").entryList({"*.po"}, QDir::Files))
       QFile::copy(bin + "/languages/" + po, Setup() + "/languages/" + po);

@@ -56,13 +56,20 @@ class SetupTest : public TempEnvTest {
   }
 
   // The files SorvaneSetup installs, in the current folder. "Sorvane" is a script that leaves
-  // a mark in its home when started.
+  // a mark in its home when started; the command line's programs are readable by root alone.
   void WriteSources() {
     TempEnv::WriteFile(env.Work() + "/Sorvane", "#!/bin/sh\necho \"$*\" > \"$HOME/sorvane-started\"\n");
     QFile(env.Work() + "/Sorvane")
         .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                         QFileDevice::ReadOther | QFileDevice::ExeOther);
     TempEnv::WriteFile(env.Work() + "/SorvaneSetup", "setup");
+    for (const char* program : {"sorvane", "sorvane-question"}) {
+      TempEnv::WriteFile(env.Work() + "/" + program, QByteArray("#!/bin/sh\n# ") + program + "\n");
+      QFile(env.Work() + "/" + program)
+          .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    TempEnv::WriteFile(env.Work() + "/sorvane.1", ".TH SORVANE 1\n");
+    TempEnv::WriteFile(env.Work() + "/sorvane.bash-completion", "complete -F _sorvane sorvane\n");
     TempEnv::WriteFile(env.Work() + "/License.txt", "The licence.\n");
     TempEnv::WriteFile(env.Work() + "/languages/SorvaneSetup.en.po", "msgid \"\"\nmsgstr \"\"\n");
     TempEnv::WriteFile(env.Work() + "/languages/Sorvane.ca.po", "msgid \"\"\nmsgstr \"\"\n");

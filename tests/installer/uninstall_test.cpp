@@ -85,6 +85,12 @@ TEST_F(RemovalTest, WithTheDataBoxNothingOfSorvaneIsLeftButTheBackups) {
 }
 
 TEST_F(RemovalTest, WithoutTheDataBoxTheSettingsAndGameListStay) {
+  {
+    // As earlier installations left it: the removal takes it away with the registration.
+    platform::Registry user;
+    user.OpenKey(SettingsRegistryKey.toStdString(), false);
+    user.WriteBool("Misc - DevVerWarning", true);
+  }
   Remove(false);
   EXPECT_EQ(Bar(), QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 11, 12}));
   EXPECT_EQ(Page(), ui()->TabSheetUninstalled);
@@ -96,6 +102,9 @@ TEST_F(RemovalTest, WithoutTheDataBoxTheSettingsAndGameListStay) {
   // The registration is gone; the user's settings and game list are not.
   EXPECT_EQ(ReadUserString("Install Path"), QString());
   EXPECT_EQ(ReadUserString("Cloud Folder"), cloud);
+  platform::Registry user;
+  ASSERT_TRUE(user.OpenKeyReadOnly(SettingsRegistryKey.toStdString()));
+  EXPECT_FALSE(user.ValueExists("Misc - DevVerWarning"));
   EXPECT_TRUE(QFileInfo::exists(env.ConfigHome() + "/Sorvane/SorvaneList.ini"));
   EXPECT_TRUE(QFileInfo::exists(cloud + "/SVA-game.exe(2501011200).zip"));
   EXPECT_TRUE(QFileInfo::exists(Snapshots() + "/game%2Eexe/20250101-120000-000.zip"));
@@ -142,6 +151,26 @@ TEST_F(RemovalTest, WithTheDataBoxARunningSorvaneIsAskedToEndFirst) {
   EXPECT_TRUE(QFileInfo::exists(Snapshots() + "/game%2Eexe/20250101-120000-000.zip"));
   stubborn.kill();
   stubborn.waitForFinished();
+}
+
+// Without the data box too: a Sorvane left running would go on backing up from a deleted program.
+TEST_F(RemovalTest, WithoutTheDataBoxARunningSorvaneIsAskedToEndAsWell) {
+  const QString sleeper = QStandardPaths::findExecutable("sleep");
+  ASSERT_FALSE(sleeper.isEmpty());
+  QFile::remove(Opt() + "/Sorvane");
+  ASSERT_TRUE(QFile::copy(sleeper, Opt() + "/Sorvane"));
+  QProcess running;
+  running.start(Opt() + "/Sorvane", {"300"});
+  ASSERT_TRUE(running.waitForStarted());
+  for (int i = 0;
+       i < 200 && QFileInfo(QStringLiteral("/proc/%1/exe").arg(running.processId())).symLinkTarget() !=
+                      Opt() + "/Sorvane";
+       ++i)
+    QThread::msleep(10);
+  Remove(false);
+  EXPECT_EQ(Page(), ui()->TabSheetUninstalled);
+  EXPECT_TRUE(running.state() == QProcess::NotRunning || running.waitForFinished(10000));
+  EXPECT_EQ(running.exitStatus(), QProcess::CrashExit);  // ended by the signal
 }
 
 TEST_F(RemovalTest, ExitOnTheRemovalPageTouchesNothing) {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <memory>
 
 #include "platform/instancelock.h"
 #include "support/tempenv.h"
@@ -30,7 +31,7 @@ TEST_F(Autostart, SwitchedOnWritesAnEntryWithMinimizedAndOffRemovesIt) {
   EXPECT_EQ(GetAutostart("Sorvane"), AutostartState::Enabled);
   EXPECT_EQ(TempEnv::ReadFile(UserEntry()),
             "[Desktop Entry]\nType=Application\nName=Sorvane\nExec=\"/opt/My Apps/Sorvane\" /minimized\n"
-            "Terminal=false\n");
+            "TryExec=/opt/My Apps/Sorvane\nTerminal=false\n");
   ASSERT_TRUE(Enable(false));
   EXPECT_FALSE(QFile::exists(UserEntry()));
   EXPECT_EQ(GetAutostart("Sorvane"), AutostartState::Absent);
@@ -74,6 +75,7 @@ TEST(InstanceLock, ASecondHolderIsKeptOutAndTheLockLivesInTheRuntimeFolder) {
 
   // Without a runtime folder: the temporary folder, under the user's id.
   env.UnsetEnv("XDG_RUNTIME_DIR");
+  env.SetEnv("SORVANE_SYSTEM_ROOT", env.Path("sys"));  // no /run/user/<uid> either
   EXPECT_EQ(InstanceLockPath("SorvaneTest"),
             env.Path("tmp").toStdString() + "/SorvaneTest-" + std::to_string(::geteuid()) + ".lock");
   // A link planted at the lock's name is never followed.
@@ -81,4 +83,39 @@ TEST(InstanceLock, ASecondHolderIsKeptOutAndTheLockLivesInTheRuntimeFolder) {
   ASSERT_TRUE(QFile::link(env.Path("elsewhere"), QString::fromStdString(InstanceLockPath("SorvaneLink"))));
   EXPECT_EQ(LockInstance("SorvaneLink"), InstanceLock::Unavailable);
   EXPECT_FALSE(QFile::exists(env.Path("elsewhere")));
+}
+
+// A start without the session's variables (from an installer, cron, su) finds the lock of the
+// session's copy in the folder the system made for the user.
+TEST(InstanceLock, WithoutTheSessionsVariablesTheUsersSystemRuntimeFolderIsUsed) {
+  TempEnv env;
+  env.UnsetEnv("XDG_RUNTIME_DIR");
+  env.SetEnv("SORVANE_SYSTEM_ROOT", env.Path("sys"));
+  const QString own = env.Path("sys/run/user/" + QString::number(::geteuid()));
+  QDir().mkpath(own);
+  ASSERT_TRUE(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  EXPECT_EQ(InstanceLockPath("SorvaneTest"), (own + "/SorvaneTest.lock").toStdString());
+  env.SetEnv("XDG_RUNTIME_DIR", own);
+  EXPECT_EQ(InstanceLockPath("SorvaneTest"), (own + "/SorvaneTest.lock").toStdString());
+  env.UnsetEnv("XDG_RUNTIME_DIR");
+  // One that others may enter is not the system's per-user folder.
+  ASSERT_TRUE(QFile::setPermissions(
+      own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+  EXPECT_EQ(InstanceLockPath("SorvaneTest"),
+            env.Path("tmp").toStdString() + "/SorvaneTest-" + std::to_string(::geteuid()) + ".lock");
+}
+
+TEST(InstanceLock, AHolderKeepsOthersOutUntilItGoes) {
+  TempEnv env;
+  env.SetEnv("XDG_RUNTIME_DIR", env.Path("run"));
+  QDir().mkpath(env.Path("run"));
+  auto first = std::make_unique<InstanceLockHolder>("SorvaneHeld");
+  ASSERT_EQ(first->Take(), InstanceLock::Taken);
+  EXPECT_EQ(first->Take(), InstanceLock::Taken);  // still its own
+  InstanceLockHolder second("SorvaneHeld");
+  EXPECT_EQ(second.Take(), InstanceLock::HeldElsewhere);
+  EXPECT_FALSE(second.Held());
+  first.reset();
+  EXPECT_EQ(second.Take(), InstanceLock::Taken);
+  EXPECT_TRUE(second.Held());
 }

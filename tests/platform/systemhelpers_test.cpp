@@ -73,13 +73,13 @@ TEST_F(SystemHelpers, AShortcutIsAValidDesktopEntryExecutableOnlyOnTheDesktop) {
   ASSERT_TRUE(CreateShortcut("/opt/My Apps/Sorvane", S(onDesktop), "Sorvane", ""));
   ASSERT_TRUE(CreateShortcut("/usr/bin/pkexec", S(inMenu), "Desinstalar \"Sorvane\"\\ 100%",
                              "\"/opt/My Apps/SorvaneSetup\" /uninstall", "/opt/My Apps/sorvane.png"));
-  EXPECT_EQ(
-      Read(onDesktop),
-      "[Desktop Entry]\nType=Application\nName=Sorvane\nExec=\"/opt/My Apps/Sorvane\"\nTerminal=false\n");
+  EXPECT_EQ(Read(onDesktop),
+            "[Desktop Entry]\nType=Application\nName=Sorvane\nExec=\"/opt/My Apps/Sorvane\"\n"
+            "TryExec=/opt/My Apps/Sorvane\nTerminal=false\n");
   EXPECT_EQ(Read(inMenu),
             "[Desktop Entry]\nType=Application\nName=Uninstall Sorvane\n"
             "Comment=Desinstalar \"Sorvane\"\\\\ 100%\n"
-            "Exec=/usr/bin/pkexec \"/opt/My Apps/SorvaneSetup\" /uninstall\n"
+            "Exec=/usr/bin/pkexec \"/opt/My Apps/SorvaneSetup\" /uninstall\nTryExec=/usr/bin/pkexec\n"
             "Icon=/opt/My Apps/sorvane.png\nTerminal=false\n");
   EXPECT_EQ(QFileInfo(onDesktop).permissions() & QFile::ExeOther, QFile::ExeOther);
   EXPECT_EQ(QFileInfo(inMenu).permissions() & (QFile::ExeOwner | QFile::ExeOther), 0);

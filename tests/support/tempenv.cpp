@@ -12,6 +12,10 @@ TempEnv::TempEnv() : oldCwd_(QDir::currentPath()) {
   SetEnv("XDG_CONFIG_DIRS", ConfigDir());
   SetEnv("XDG_STATE_HOME", Path("home/.local/state"));
   SetEnv("TMPDIR", Path("tmp"));
+  // The user's runtime folder holds the lock that keeps a second Sorvane out: each test its own.
+  QDir().mkpath(Path("run"));
+  QFile::setPermissions(Path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  SetEnv("XDG_RUNTIME_DIR", Path("run"));
   QDir::setCurrent(Work());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Every test runs in a home of its own: HOME, XDG_CONFIG_HOME, XDG_CONFIG_DIRS, XDG_STATE_HOME,
-// TMPDIR and the current folder point into a fresh temporary folder, restored when the fixture
-// ends. Nothing a test does touches the real home folder.
+// TMPDIR, XDG_RUNTIME_DIR and the current folder point into a fresh temporary folder, restored when the
+// fixture ends. Nothing a test does touches the real home folder.
 #include <gtest/gtest.h>
 
 #include <QByteArray>

@@ -110,6 +110,8 @@ bool CreateShortcut(const std::string& PathObj, const std::string& PathLink, con
   // A comment that only repeats the name says nothing (and validators warn about it).
   if (!Desc.empty() && Desc != name) entry += "Comment=" + DesktopStringValue(Desc) + "\n";
   entry += "Exec=" + DesktopExecValue(argv) + "\n";
+  // Once the program is gone, menus, desktops and the log-in start pass the entry over.
+  entry += "TryExec=" + DesktopStringValue(PathObj) + "\n";
   if (!Icon.empty()) entry += "Icon=" + DesktopStringValue(Icon) + "\n";
   entry += "Terminal=false\n";
   if (!Texts.Categories.empty()) entry += "Categories=" + Texts.Categories + "\n";
