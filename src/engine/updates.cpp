@@ -58,13 +58,13 @@ QString rErrorUpdateParameters() {
   return QCoreApplication::translate("unitmain",
                                      "El servidor de actualizaciones pide al instalador opciones que no "
                                      "reconoce, así que la actualización no se ha iniciado.\n"
-                                     "Vuelva a intentarlo más tarde o consulte la página web de soporte.");
+                                     "Vuelve a intentarlo más tarde o consulta la página web de soporte.");
 }
 QString rErrorUpdateSignature() {
   return QCoreApplication::translate("unitmain",
                                      "La firma del archivo de actualización descargado no coincide: está "
                                      "dañado, incompleto o no es de Sorvane. Se ha borrado sin ejecutarlo.\n"
-                                     "Vuelva a intentarlo más tarde o consulte la página web de soporte.");
+                                     "Vuelve a intentarlo más tarde o consulta la página web de soporte.");
 }
 
 QString rsUpdateThroughPackageManager(const QString& Package) {
