@@ -1,5 +1,7 @@
 #include "app/unitmanagegames.h"
 
+#include "engine/gameliststore.h"
+
 #include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -62,6 +64,7 @@ enum { cName = 0, cEnabled, cLastSave, cSaveFolder, cProcess, cIndex, cEdited };
 const QString cMarked = QStringLiteral("Y");
 const QString cUnmarked = QStringLiteral("N");
 constexpr int cTimeRole = Qt::UserRole;  // a backup entry's archive time
+constexpr int cIdRole = Qt::UserRole;    // a row's game Id, on its cIndex column
 // A sync client writes an archive in several steps: the list is read once the folder is quiet.
 constexpr int kRefreshDelayMs = 300;
 // Widest a column grows to fit a long name or folder; the rest shows in its tooltip.
@@ -135,6 +138,7 @@ void TFormManageGames::FormCreate() {
     const QString texts[] = {row.Name,    row.Enabled, row.LastSave, row.SaveFolder,
                              row.Process, row.Index,   row.Edited};
     for (int i = cName; i <= cEdited; ++i) item->setText(i, texts[i]);
+    item->setData(cIndex, cIdRole, row.Id);
     item->setToolTip(cName, row.Name);
     item->setToolTip(cSaveFolder, row.SaveFolder);
   }
@@ -158,7 +162,8 @@ QList<RGameRow> TFormManageGames::Rows() const {
   for (int r = 0; r < ui->ListView->topLevelItemCount(); ++r) {
     const QTreeWidgetItem* item = ui->ListView->topLevelItem(r);
     rows.append({item->text(cName), item->text(cEnabled), item->text(cLastSave), item->text(cSaveFolder),
-                 item->text(cProcess), item->text(cIndex), item->text(cEdited)});
+                 item->text(cProcess), item->text(cIndex), item->text(cEdited),
+                 item->data(cIndex, cIdRole).toString()});
   }
   return rows;
 }
@@ -179,6 +184,9 @@ QTreeWidgetItem* TFormManageGames::SelectedRow() const {
 }
 
 qint32 TFormManageGames::GameIndexOf(const QTreeWidgetItem* Row) const {
+  // The list may change while the dialog is open (the command line wrote it): found by Id.
+  if (const QString id = Row ? Row->data(cIndex, cIdRole).toString() : QString(); !id.isEmpty())
+    return GameIndexById(State.GameList, id);
   bool isNumber = false;
   const qint32 index = Row ? Row->text(cIndex).toInt(&isNumber) : -1;
   return isNumber && index >= 0 && index < State.GameList.size() ? index : -1;

@@ -50,6 +50,9 @@ class TIniFile {
   void WriteString(const QString& Section, const QString& Ident, const QString& Value);
   void WriteInteger(const QString& Section, const QString& Ident, qint32 Value);
   void WriteBool(const QString& Section, const QString& Ident, bool Value);  // "1" / "0"
+  // Drops every section of that name with its lines (up to the next section's header). A later
+  // write to that name starts a new section at the end.
+  void EraseSection(const QString& Section);
 
   // Writes the document to FileName, creating missing parent folders. Raises EFileError when the
   // file cannot be written (the old file stays as it was) or the document was Truncated().
@@ -69,6 +72,7 @@ class TIniFile {
     quint32 anchor = 0;    // its last key line, else its header: added keys follow it
     qint32 added = -1;     // index in added_ of the keys written after the anchor, -1: none
     qint32 nextSame = -1;  // the next section whose name has the same hash
+    bool erased = false;
   };
   struct Chain {
     qint32 first = -1;

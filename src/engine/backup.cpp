@@ -73,6 +73,13 @@ void PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo, RJobE
 void BackupGame(AppState& State, qint32 GameIndex, const QString& YieldedTo) {
   if (GameIndex < 0 || GameIndex >= State.GameList.size())
     throw std::out_of_range("BackupGame: no such game");
+  // The archive descends from the folder's match as the list holds it now: the other program may
+  // have backed up or restored since this one read it.
+  const QString id = State.GameList[GameIndex].Id;
+  if (RefreshGameList(State) && !id.isEmpty()) {
+    GameIndex = GameIndexById(State.GameList, id);
+    if (GameIndex < 0) return;  // removed meanwhile
+  }
   RJobEnd end{sBackingUp, State.GameList[GameIndex].Name};
   try {
     PackGame(State, GameIndex, YieldedTo, end);
@@ -147,8 +154,11 @@ void PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo, RJobE
   // LastSave never moves back: archives without a record are still judged against it.
   State.GameList[i].LastSave = std::max(State.GameList[i].LastSave, time);
   RecordLastMatch(State.GameList[i], record);
+  const QString id = State.GameList[i].Id;
   SaveGameList(State);
   SetHoldsUndoneRestore(packed.Process, false);  // what an undo put back is in the cloud now
-  PruneGameArchives(State, i);
+  // The save took in the other program's changes: the game may have moved.
+  const qint32 saved = id.isEmpty() ? i : GameIndexById(State.GameList, id);
+  if (saved >= 0 && saved < State.GameList.size()) PruneGameArchives(State, saved);
 }
 }  // namespace
