@@ -215,6 +215,15 @@ QStringList TIniFile::ReadSection(const QString& Section) const {
   return keys;
 }
 
+QList<QPair<QString, QString>> TIniFile::ReadSectionValues(const QString& Section) const {
+  QList<QPair<QString, QString>> values;
+  ForEachKeyLine(Section, [&](const LineRef&, QByteArrayView name, QByteArrayView value) {
+    values.append({QString::fromUtf8(name), QString::fromUtf8(value)});
+    return true;
+  });
+  return values;
+}
+
 QString TIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {
   const LineRef* line = FindKey(Section, Ident);
   return line ? QString::fromUtf8(ParseKeyLine(Bytes(*line))->value) : Default;

@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -37,8 +38,12 @@ class TIniFile {
   bool SectionExists(const QString& Section) const;
   bool ValueExists(const QString& Section, const QString& Ident) const;
   QStringList ReadSections() const;                       // in file order, first spelling
+  // How many section headers the file has, repeated names included: a bound, read at no cost.
+  qsizetype SectionHeaders() const { return qsizetype(sections_.size()); }
   QStringList ReadSection(const QString& Section) const;  // the keys of a section
 
+  // Every key line of a section in file order, as (key, value): one look-up for a whole section.
+  QList<QPair<QString, QString>> ReadSectionValues(const QString& Section) const;
   // Missing key: Default. An empty value is an empty text.
   QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
   // Missing key or a value that is not a decimal 32-bit number: Default.

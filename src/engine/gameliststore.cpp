@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QCryptographicHash>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
 #include <algorithm>
+#include <optional>
 
 #include "common/constants.h"
 #include "common/datetimetext.h"
@@ -39,16 +39,40 @@ const QString KeyRegional = QStringLiteral("Regional");
 
 QString EntrySection(qsizetype index) { return QStringLiteral("g") + QString::number(index); }
 
-TDateTime ReadDateTime(const TIniFile& ini, const QString& section, const QLocale& written) {
-  const QString text = ini.ReadString(section, KeyLastSave, QString());
+// One section's keys as read at once; the first line of a key counts, as for TIniFile::ReadString.
+class SectionValues {
+ public:
+  SectionValues(const TIniFile& ini, const QString& section) : values(ini.ReadSectionValues(section)) {}
+  QString String(const QString& key) const {
+    for (const auto& [name, value] : values)
+      if (name.compare(key, Qt::CaseInsensitive) == 0) return value;
+    return QString();
+  }
+  bool Bool(const QString& key, bool byDefault) const {
+    const QString text = String(key);
+    return text.isEmpty() ? byDefault : text.at(0) == u'1';
+  }
+
+ private:
+  QList<QPair<QString, QString>> values;
+};
+
+TDateTime ReadDateTime(const SectionValues& section, const QLocale& written) {
+  const QString text = section.String(KeyLastSave);
   if (text.isEmpty()) return 0.0;
+  // Reading a regional date-time is the dearest part of a reading, and between two readings
+  // nearly every game's time is the one it had.
+  thread_local QHash<QString, TDateTime> known;
+  const QString key = written.name() + u'|' + RegionalSettings().name() + u'|' + text;
+  if (const auto it = known.constFind(key); it != known.constEnd()) return *it;
+  if (known.size() > 400000) known.clear();
   for (const QLocale& locale : {written, RegionalSettings()}) {
     try {
-      return StrToDateTime(text, locale);
+      return known[key] = StrToDateTime(text, locale);
     } catch (const EConvertError&) {
     }
   }
-  return 0.0;  // damaged, or from an older version under other regional settings
+  return known[key] = 0.0;  // damaged, or from an older version under other regional settings
 }
 
 QLocale WrittenIn(const TIniFile& ini) {
@@ -57,10 +81,10 @@ QLocale WrittenIn(const TIniFile& ini) {
   return name == u"C" ? QLocale::c() : QLocale(name);
 }
 // A damaged or hand-edited match is no match: the sweep then asks rather than guesses.
-void ReadLastMatch(const TIniFile& ini, const QString& section, RGameList& game) {
-  const QString id = ini.ReadString(section, KeyLastArchive, QString());
-  const QString digest = ini.ReadString(section, KeyLastDigest, QString());
-  const QString lineageText = ini.ReadString(section, KeyLastLineage, QString());
+void ReadLastMatch(const SectionValues& section, RGameList& game) {
+  const QString id = section.String(KeyLastArchive);
+  const QString digest = section.String(KeyLastDigest);
+  const QString lineageText = section.String(KeyLastLineage);
   const QStringList lineage = lineageText.split(u' ', Qt::SkipEmptyParts);
   if (!IsArchiveId(id) || digest.size() != 64 || lineage.size() > kMaxLineage) return;
   for (const QString& ancestor : lineage)
@@ -78,41 +102,48 @@ QString LegacyId(const RGameList& Game, qint64 Place) {
 
 QString NewId() { return QUuid::createUuid().toString(QUuid::Id128); }
 
-TGameList ReadGames(const TIniFile& ini) {
+// Derived: set when some game had no Id of its own in the file.
+TGameList ReadGames(const TIniFile& ini, bool* Derived = nullptr) {
   TGameList games;
   // A real file has a section for every entry besides "Main"; a larger count is damage and must
   // not decide how much we allocate.
-  const QStringList sections = ini.ReadSections();
-  const qint64 entrySections = std::count_if(sections.cbegin(), sections.cend(), [](const QString& s) {
-    return s.compare(SectionMain, Qt::CaseInsensitive) != 0;
-  });
+  const qint64 entrySections = ini.SectionHeaders() - (ini.SectionExists(SectionMain) ? 1 : 0);
   const qint64 count = std::clamp<qint64>(ini.ReadInteger(SectionMain, KeyGameCount, 0), 0, entrySections);
   games.reserve(count);
   const QLocale written = WrittenIn(ini);
   QSet<QString> ids;
   ids.reserve(count);
   for (qint64 f = 0; f < count; ++f) {
-    const QString section = EntrySection(f);
+    const SectionValues section(ini, EntrySection(f));
     RGameList game;
-    game.Id = ini.ReadString(section, KeyId, QString()).trimmed();
-    game.Name = ini.ReadString(section, KeyName, QString());
-    game.Process = ini.ReadString(section, KeyProcess, QString());
-    game.SaveFolder = ini.ReadString(section, KeySaveFolder, QString());
-    game.LastSave = ReadDateTime(ini, section, written);
-    game.Enabled = ini.ReadBool(section, KeyEnabled, true);
+    game.Id = section.String(KeyId).trimmed();
+    game.Name = section.String(KeyName);
+    game.Process = section.String(KeyProcess);
+    game.SaveFolder = section.String(KeySaveFolder);
+    game.LastSave = ReadDateTime(section, written);
+    game.Enabled = section.Bool(KeyEnabled, true);
     game.Running = false;
-    ReadLastMatch(ini, section, game);
+    ReadLastMatch(section, game);
     // A copied section would make two games one.
-    if (game.Id.isEmpty() || ids.contains(game.Id)) game.Id = LegacyId(game, f);
+    if (game.Id.isEmpty() || ids.contains(game.Id)) {
+      game.Id = LegacyId(game, f);
+      if (Derived) *Derived = true;
+    }
     ids.insert(game.Id);
     games.append(game);
   }
   return games;
 }
 
-TGameList ReadGames(const QString& path) {
+TGameList ReadGames(const QString& path, bool* Derived = nullptr) {
   if (path.isEmpty()) return {};
-  return ReadGames(TIniFile(path));
+  return ReadGames(TIniFile(path), Derived);
+}
+
+bool SameStored(const RGameList& a, const RGameList& b) {
+  return a.Id == b.Id && a.Name == b.Name && a.Process == b.Process && a.SaveFolder == b.SaveFolder &&
+         a.LastSave == b.LastSave && a.Enabled == b.Enabled && a.LastArchiveId == b.LastArchiveId &&
+         a.LastDigest == b.LastDigest && a.LastLineage == b.LastLineage;
 }
 
 // What tells one version of the file from another: every write renames a new file into place.
@@ -136,33 +167,49 @@ void GiveIds(TGameList& Games) {
 }
 
 // Checks again what this program's side changed, against the merged list; a refused change is
-// undone in Merged (Theirs: the file's games). Returns the refusals' texts.
+// undone in Merged (Theirs: the file's games). Returns the refusals' texts. One pass over the list
+// for the processes and one folder judge, whatever the number of changes; nothing to check against
+// when the file held no games.
 QStringList RefuseBrokenRules(const AppState& State, RMergedGameList& Merged, const TGameList& Theirs) {
   QStringList texts;
-  if (Merged.MineChanges.isEmpty()) return texts;
+  if (Merged.MineChanges.isEmpty() || Theirs.isEmpty()) return texts;
+  QHash<QString, QList<qsizetype>> byProcess;
+  for (qsizetype i = 0; i < Merged.Games.size(); ++i) byProcess[Merged.Games[i].Process.toCaseFolded()].append(i);
+  std::optional<SaveFolderJudge> judge;
   QHash<QString, qsizetype> theirs;
   for (qsizetype i = 0; i < Theirs.size(); ++i) theirs.insert(Theirs[i].Id, i);
-  QList<qsizetype> dropped;
+  QSet<qsizetype> dropped;
   for (const RMineChange& change : std::as_const(Merged.MineChanges)) {
     RGameList& game = Merged.Games[change.Position];
     QString refusal;
-    if (change.Process) refusal = ProcessTakenText(Merged.Games, game.Process, qint32(change.Position));
-    if (refusal.isEmpty() && change.SaveFolder)
-      refusal = SaveFolderRefusal(game.SaveFolder, State.Config.CloudFolder, Merged.Games, change.Position);
+    if (change.Process) {
+      for (const qsizetype other : byProcess.value(game.Process.toCaseFolded()))
+        if (other != change.Position && !dropped.contains(other)) {
+          refusal = rsProcessAlreadyUsed().arg(game.Process, Merged.Games[other].Name);
+          break;
+        }
+    }
+    if (refusal.isEmpty() && change.SaveFolder) {
+      if (!judge) judge.emplace(State.Config.CloudFolder, Merged.Games);
+      refusal = judge->RefusalOfGame(change.Position);
+    }
     if (refusal.isEmpty()) continue;
     texts << refusal;
     if (change.Added) {
-      dropped << change.Position;
-      game.Process.clear();  // no longer in the way of the changes checked after it
-      game.SaveFolder.clear();
+      dropped.insert(change.Position);
       continue;
     }
     const RGameList& file = Theirs[theirs.value(game.Id)];
-    game.Process = file.Process;
-    game.SaveFolder = file.SaveFolder;
+    if (change.Process) game.Process = file.Process;
+    if (change.SaveFolder) game.SaveFolder = file.SaveFolder;
   }
-  std::sort(dropped.begin(), dropped.end());
-  for (qsizetype k = dropped.size() - 1; k >= 0; --k) Merged.Games.removeAt(dropped[k]);
+  if (!dropped.isEmpty()) {
+    TGameList kept;
+    kept.reserve(Merged.Games.size() - dropped.size());
+    for (qsizetype i = 0; i < Merged.Games.size(); ++i)
+      if (!dropped.contains(i)) kept.append(Merged.Games[i]);
+    Merged.Games = kept;
+  }
   return texts;
 }
 
@@ -181,9 +228,12 @@ QString GameListFilePath(const RConfig& Config) {
 
 bool LoadGameList(AppState& State) {
   const QString path = GameListFilePath(State.Config);
-  State.StoredStamp = FileStamp(path);
-  State.GameList = ReadGames(path);
+  const QString stamp = FileStamp(path);
+  bool derived = false;
+  State.GameList = ReadGames(path, &derived);
   State.StoredList = State.GameList;
+  // Ids made up for an older list are not in the file yet: the next save reads it and writes them.
+  State.StoredStamp = derived ? QString() : stamp;
   return true;
 }
 
@@ -222,7 +272,11 @@ bool SaveGameList(AppState& State) {
   // Nothing else wrote since this program did: the file holds what it wrote.
   const bool unchanged = !stamp.isEmpty() && stamp == State.StoredStamp && State.StoredList;
   TIniFile ini(path);
-  const TGameList file = stamp.isEmpty() ? TGameList() : unchanged ? *State.StoredList : ReadGames(ini);
+  bool derived = false;
+  const TGameList file = stamp.isEmpty() ? TGameList() : unchanged ? *State.StoredList : ReadGames(ini, &derived);
+  // A section that already holds its game as this save would write it is left as it is: a
+  // backup's save changes one game of a list that may hold thousands.
+  const bool keepSame = !derived && WrittenIn(ini).name() == RegionalSettings().name();
   // A list gone from the folder removed no game: this program's is written again whole.
   const TGameList& base = stamp.isEmpty() ? file : State.StoredList ? *State.StoredList : file;
   TGameList mine = State.GameList;
@@ -234,6 +288,7 @@ bool SaveGameList(AppState& State) {
   ini.WriteString(SectionMain, KeyRegional, RegionalSettings().name());
   for (qsizetype f = 0; f < games.size(); ++f) {
     const RGameList& game = games[f];
+    if (keepSame && f < file.size() && SameStored(game, file[f])) continue;
     const QString section = EntrySection(f);
     ini.WriteString(section, KeyId, game.Id);
     ini.WriteString(section, KeyName, game.Name);
@@ -250,12 +305,7 @@ bool SaveGameList(AppState& State) {
     }
   }
   // The sections of games no longer in the list.
-  static const QRegularExpression entry(QStringLiteral("^g(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
-  for (const QString& section : ini.ReadSections()) {
-    const QRegularExpressionMatch m = entry.match(section);
-    bool isNumber = false;
-    if (m.hasMatch() && m.captured(1).toLongLong(&isNumber) >= games.size() && isNumber) ini.EraseSection(section);
-  }
+  for (qsizetype f = games.size(); ini.SectionExists(EntrySection(f)); ++f) ini.EraseSection(EntrySection(f));
   ini.UpdateFile();
   State.StoredStamp = FileStamp(path);
   State.GameList = games;
