@@ -71,8 +71,9 @@ TEST_F(StaleList, CommandLineBackupsWhileTheTrayRunsAreNeverOfferedBackToIt) {
   CheckCloudFolder(tray, prompts);
   for (const auto& q : prompts.asked) ADD_FAILURE() << "asked: " << q.text.toStdString();
   EXPECT_EQ(Saved(), "session 25");
-  // The tray's next backup descends from the command line's last one.
-  Play("session 26");
+  // The tray's next backup, with no sweep since the command line's last one, descends from it.
+  last = CommandLineBackup("session 26");
+  Play("session 27");
   BackupGame(tray, 0);
   ASSERT_FALSE(tray.GameList[0].LastLineage.isEmpty());
   EXPECT_EQ(tray.GameList[0].LastLineage.first(), last);
