@@ -8,9 +8,6 @@
 
 // One game of the list.
 struct RGameList {
-  // Stays with the game through renames and moves, so that two programs' edits of one game meet;
-  // stored. Empty until the game is first saved.
-  QString Id;
   QString Name;
   QString Process;  // executable file name, no folder; names the game's archives
   QString SaveFolder;
@@ -27,6 +24,9 @@ struct RGameList {
   QString LastArchiveId;
   QString LastDigest;
   QStringList LastLineage;
+  // Stays with the game through renames and moves, so that two programs' edits of one game meet;
+  // stored. Empty until the game is first saved.
+  QString Id;
 };
 
 using TGameList = QList<RGameList>;
