@@ -8,9 +8,9 @@
 // A game whose process or save folder came from Mine's side: the rules for them (one process, one
 // game; no folder inside another's) are checked again against the merged list.
 struct RMineChange {
-  qsizetype Position = 0;  // in the merged list
-  bool Added = false;      // Base did not hold it
-  bool Process = false;    // its process is Mine's change
+  qsizetype Position = 0;   // in the merged list
+  bool Added = false;       // Base did not hold it
+  bool Process = false;     // its process is Mine's change
   bool SaveFolder = false;  // its save folder is Mine's change
 };
 

@@ -1,9 +1,9 @@
 #include "engine/gameliststore.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QCryptographicHash>
 #include <QLocale>
 #include <QSet>
 #include <QUuid>
@@ -96,8 +96,10 @@ void ReadLastMatch(const SectionValues& section, RGameList& game) {
 
 // An older version's game: an Id every reader of the same file makes alike.
 QString LegacyId(const RGameList& Game, qint64 Place) {
-  const QByteArray key = (Game.Process.toCaseFolded() + u'\n' + Game.SaveFolder + u'\n' + QString::number(Place)).toUtf8();
-  return QStringLiteral("L") + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(31));
+  const QByteArray key =
+      (Game.Process.toCaseFolded() + u'\n' + Game.SaveFolder + u'\n' + QString::number(Place)).toUtf8();
+  return QStringLiteral("L") +
+         QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(31));
 }
 
 QString NewId() { return QUuid::createUuid().toString(QUuid::Id128); }
@@ -174,7 +176,8 @@ QStringList RefuseBrokenRules(const AppState& State, RMergedGameList& Merged, co
   QStringList texts;
   if (Merged.MineChanges.isEmpty() || Theirs.isEmpty()) return texts;
   QHash<QString, QList<qsizetype>> byProcess;
-  for (qsizetype i = 0; i < Merged.Games.size(); ++i) byProcess[Merged.Games[i].Process.toCaseFolded()].append(i);
+  for (qsizetype i = 0; i < Merged.Games.size(); ++i)
+    byProcess[Merged.Games[i].Process.toCaseFolded()].append(i);
   std::optional<SaveFolderJudge> judge;
   QHash<QString, qsizetype> theirs;
   for (qsizetype i = 0; i < Theirs.size(); ++i) theirs.insert(Theirs[i].Id, i);
@@ -273,7 +276,9 @@ bool SaveGameList(AppState& State) {
   const bool unchanged = !stamp.isEmpty() && stamp == State.StoredStamp && State.StoredList;
   TIniFile ini(path);
   bool derived = false;
-  const TGameList file = stamp.isEmpty() ? TGameList() : unchanged ? *State.StoredList : ReadGames(ini, &derived);
+  const TGameList file = stamp.isEmpty() ? TGameList()
+                         : unchanged     ? *State.StoredList
+                                         : ReadGames(ini, &derived);
   // A section that already holds its game as this save would write it is left as it is: a
   // backup's save changes one game of a list that may hold thousands.
   const bool keepSame = !derived && WrittenIn(ini).name() == RegionalSettings().name();

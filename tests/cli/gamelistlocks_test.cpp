@@ -1,16 +1,16 @@
 // Several sorvane commands change the game list at once: each applies its change to the list as
 // the file holds it under the list's lock, and the rules are checked there. The commands are held
 // at the lock by the test and let go together.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QElapsedTimer>
 #include <QThread>
 #include <memory>
 #include <vector>
@@ -140,7 +140,8 @@ TEST_F(ListLockTest, AFolderAndAFolderInsideItAddedAtOnceLeaveOneGame) {
   QDir().mkpath(env.Path("saves/outer/inner"));
   HoldTheLock();
   Start({"add", "--name", "Fuera", "--process", "fuera.exe", "--save-folder", env.Path("saves/outer")});
-  Start({"add", "--name", "Dentro", "--process", "dentro.exe", "--save-folder", env.Path("saves/outer/inner")});
+  Start(
+      {"add", "--name", "Dentro", "--process", "dentro.exe", "--save-folder", env.Path("saves/outer/inner")});
   ReleaseWhenWaiting(2);
   const QList<int> codes = Finish();
   EXPECT_EQ(codes.count(ExitDone), 1) << errors.join(u'\n').toStdString();
