@@ -1,6 +1,7 @@
 #pragma once
 // Follows the game list file while the main window runs: when another program (the sorvane
-// command line) writes it, the list is read again and shown.
+// command line) writes it, the list is read again and shown. The engine also reads it again itself
+// before it judges or acts on a game; this keeps what the window shows current.
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -12,7 +13,7 @@ class QTimer;
 
 class GameListWatcher : public QObject {
  public:
-  // Watches the list of State's data folder; Reloaded runs after each reading.
+  // Watches the list of State's data folder; Reloaded runs after each reading that changed it.
   GameListWatcher(AppState& State, std::function<void()> Reloaded, QObject* parent);
 
  private:
@@ -24,5 +25,4 @@ class GameListWatcher : public QObject {
   QFileSystemWatcher* watcher;
   QTimer* settle;
   QString file;
-  QString seen;  // the file's size and time at the last reading
 };

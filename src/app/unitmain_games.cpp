@@ -7,6 +7,7 @@
 #include "app/unitmanagegames.h"
 #include "app/updateservices.h"
 #include "engine/gamelistchanges.h"
+#include "engine/gamelistmerge.h"
 #include "common/constants.h"
 #include "engine/gameliststore.h"
 #include "engine/processowners.h"
@@ -34,7 +35,13 @@ void TFormMain::AddGame() {
     return;
   }
   // The game joins the list only now, so a poll or sweep that ran meanwhile never saw half of it.
-  AppendGame(State, wizard->GameName(), wizard->Process(), wizard->SaveFolder());
+  // The save checks it again against the list as the file holds it (the command line may have
+  // added that process or folder meanwhile).
+  try {
+    AppendGame(State, wizard->GameName(), wizard->Process(), wizard->SaveFolder());
+  } catch (const EGameListRefused& e) {
+    Prompts().ShowMessage(ProgramName, e.Text(), TMsgKind::Warning);
+  }
   ShowGames();
 }
 
@@ -42,11 +49,19 @@ void TFormMain::ManageGames(qint32 SelectGame) {
   const auto dialog = std::make_unique<TFormManageGames>(
       State, [this](qint32 GameIndex, qint32 BackupIndex) { DoRestoreGame(GameIndex, BackupIndex); }, this);
   dialog->SelectGame(SelectGame);
+  const TGameList opened = State.GameList;
   // Queued: the job's caller is still on the stack when it ends.
   connect(this, &TFormMain::JobHasEnded, dialog.get(), &TFormManageGames::RefreshBackups, Qt::QueuedConnection);
   if (ExecModal(*dialog) != QDialog::Accepted) return ShowGames();  // restores made meanwhile stay
-  State.GameList = RebuildGameList(dialog->Rows(), State.GameList);
-  SaveGameList(State);
+  // The dialog's edits are what changed from the list it opened on; what happened to the list
+  // meanwhile (backups, the command line's changes) stays.
+  State.GameList =
+      MergeGameLists(opened, RebuildGameList(dialog->Rows(), State.GameList), State.GameList).Games;
+  try {
+    SaveGameList(State);
+  } catch (const EGameListRefused& e) {
+    Prompts().ShowMessage(ProgramName, e.Text(), TMsgKind::Warning);
+  }
   ShowGames();
 }
 

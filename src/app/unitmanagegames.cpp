@@ -1,5 +1,7 @@
 #include "app/unitmanagegames.h"
 
+#include "engine/gameliststore.h"
+
 #include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -69,6 +71,7 @@ QString RowEdited(const QTreeWidgetItem* row) { return row->data(cName, cEditedR
 const QString cMarked = QStringLiteral("Y");
 const QString cUnmarked = QStringLiteral("N");
 constexpr int cTimeRole = Qt::UserRole;  // a backup entry's archive time
+constexpr int cIdRole = Qt::UserRole + 3;  // a row's game Id, beside its index
 // A sync client writes an archive in several steps: the list is read once the folder is quiet.
 constexpr int kRefreshDelayMs = 300;
 // Widest a column grows to fit a long name or folder; the rest shows in its tooltip.
@@ -160,6 +163,7 @@ void TFormManageGames::FormCreate() {
     for (int i = cName; i <= cProcess; ++i) item->setText(i, texts[i]);
     item->setData(cName, cIndexRole, row.Index);
     item->setData(cName, cEditedRole, row.Edited);
+    item->setData(cName, cIdRole, row.Id);
     item->setToolTip(cName, row.Name);
     item->setToolTip(cSaveFolder, row.SaveFolder);
   }
@@ -183,7 +187,7 @@ QList<RGameRow> TFormManageGames::Rows() const {
   for (int r = 0; r < ui->ListView->topLevelItemCount(); ++r) {
     const QTreeWidgetItem* item = ui->ListView->topLevelItem(r);
     rows.append({item->text(cName), item->text(cEnabled), item->text(cLastSave), item->text(cSaveFolder),
-                 item->text(cProcess), RowIndex(item), RowEdited(item)});
+                 item->text(cProcess), RowIndex(item), RowEdited(item), item->data(cName, cIdRole).toString()});
   }
   return rows;
 }
@@ -204,6 +208,9 @@ QTreeWidgetItem* TFormManageGames::SelectedRow() const {
 }
 
 qint32 TFormManageGames::GameIndexOf(const QTreeWidgetItem* Row) const {
+  // The list may change while the dialog is open (the command line wrote it): found by Id.
+  if (const QString id = Row ? Row->data(cName, cIdRole).toString() : QString(); !id.isEmpty())
+    return GameIndexById(State.GameList, id);
   bool isNumber = false;
   const qint32 index = Row ? RowIndex(Row).toInt(&isNumber) : -1;
   return isNumber && index >= 0 && index < State.GameList.size() ? index : -1;

@@ -92,6 +92,7 @@ int RunAdd(const QStringList& Args) {
     return ExitRefused;
   }
   const QFileInfo info(path);
+  const bool made = !info.exists();
   if (info.exists() && !info.isDir()) {
     Complain(rsFolderIsAFile().arg(path));
     return ExitRefused;
@@ -107,8 +108,14 @@ int RunAdd(const QStringList& Args) {
       return ExitFailed;
     }
   }
+  // The checks above read the list at start; the save checks again against the list as the file
+  // holds it under its lock, where another program may have added the process or a folder meanwhile.
   try {
     AppendGame(state, gameName, exe, QDir::cleanPath(path));
+  } catch (const EGameListRefused& e) {
+    if (made) QDir().rmdir(path);  // only while still empty
+    Complain(e.Text());
+    return ExitRefused;
   } catch (const SorvaneError& e) {
     Complain(e.Text());
     return ExitFailed;

@@ -168,7 +168,9 @@ int RunWrap(const QStringList& Args) {
                  .arg(command.join(u' ')));
     return code;
   }
-  if (!state.GameList[index].Enabled) return code;
+  // A restore before the game reads the list again: the game is found by its process.
+  if (const qint32 played = GameUsingProcess(state.GameList, process); played < 0 || !state.GameList[played].Enabled)
+    return code;
 
   // The list as it is now: the tray program or another command may have changed it meanwhile.
   AppState after;

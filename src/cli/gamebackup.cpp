@@ -10,6 +10,7 @@
 #include "engine/backup.h"
 #include "engine/cloudarchive.h"
 #include "engine/cloudstate.h"
+#include "engine/gameliststore.h"
 #include "engine/processmonitor.h"
 #include "engine/processowners.h"
 
@@ -61,7 +62,10 @@ int BackUpGame(AppState& State, TerminalPrompts& Prompts, qint32 Index, bool Qui
     Complain(e.Text());
     return ExitFailed;
   }
-  const RGameList& made = State.GameList[Index];
+  // The backup took in what other programs wrote to the list: the game may have moved.
+  const qint32 at = GameIndexById(State.GameList, game.Id);
+  if (at < 0) return ExitDone;
+  const RGameList& made = State.GameList[at];
   if (ended && ended->Unchanged) {
     Say(QCoreApplication::translate("cli",
                                     "Copia de seguridad de \"%1\": sin cambios desde %2, no se hace otra.")

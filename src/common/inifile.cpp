@@ -133,7 +133,7 @@ TIniFile::LineRef TIniFile::Append(const QByteArray& bytes) {
 
 void TIniFile::AddSection(const QString& name, quint32 header, quint32 end) {
   const auto index = qint32(sections_.size());
-  sections_.push_back(Section{header, end, header, -1, -1});
+  sections_.push_back(Section{header, end, header, -1, -1, false});
   Chain& chain = byName_[NameHash(name)];
   if (chain.last >= 0)
     sections_[chain.last].nextSame = index;
@@ -154,7 +154,7 @@ qint32 TIniFile::FindSection(const QString& Section) const {
   const auto it = byName_.constFind(NameHash(Section));
   if (it == byName_.constEnd()) return -1;
   for (qint32 s = it->first; s >= 0; s = sections_[s].nextSame)
-    if (IsSection(s, Section)) return s;
+    if (!sections_[s].erased && IsSection(s, Section)) return s;
   return -1;
 }
 
@@ -164,7 +164,7 @@ template <typename Visit>
 void TIniFile::ForEachKeyLine(const QString& Section, Visit visit) const {
   for (qint32 s = FindSection(Section); s >= 0; s = sections_[s].nextSame) {
     const struct Section& section = sections_[s];
-    if (!IsSection(s, Section)) continue;
+    if (section.erased || !IsSection(s, Section)) continue;
     for (quint32 i = section.header + 1; i <= section.anchor && i < section.end; ++i)
       if (const auto key = ParseKeyLine(Bytes(lines_[i])))
         if (!visit(lines_[i], key->name, key->value)) return;
@@ -213,6 +213,15 @@ QStringList TIniFile::ReadSection(const QString& Section) const {
     return true;
   });
   return keys;
+}
+
+QList<QPair<QString, QString>> TIniFile::ReadSectionValues(const QString& Section) const {
+  QList<QPair<QString, QString>> values;
+  ForEachKeyLine(Section, [&](const LineRef&, QByteArrayView name, QByteArrayView value) {
+    values.append({QString::fromUtf8(name), QString::fromUtf8(value)});
+    return true;
+  });
+  return values;
 }
 
 QString TIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {
@@ -274,6 +283,10 @@ void TIniFile::WriteBool(const QString& Section, const QString& Ident, bool Valu
   WriteString(Section, Ident, Value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+void TIniFile::EraseSection(const QString& Section) {
+  for (qint32 s = FindSection(Section); s >= 0; s = FindSection(Section)) sections_[s].erased = true;
+}
+
 void TIniFile::UpdateFile() {
   const auto fail = [this](const QString& reason) {
     throw EFileError(QCoreApplication::translate("unittools", "No se puede escribir el archivo \"%1\": %2")
@@ -285,8 +298,14 @@ void TIniFile::UpdateFile() {
     fail(QCoreApplication::translate("unittools", "no se puede crear la carpeta"));
   // The keys added to each section, by the line they follow.
   std::vector<std::pair<quint32, qint32>> inserts;
-  for (const Section& s : sections_)
+  std::vector<bool> dropped(lines_.size(), false);
+  for (const Section& s : sections_) {
+    if (s.erased) {
+      for (quint32 i = s.header; i < s.end && i < lines_.size(); ++i) dropped[i] = true;
+      continue;
+    }
     if (s.added >= 0) inserts.emplace_back(s.anchor, s.added);
+  }
   std::sort(inserts.begin(), inserts.end());
   QByteArray data;
   data.reserve(text_.size() + qsizetype(lines_.size()) * (crlf_ ? 2 : 1));
@@ -298,7 +317,7 @@ void TIniFile::UpdateFile() {
   };
   auto next = inserts.cbegin();
   for (quint32 i = 0; i < lines_.size(); ++i) {
-    put(lines_[i]);
+    if (!dropped[i]) put(lines_[i]);
     for (; next != inserts.cend() && next->first == i; ++next)
       for (const LineRef& line : added_[next->second]) put(line);
   }

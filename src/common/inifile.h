@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -37,8 +38,12 @@ class TIniFile {
   bool SectionExists(const QString& Section) const;
   bool ValueExists(const QString& Section, const QString& Ident) const;
   QStringList ReadSections() const;                       // in file order, first spelling
+  // How many section headers the file has, repeated names included: a bound, read at no cost.
+  qsizetype SectionHeaders() const { return qsizetype(sections_.size()); }
   QStringList ReadSection(const QString& Section) const;  // the keys of a section
 
+  // Every key line of a section in file order, as (key, value): one look-up for a whole section.
+  QList<QPair<QString, QString>> ReadSectionValues(const QString& Section) const;
   // Missing key: Default. An empty value is an empty text.
   QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
   // Missing key or a value that is not a decimal 32-bit number: Default.
@@ -50,6 +55,9 @@ class TIniFile {
   void WriteString(const QString& Section, const QString& Ident, const QString& Value);
   void WriteInteger(const QString& Section, const QString& Ident, qint32 Value);
   void WriteBool(const QString& Section, const QString& Ident, bool Value);  // "1" / "0"
+  // Drops every section of that name with its lines (up to the next section's header). A later
+  // write to that name starts a new section at the end.
+  void EraseSection(const QString& Section);
 
   // Writes the document to FileName, creating missing parent folders. Raises EFileError when the
   // file cannot be written (the old file stays as it was) or the document was Truncated().
@@ -69,6 +77,7 @@ class TIniFile {
     quint32 anchor = 0;    // its last key line, else its header: added keys follow it
     qint32 added = -1;     // index in added_ of the keys written after the anchor, -1: none
     qint32 nextSame = -1;  // the next section whose name has the same hash
+    bool erased = false;
   };
   struct Chain {
     qint32 first = -1;

@@ -19,10 +19,10 @@
 struct AppState {
   RConfig Config;
   TGameList GameList;
-  // The list's membership (GameListMembers) when it was last read or written; none before the
-  // first reading. A save whose list still has it takes the games the other program added or
-  // removed meanwhile.
-  std::optional<QStringList> StoredMembers;
+  // The list as the file held it when this program last read or wrote it (none before the first
+  // reading), and the file's stamp then: what GameList changed since is this program's own edit.
+  std::optional<TGameList> StoredList;
+  QString StoredStamp;
   RUpdateData UpdateData;
   RUpdateData UpdateTemplate;
   qint32 UpdateAvailable = 0;

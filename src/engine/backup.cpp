@@ -12,6 +12,7 @@
 #include "engine/archiverecord.h"
 #include "engine/cloudarchive.h"
 #include "engine/gameliststore.h"
+#include "engine/interruptedwork.h"
 #include "engine/lineage.h"
 #include "engine/longjob.h"
 #include "engine/matchedarchive.h"
@@ -86,9 +87,24 @@ void PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo, RJobE
 void BackupGame(AppState& State, qint32 GameIndex, const QString& YieldedTo) {
   if (GameIndex < 0 || GameIndex >= State.GameList.size())
     throw std::out_of_range("BackupGame: no such game");
+  // The archive descends from the folder's match as the list holds it now: the other program may
+  // have backed up or restored since this one read it.
+  const QString id = State.GameList[GameIndex].Id;
+  if (RefreshGameList(State) && !id.isEmpty()) {
+    GameIndex = GameIndexById(State.GameList, id);
+    if (GameIndex < 0) return;  // removed meanwhile
+  }
+  // A restore of this game that another program left half done (killed, or the computer went
+  // off) is finished or undone first: a mix of old and new files is never packed as the newest save.
+  const QStringList settled = SettleInterruptedRestores(State, State.GameList[GameIndex].Process);
+  if (!settled.isEmpty() && !id.isEmpty()) {
+    GameIndex = GameIndexById(State.GameList, id);
+    if (GameIndex < 0) return;
+  }
   RJobEnd end{sBackingUp, State.GameList[GameIndex].Name};
   try {
     PackGame(State, GameIndex, YieldedTo, end);
+    if (!settled.isEmpty()) end.Note = (settled + QStringList{end.Note}).join(u'\n').trimmed();
   } catch (const std::exception& e) {
     end.Failed = true;
     end.Error = QString::fromUtf8(e.what());
@@ -118,29 +134,6 @@ QString LeftOutNote(AppState& State, const RGameList& Game, const LeftOutEntries
   return sentences.join(u'\n');
 }
 
-// The other program (the command line beside the tray program, or the tray program beside a
-// command) may have made or restored a later save of the game since this list was read: its
-// match then describes the folder, and a backup must judge and descend from it.
-void TakeLaterMatchFromFile(AppState& State, RGameList& Game) {
-  AppState file;
-  file.Config = State.Config;
-  try {
-    LoadGameList(file);
-  } catch (const SorvaneError&) {
-    return;
-  }
-  for (const RGameList& theirs : std::as_const(file.GameList)) {
-    if (theirs.Process.compare(Game.Process, Qt::CaseInsensitive) != 0 ||
-        theirs.SaveFolder != Game.SaveFolder)
-      continue;
-    if (theirs.LastSave > Game.LastSave) {
-      Game.LastSave = theirs.LastSave;
-      PutFolderMatch(Game, FolderMatchOf(theirs));
-    }
-    return;
-  }
-}
-
 void PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo, RJobEnd& End) {
   RGameList& game = State.GameList[GameIndex];
   game.Running = false;
@@ -148,7 +141,6 @@ void PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo, RJobE
   if (game.SaveFolder.isEmpty() || !QFileInfo(game.SaveFolder).isDir())
     throw EFileError(rsSaveFolderMissing().arg(game.Name, game.SaveFolder));
   CheckSaveFolderOrRaise(State.Config.CloudFolder, State.GameList, GameIndex);
-  TakeLaterMatchFromFile(State, game);
   // A folder that still holds its last match needs no second archive of it, as long as that
   // archive is there to be restored; a set-aside backup is always made (its record says so).
   const QString matched = YieldedTo.isEmpty() ? MatchedArchiveInCloud(State, game) : QString();
@@ -200,8 +192,11 @@ void PackGame(AppState& State, qint32 GameIndex, const QString& YieldedTo, RJobE
   // LastSave never moves back: archives without a record are still judged against it.
   State.GameList[i].LastSave = std::max(State.GameList[i].LastSave, time);
   RecordLastMatch(State.GameList[i], record);
+  const QString id = State.GameList[i].Id;
   SaveGameList(State);
   SetHoldsUndoneRestore(packed.Process, false);  // what an undo put back is in the cloud now
-  PruneGameArchives(State, i);
+  // The save took in the other program's changes: the game may have moved.
+  const qint32 saved = id.isEmpty() ? i : GameIndexById(State.GameList, id);
+  if (saved >= 0 && saved < State.GameList.size()) PruneGameArchives(State, saved);
 }
 }  // namespace

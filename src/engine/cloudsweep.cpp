@@ -14,6 +14,7 @@
 #include "common/errors.h"
 #include "engine/cloudarchive.h"
 #include "engine/damagedarchives.h"
+#include "engine/gameliststore.h"
 #include "engine/lineagesweep.h"
 #include "engine/processmonitor.h"
 #include "engine/processowners.h"
@@ -159,6 +160,8 @@ void CheckCloudFolder(AppState& State, UserPrompts& Prompts) {
   State.Sweeping = true;
   const auto done = qScopeGuard([&] { State.Sweeping = false; });
 
+  // Judged on the list as the file holds it: the command line may have backed up meanwhile.
+  RefreshGameList(State);
   ReportSharedProcesses(State, Prompts);
   // Taken before the names are read: a change while they are read shows at the next sweep.
   const QString folderStamp = CloudFolderStamp(State.Config.CloudFolder);
@@ -169,6 +172,12 @@ void CheckCloudFolder(AppState& State, UserPrompts& Prompts) {
   for (qsizetype i = 0; i < State.GameList.size(); ++i) {
     if (shared.size() != State.GameList.size()) shared = GamesSharingEarlierProcess(State.GameList);
     if (shared[i]) continue;
+    // Each game is judged on the list as it is now: a question waited, or the command line wrote.
+    if (!State.GameList[i].Backups.isEmpty() && RefreshGameList(State)) {
+      if (i >= State.GameList.size()) break;
+      shared = GamesSharingEarlierProcess(State.GameList);
+      if (shared[i] || State.GameList[i].Backups.isEmpty()) continue;
+    }
     // Archives with records are judged by lineage (and those without, against the newest recorded
     // one's time); in a game without records, by their stamps as before.
     const bool byLineage = SweepGameByLineage(State, Prompts, qint32(i), folderStamp);

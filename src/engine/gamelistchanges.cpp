@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include "common/datetimetext.h"
 #include "common/errors.h"
@@ -28,7 +29,7 @@ QList<RGameRow> GameRows(const TGameList& GameList) {
   for (qsizetype i = 0; i < GameList.size(); ++i) {
     const RGameList& game = GameList[i];
     rows.append({game.Name, Bool2Str(game.Enabled), DateTimeToStrNever(game.LastSave), game.SaveFolder,
-                 game.Process, QString::number(i), cUnedited});
+                 game.Process, QString::number(i), cUnedited, game.Id});
   }
   return rows;
 }
@@ -36,14 +37,18 @@ QList<RGameRow> GameRows(const TGameList& GameList) {
 TGameList RebuildGameList(const QList<RGameRow>& Rows, const TGameList& Current) {
   TGameList list;
   list.reserve(Rows.size());
+  QHash<QString, qsizetype> ids;
+  for (qsizetype i = 0; i < Current.size(); ++i) ids.insert(Current[i].Id, i);
   for (const RGameRow& row : Rows) {
     RGameList game;
+    game.Id = row.Id;
     game.Name = row.Name;
     game.Enabled = Str2Bool(row.Enabled);
     game.SaveFolder = row.SaveFolder;
     game.Process = row.Process;
     bool isIndex = false;
-    const qsizetype index = row.Index.toLongLong(&isIndex);
+    qsizetype index = row.Index.toLongLong(&isIndex);
+    if (!row.Id.isEmpty()) index = ids.value(row.Id, -1), isIndex = true;
     if (isIndex && index >= 0 && index < Current.size()) {
       game.LastSave = Current[index].LastSave;
       // What the folder last matched belongs to the folder: kept while it stays the same.

@@ -1,20 +1,29 @@
 #pragma once
-// Both programs keep the game list in memory and write it whole: before a write, what the other
-// one wrote meanwhile is taken in, so neither undoes the other's backups, additions or removals.
-#include <QStringList>
-#include <optional>
+// Both programs keep the game list in memory and change it while the other may write it: each
+// write takes in, field by field, what the other one wrote since this one last read the file.
+#include <QList>
 
 #include "engine/rgamelist.h"
 
-// The games' identities (process, letter case ignored, and save folder), sorted: the list's
-// membership, to tell whether it changed since the file was read.
-QStringList GameListMembers(const TGameList& Games);
+// A game whose process or save folder came from Mine's side: the rules for them (one process, one
+// game; no folder inside another's) are checked again against the merged list.
+struct RMineChange {
+  qsizetype Position = 0;   // in the merged list
+  bool Added = false;       // Base did not hold it
+  bool Process = false;     // its process is Mine's change
+  bool SaveFolder = false;  // its save folder is Mine's change
+};
 
-// Mine (memory) joined with File (what the file holds now). A game on both sides, by process
-// (letter case ignored) and save folder, keeps the later LastSave, and with the file's later one
-// the file's last match; it is updated so in Mine too. Mine's other fields win.
-// Which games there are is a three-way merge against Base, the membership both started from: the
-// file's games in the file's order, less those Mine removed since Base, and Mine's additions since
-// Base after them, so two programs adding or removing games at once both keep their change. When
-// the file still holds Base's games, or there is no Base, Mine is the result in Mine's order.
-TGameList MergeGameLists(TGameList& Mine, const TGameList& File, const std::optional<QStringList>& Base);
+struct RMergedGameList {
+  TGameList Games;
+  QList<RMineChange> MineChanges;
+};
+
+// Mine (this program's list) and Theirs (the file now), both descended from Base (the file when
+// Mine was read), games matched by Id. A game keeps Theirs' fields except those Mine changed since
+// Base; where both changed a field, Mine's wins, but the last save (LastSave with its match) goes
+// to the later LastSave. Games: Mine's in its order, less those the other removed (gone even when
+// Mine changed them), then the other's additions. What only memory holds
+// (Running, Backups, BackupFiles) stays with Mine's game while its process stays the same. Linear
+// in the size of the lists.
+RMergedGameList MergeGameLists(const TGameList& Base, const TGameList& Mine, const TGameList& Theirs);

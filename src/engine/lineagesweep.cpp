@@ -71,7 +71,8 @@ QString LocalTime(const QDateTime& Utc) { return DateTimeText(FromQDateTime(Utc.
 
 // The entry of the game the question was about, if it is still the same game with the same match.
 qint32 SameGame(const AppState& State, qint32 Index, const RGameList& Asked) {
-  if (Index >= State.GameList.size()) return -1;
+  if (!Asked.Id.isEmpty()) Index = GameIndexById(State.GameList, Asked.Id);
+  if (Index < 0 || Index >= State.GameList.size()) return -1;
   const RGameList& now = State.GameList[Index];
   if (now.Process != Asked.Process || now.SaveFolder != Asked.SaveFolder ||
       now.LastArchiveId != Asked.LastArchiveId)
@@ -79,9 +80,14 @@ qint32 SameGame(const AppState& State, qint32 Index, const RGameList& Asked) {
   return Index;
 }
 
-bool SameGameAfterBackup(const AppState& State, qint32 Index, const RGameList& Asked) {
-  return Index < State.GameList.size() && State.GameList[Index].Process == Asked.Process &&
-         State.GameList[Index].SaveFolder == Asked.SaveFolder;
+// The game's place after a backup or a restore (which take in the other program's changes), -1
+// when it is gone or another game now.
+qint32 SameGameAfterBackup(const AppState& State, qint32 Index, const RGameList& Asked) {
+  if (!Asked.Id.isEmpty()) Index = GameIndexById(State.GameList, Asked.Id);
+  return Index >= 0 && Index < State.GameList.size() && State.GameList[Index].Process == Asked.Process &&
+                 State.GameList[Index].SaveFolder == Asked.SaveFolder
+             ? Index
+             : -1;
 }
 
 void AskDivergence(AppState& State, UserPrompts& Prompts, qint32 Index, const QList<Found>& All, const Found& Other) {
@@ -99,8 +105,9 @@ void AskDivergence(AppState& State, UserPrompts& Prompts, qint32 Index, const QL
                                           LocalTime(Other.record.Time));
   const int choice = Prompts.AskChoice(rsDivergenceCaption(), text, {rsKeepThisSave(), rsTakeOtherSave(), rsDecideLater()},
                                        2, 0);
-  // Timers went on while the question waited.
-  const qint32 i = SameGame(State, Index, game);
+  // Timers went on while the question waited, and the other program may have written the list.
+  RefreshGameList(State);
+  qint32 i = SameGame(State, Index, game);
   // Left for later (or closed): asked again at the next start, not at every sweep.
   if (choice < 0 || choice > 1) return;
   if (i < 0) {
@@ -123,16 +130,17 @@ void AskDivergence(AppState& State, UserPrompts& Prompts, qint32 Index, const QL
     const std::optional<QString> digest = SaveFolderDigest(game.SaveFolder, links);
     if (game.LastDigest.isEmpty() || !digest || *digest != game.LastDigest) {
       BackupGame(State, i, Other.record.Id);
-      if (SameGameAfterBackup(State, i, game)) setAside.Id = State.GameList[i].LastArchiveId;
+      i = SameGameAfterBackup(State, i, game);
+      if (i >= 0) setAside.Id = State.GameList[i].LastArchiveId;
     }
   }
-  if (!SameGameAfterBackup(State, i, game)) return;
+  if ((i = SameGameAfterBackup(State, i, game)) < 0) return;
   const qint32 backup = qint32(State.GameList[i].Backups.indexOf(Other.time));
   if (backup < 0) return;
   DoRestoreGame(State, i, backup);
   // The saves set aside here become ancestors of this folder's next backup, so that other
   // computers see them settled rather than as a branch of their own.
-  if (!SameGameAfterBackup(State, i, game) || State.GameList[i].LastArchiveId != Other.record.Id) return;
+  if ((i = SameGameAfterBackup(State, i, game)) < 0 || State.GameList[i].LastArchiveId != Other.record.Id) return;
   RArchiveRecord left;
   left.Id = game.LastArchiveId;
   left.Lineage = game.LastLineage;

@@ -1,5 +1,7 @@
 #include "engine/longjob.h"
 
+#include "engine/gameliststore.h"
+
 #include <QCoreApplication>
 #include <QScopeGuard>
 #include <QThread>
@@ -87,6 +89,12 @@ void RunLongJob(AppState& State, TStatus Kind, const LongJobWork& Work) {
 }
 
 qint32 GameAfterJob(const AppState& State, qint32 GameIndex, const RGameList& Game) {
+  if (!Game.Id.isEmpty()) {
+    const qint32 i = GameIndexById(State.GameList, Game.Id);
+    return i >= 0 && State.GameList[i].Process == Game.Process && State.GameList[i].SaveFolder == Game.SaveFolder
+               ? i
+               : -1;
+  }
   const auto same = [&](const RGameList& g) {
     return g.Process == Game.Process && g.SaveFolder == Game.SaveFolder;
   };

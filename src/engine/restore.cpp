@@ -108,14 +108,19 @@ void RestoreGame(AppState& State, UserPrompts& Prompts, qint32 GameIndex, qint32
     return;
   }
 
-  if (GameIndex >= State.GameList.size()) return;
-  const RGameList& now = State.GameList[GameIndex];
+  // The answer fits only the folder as it was asked about: the other program may have backed up
+  // or restored it while the question waited.
+  RefreshGameList(State);
+  const qint32 i = asked.Id.isEmpty() ? GameIndex : GameIndexById(State.GameList, asked.Id);
+  if (i < 0 || i >= State.GameList.size()) return;
+  const RGameList& now = State.GameList[i];
+  const qint32 backup = qint32(now.Backups.indexOf(archive));
   if (now.Process != asked.Process || now.SaveFolder != asked.SaveFolder || now.LastSave != asked.LastSave ||
-      BackupIndex >= now.Backups.size() || now.Backups[BackupIndex] != archive)
+      now.LastArchiveId != asked.LastArchiveId || backup < 0)
     return;
   // Started while the question waited: asked again once it has ended.
   if (IsProcessRunning(RunningProcessSet(), now.Process)) return;
-  DoRestoreGame(State, GameIndex, BackupIndex);
+  DoRestoreGame(State, i, backup);
 }
 
 QString rsRestoreFailed() {

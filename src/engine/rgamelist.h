@@ -24,6 +24,9 @@ struct RGameList {
   QString LastArchiveId;
   QString LastDigest;
   QStringList LastLineage;
+  // Stays with the game through renames and moves, so that two programs' edits of one game meet;
+  // stored. Empty until the game is first saved.
+  QString Id;
 };
 
 using TGameList = QList<RGameList>;

@@ -1,4 +1,6 @@
 // The main window follows the game list file that another program writes while it runs.
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -48,4 +50,34 @@ TEST_F(GameListWatcherTest, AGameAddedElsewhereIsShownAndABusyWindowWaitsForItsJ
   EXPECT_EQ(main->State.GameList.size(), 2);
   main->State.Working = false;
   EXPECT_TRUE(QTest::qWaitFor([&] { return Shown() == QStringList({"Dos"}); }, 5000)) << Shown().join(u',').toStdString();
+}
+
+// A first run: neither the data folder nor the folder above it is there when the window starts.
+// The command line then makes both and writes the list, and writes it again by renaming a new file
+// over it: the window follows each.
+TEST_F(GameListWatcherTest, OnAFirstRunTheListTheCommandLineMakesIsFollowed) {
+  QDir(env.ConfigHome()).removeRecursively();
+  StartMain();
+  main->show();
+  const QString dataFolder = main->State.Config.DataFolder;
+  ASSERT_FALSE(QFileInfo::exists(dataFolder)) << dataFolder.toStdString();
+  const auto add = [](const QString& name) {
+    return [name](TGameList& games) {
+      RGameList g;
+      g.Name = name;
+      g.Process = name.toLower() + ".exe";
+      g.SaveFolder = "/s/" + name;
+      games.append(g);
+    };
+  };
+  ChangeElsewhere(add("Uno"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Shown() == QStringList({"Uno"}); }, 5000)) << Shown().join(u',').toStdString();
+  ChangeElsewhere(add("Dos"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Shown() == QStringList({"Uno", "Dos"}); }, 5000))
+      << Shown().join(u',').toStdString();
+  // The data folder made again from scratch (a restored configuration).
+  ASSERT_TRUE(QDir(dataFolder).removeRecursively());
+  ChangeElsewhere(add("Tres"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Shown() == QStringList({"Tres"}); }, 5000))
+      << Shown().join(u',').toStdString();
 }

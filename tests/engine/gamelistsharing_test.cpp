@@ -1,7 +1,8 @@
-// Both programs write the game list whole: a save takes in what the other one wrote meanwhile.
+// Both programs edit the game list: a save applies its own changes to what the other one wrote meanwhile.
 #include <gtest/gtest.h>
 #include <sys/file.h>
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -91,26 +92,59 @@ TEST_F(SharedGameList, ASaveKeepsTheLaterLastSaveAndWithTheFilesTheFilesMatch) {
   }
 }
 
-TEST_F(SharedGameList, EachSaverAddsAndRemovesItsOwnGamesOnTheFilesList) {
+// A table of edits made by each program on the list both read, and the file after the command
+// line (their) and then the tray (mine) saved: a field changed by one side only keeps that change.
+TEST_F(SharedGameList, EachSidesEditsAreAppliedFieldByFieldToTheFilesList) {
+  const QString id1(32, u'1'), id2(32, u'2');
+  const auto backedUp = [](TDateTime at, const QString& id) {
+    return [at, id](TGameList& g) {
+      g[0].LastSave = at;
+      g[0].LastArchiveId = id;
+      g[0].LastDigest = QString(64, u'd');
+    };
+  };
   const struct {
     const char* what;
     std::function<void(TGameList&)> theirs, mine;
-    QStringList expected;
+    QStringList expected;  // "name|process|folder|enabled|last save|match" of each game
   } cases[] = {
-      {"they added", [](TGameList& g) { g.append(Game("Hexen")); }, [](TGameList& g) { g[0].Name = "Doom II"; },
-       {"Doom II", "Quake", "Hexen"}},
-      {"they removed", [](TGameList& g) { g.removeAt(0); }, [](TGameList& g) { g[1].Name = "Quake II"; },
-       {"Quake II"}},
-      // Both changed the games at once: each keeps its own change.
+      {"they disabled, I backed up (a long backup)", [](TGameList& g) { g[0].Enabled = false; },
+       backedUp(300.0, id1), {"Doom|doom.exe|/saves/Doom|0|300|" + id1, "Quake|quake.exe|/saves/Quake|1|100|"}},
+      {"they backed up, I disabled", backedUp(300.0, id1), [](TGameList& g) { g[0].Enabled = false; },
+       {"Doom|doom.exe|/saves/Doom|0|300|" + id1, "Quake|quake.exe|/saves/Quake|1|100|"}},
+      {"they renamed, I moved the folder", [](TGameList& g) { g[0].Name = "Doom II"; },
+       [](TGameList& g) { g[0].SaveFolder = "/saves/Doom2"; },
+       {"Doom II|doom.exe|/saves/Doom2|1|100|", "Quake|quake.exe|/saves/Quake|1|100|"}},
+      {"they changed the process, I renamed", [](TGameList& g) { g[1].Process = "quake2.exe"; },
+       [](TGameList& g) { g[1].Name = "Quake II"; },
+       {"Doom|doom.exe|/saves/Doom|1|100|", "Quake II|quake2.exe|/saves/Quake|1|100|"}},
+      {"both renamed: mine is the later", [](TGameList& g) { g[0].Name = "Theirs"; },
+       [](TGameList& g) { g[0].Name = "Mine"; }, {"Mine|doom.exe|/saves/Doom|1|100|", "Quake|quake.exe|/saves/Quake|1|100|"}},
+      {"both backed up: the later save and its match", backedUp(400.0, id1), backedUp(300.0, id2),
+       {"Doom|doom.exe|/saves/Doom|1|400|" + id1, "Quake|quake.exe|/saves/Quake|1|100|"}},
+      {"they removed, I backed up", [](TGameList& g) { g.removeAt(0); }, backedUp(300.0, id2),
+       {"Quake|quake.exe|/saves/Quake|1|100|"}},
+      {"they added, I renamed", [](TGameList& g) { g.append(Game("Hexen")); },
+       [](TGameList& g) { g[0].Name = "Doom II"; },
+       {"Doom II|doom.exe|/saves/Doom|1|100|", "Quake|quake.exe|/saves/Quake|1|100|", "Hexen|hexen.exe|/saves/Hexen|1|0|"}},
+      {"they removed, I renamed the other", [](TGameList& g) { g.removeAt(0); },
+       [](TGameList& g) { g[1].Name = "Quake II"; }, {"Quake II|quake.exe|/saves/Quake|1|100|"}},
       {"both added", [](TGameList& g) { g.append(Game("Hexen")); }, [](TGameList& g) { g.append(Game("Heretic")); },
-       {"Doom", "Quake", "Hexen", "Heretic"}},
+       {"Doom|doom.exe|/saves/Doom|1|100|", "Quake|quake.exe|/saves/Quake|1|100|",
+        "Heretic|heretic.exe|/saves/Heretic|1|0|", "Hexen|hexen.exe|/saves/Hexen|1|0|"}},
       {"they added, I removed", [](TGameList& g) { g.append(Game("Hexen")); }, [](TGameList& g) { g.removeAt(1); },
-       {"Doom", "Hexen"}},
+       {"Doom|doom.exe|/saves/Doom|1|100|", "Hexen|hexen.exe|/saves/Hexen|1|0|"}},
       {"both removed", [](TGameList& g) { g.removeAt(0); }, [](TGameList& g) { g.removeAt(1); }, {}},
-      // A changed save folder is another game: the old one goes, the new one comes after the file's.
-      {"they added, I moved a folder", [](TGameList& g) { g.append(Game("Hexen")); },
-       [](TGameList& g) { g[0].SaveFolder = "/saves/Doom2"; }, {"Quake", "Hexen", "Doom"}},
-      {"I removed", [](TGameList&) {}, [](TGameList& g) { g.removeAt(1); }, {"Doom"}},
+      {"only I changed", [](TGameList&) {}, [](TGameList& g) { g[1].Enabled = false; },
+       {"Doom|doom.exe|/saves/Doom|1|100|", "Quake|quake.exe|/saves/Quake|0|100|"}},
+  };
+  const auto rows = [](const TGameList& games) {
+    QStringList out;
+    for (const RGameList& g : games)
+      out << QStringList{g.Name, g.Process, g.SaveFolder, g.Enabled ? "1" : "0", QString::number(g.LastSave),
+                         g.LastArchiveId}
+                 .join(u'|');
+    return out;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,10 +152,67 @@ TEST_F(SharedGameList, EachSaverAddsAndRemovesItsOwnGamesOnTheFilesList) {
     c.theirs(cli.GameList);
     ASSERT_TRUE(SaveGameList(cli));
     c.mine(tray.GameList);
-    const qsizetype before = tray.GameList.size();
     ASSERT_TRUE(SaveGameList(tray));
-    EXPECT_EQ(Names(File()), c.expected);
-    EXPECT_EQ(tray.GameList.size(), before);  // positions held by callers stay right
+    const std::string expected = c.expected.join(u'\n').toStdString();
+    EXPECT_EQ(rows(File()).join(u'\n').toStdString(), expected);
+    EXPECT_EQ(rows(tray.GameList).join(u'\n').toStdString(), expected);  // the tray goes on with it
+    // And the command line's next save, on its older reading, undoes none of the tray's (its own
+    // games keep its order).
+    ASSERT_TRUE(SaveGameList(cli));
+    QStringList after = rows(File()), sorted = c.expected;
+    after.sort();
+    sorted.sort();
+    EXPECT_EQ(after.join(u'\n').toStdString(), sorted.join(u'\n').toStdString());
+  }
+}
+
+// A list written by an older version has no Ids: both programs read the same ones from it.
+TEST_F(SharedGameList, AnOlderListsGamesAreTheSameGamesToBothPrograms) {
+  TempEnv::WriteFile(env.Path("data/SorvaneList.ini"),
+                     "[Main]\nGameCount=2\n[g0]\nName=Doom\nProcess=doom.exe\nSaveFolder=/saves/Doom\n"
+                     "[g1]\nName=Quake\nProcess=quake.exe\nSaveFolder=/saves/Quake\n");
+  LoadGameList(tray);
+  LoadGameList(cli);
+  cli.GameList[0].SaveFolder = "/saves/Doom2";
+  ASSERT_TRUE(SaveGameList(cli));
+  tray.GameList[0].Name = "Doom II";
+  ASSERT_TRUE(SaveGameList(tray));
+  const TGameList file = File();
+  ASSERT_EQ(file.size(), 2);
+  EXPECT_EQ(file[0].Name, "Doom II");
+  EXPECT_EQ(file[0].SaveFolder, "/saves/Doom2");
+}
+
+// The rules of an addition are checked against the list as the file holds it under the lock.
+TEST_F(SharedGameList, AnAdditionThatTheOthersChangesBreakIsRefusedAndLeftOut) {
+  const QString base = env.Path("saves");
+  QDir().mkpath(base + "/Hexen/data");
+  const auto game = [](const QString& name, const QString& process, const QString& folder) {
+    RGameList g;
+    g.Name = name;
+    g.Process = process;
+    g.SaveFolder = folder;
+    return g;
+  };
+  const struct {
+    const char* what;
+    RGameList theirs, mine;
+  } cases[] = {
+      {"the same process", game("Hexen", "hexen.exe", base + "/Hexen"), game("Hexen 2", "HEXEN.exe", base + "/Hexen/data")},
+      {"a folder inside theirs", game("Hexen", "hexen.exe", base + "/Hexen"), game("Data", "data.exe", base + "/Hexen/data")},
+      {"a folder around theirs", game("Data", "data.exe", base + "/Hexen/data"), game("Hexen", "hexen.exe", base + "/Hexen")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start();
+    cli.GameList.append(c.theirs);
+    ASSERT_TRUE(SaveGameList(cli));
+    tray.GameList.append(c.mine);
+    tray.GameList[0].Enabled = false;  // the rest of the save is written
+    EXPECT_THROW(SaveGameList(tray), EGameListRefused);
+    EXPECT_EQ(Names(File()), QStringList({"Doom", "Quake", c.theirs.Name}));
+    EXPECT_FALSE(File()[0].Enabled);
+    EXPECT_EQ(Names(tray.GameList), Names(File()));
   }
 }
 

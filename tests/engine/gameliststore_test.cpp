@@ -65,13 +65,15 @@ TEST_F(GameListStore, NoFileGivesAnEmptyListAndTheFirstSaveCreatesFolderAndFile)
 
 TEST_F(GameListStore, TheFileHasOneSectionPerGameInRegionalText) {
   state.GameList = {Game("Doom", At(2024, 1, 15, 10, 59)), Game("Quake", 0.0, false)};
+  state.GameList[0].Id = "d00m";
+  state.GameList[1].Id = "qu4k3";
   ASSERT_TRUE(SaveGameList(state));
   EXPECT_EQ(
       TempEnv::ReadFile(File()),
       "[Main]\nGameCount=2\nRegional=es_ES\n\n"
-      "[g0]\nName=Doom\nProcess=doom.exe\nSaveFolder=/home/ana/saves/Doom\nLastSave=15/1/2024 10:59:00\n"
+      "[g0]\nId=d00m\nName=Doom\nProcess=doom.exe\nSaveFolder=/home/ana/saves/Doom\nLastSave=15/1/2024 10:59:00\n"
       "Enabled=1\n\n"
-      "[g1]\nName=Quake\nProcess=quake.exe\nSaveFolder=/home/ana/saves/Quake\nLastSave=30/12/1899\n"
+      "[g1]\nId=qu4k3\nName=Quake\nProcess=quake.exe\nSaveFolder=/home/ana/saves/Quake\nLastSave=30/12/1899\n"
       "Enabled=0\n");
 }
 
@@ -114,7 +116,7 @@ TEST_F(GameListStore, TimesReadBackUnderOtherRegionalSettingsThanTheyWereWritten
   EXPECT_EQ(Reloaded()[0].LastSave, At(2024, 1, 15, 10, 59));
 }
 
-TEST_F(GameListStore, RemovingAGameLowersTheCountAndLeavesTheOldLastSectionUnread) {
+TEST_F(GameListStore, RemovingAGameLowersTheCountAndRemovesTheSectionsBeyondIt) {
   state.GameList = {Game("A", 1.0), Game("B", 2.0), Game("C", 3.0)};
   ASSERT_TRUE(SaveGameList(state));
   state.GameList.removeAt(1);
@@ -125,7 +127,8 @@ TEST_F(GameListStore, RemovingAGameLowersTheCountAndLeavesTheOldLastSectionUnrea
   EXPECT_EQ(loaded[1].Name, "C");
   const QByteArray file = TempEnv::ReadFile(File());
   EXPECT_TRUE(file.contains("GameCount=2\n"));
-  EXPECT_TRUE(file.contains("[g2]\nName=C\n"));  // left in place, never read
+  EXPECT_FALSE(file.contains("[g2]")) << file.toStdString();
+  EXPECT_EQ(file.count("Name=C\n"), 1) << file.toStdString();
 }
 
 TEST_F(GameListStore, ADamagedFileLoadsWhatCanBeReadAndDefaultsTheRest) {

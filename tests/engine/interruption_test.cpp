@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include "engine/archiverecord.h"
+#include "engine/backup.h"
 #include "engine/enginetestsupport.h"
 #include "engine/gameliststore.h"
 #include "engine/interruptedwork.h"
@@ -433,6 +434,52 @@ TEST_F(InterruptionTest, ARestoreStillRunningIsLeftToItself) {
   }
   EXPECT_EQ(SettleInterruptedRestores(state, "zelda.exe"), QStringList{});
   EXPECT_FALSE(QFileInfo::exists(work));
+}
+
+
+// The tray program backs a game up while a command-line restore of it lies killed half way: the
+// backup settles it first, so the archive holds the whole old save or the whole new one.
+TEST_F(InterruptionTest, ABackupAfterARestoreKilledAnywherePacksAWholeSaveNeverAMix) {
+  const QString data = env.Path("data"), cloud = env.Path("cloud"), save = env.Path("saves/Zelda");
+  const QString restored = "SVA-zelda.exe(2401161000).zip";
+  QDir().mkpath(cloud);
+  QFile::copy(archive, cloud + "/" + restored);
+  bool finished = false;
+  int mixesOnDisk = 0;
+  for (int step = 0; step < 80 && !finished; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    for (const QString& made : QDir(cloud).entryList({"*.zip"}, QDir::Files))
+      if (made != restored) QFile::remove(cloud + "/" + made);
+    MakeOldSaves(save);
+    {
+      AppState s;
+      s.Config.DataFolder = data;
+      s.GameList.append(RGameList{"Zelda", "zelda.exe", save});
+      SaveGameList(s);
+    }
+    // One by one moves, so that a kill can leave old and new files side by side.
+    const WorkerRun run = RunWorker({"game-restore", data, cloud, QString::number(step), "moves"});
+    finished = !run.killed;
+    const bool oldThere = QFileInfo::exists(save + "/only-here.txt");
+    const bool newThere = QFileInfo::exists(save + "/extra.sav");
+    if (oldThere == newThere) ++mixesOnDisk;
+
+    AppState s;
+    s.Config.DataFolder = data;
+    s.Config.CloudFolder = cloud;
+    LoadGameList(s);
+    BackupGame(s, 0);
+    QStringList made = QDir(cloud).entryList({"*.zip"}, QDir::Files);
+    made.removeAll(restored);
+    ASSERT_EQ(made.size(), 1) << run.output.toStdString();
+    const ToolRun listing = RunTool("unzip", {"-Z1", cloud + "/" + made[0]});
+    ASSERT_EQ(listing.exitCode, 0) << listing.output.toStdString();
+    const QStringList names = listing.output.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_NE(names.contains("only-here.txt"), names.contains("extra.sav")) << names.join(", ").toStdString();
+    EXPECT_EQ(WorkLeftIn(QFileInfo(save).absolutePath()), QStringList{});
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GE(mixesOnDisk, 1);  // or the kills never left the mix this test is about
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Reading the game list again after another program wrote it.
 #include <gtest/gtest.h>
 
-#include "engine/gamelistreload.h"
 #include "engine/gameliststore.h"
 #include "support/tempenv.h"
 
@@ -14,7 +13,7 @@ RGameList Game(const QString& name, const QString& process) {
   return g;
 }
 
-TEST(GameListReload, TakesTheFilesGamesAndKeepsWhatOnlyMemoryHoldsByProcess) {
+TEST(GameListRefresh, TakesTheFilesChangesAndKeepsWhatOnlyMemoryHolds) {
   TempEnv env;
   AppState running;
   running.Config.DataFolder = env.Path("data");
@@ -36,16 +35,19 @@ TEST(GameListReload, TakesTheFilesGamesAndKeepsWhatOnlyMemoryHoldsByProcess) {
   other.GameList.prepend(Game("Hexen", "hexen.exe"));
   SaveGameList(other);
 
-  ReloadGameList(running);
+  // The running program keeps its order; the other's additions come after its games.
+  EXPECT_TRUE(RefreshGameList(running));
   ASSERT_EQ(running.GameList.size(), 2);
-  EXPECT_EQ(running.GameList[0].Name, "Hexen");
-  EXPECT_FALSE(running.GameList[0].Running);
-  EXPECT_TRUE(running.GameList[0].Backups.isEmpty());
-  const RGameList& doom = running.GameList[1];
+  EXPECT_EQ(running.GameList[1].Name, "Hexen");
+  EXPECT_FALSE(running.GameList[1].Running);
+  EXPECT_TRUE(running.GameList[1].Backups.isEmpty());
+  const RGameList& doom = running.GameList[0];
   EXPECT_EQ(doom.Name, "Doom 1993");
   EXPECT_FALSE(doom.Enabled);
   EXPECT_TRUE(doom.Running);
   EXPECT_EQ(doom.Backups, QList<TDateTime>{45000.5});
   EXPECT_EQ(doom.BackupFiles.value(45000.5), "SVA-doom.exe(2303010000).zip");
+  // Read once: the same file again changes nothing.
+  EXPECT_FALSE(RefreshGameList(running));
 }
 }  // namespace
