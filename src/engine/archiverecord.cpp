@@ -49,33 +49,38 @@ QByteArray FormatArchiveRecord(const RArchiveRecord& r) {
   return out;
 }
 
-std::optional<RArchiveRecord> ParseArchiveRecord(const QByteArray& Comment) {
+std::optional<QHash<QByteArray, QString>> ParseRecordFields(const QByteArray& Comment, const QByteArray& Header) {
   if (Comment.size() > kMaxRecordSize) return std::nullopt;
   for (char c : Comment)
     if (c != '\n' && (uchar(c) < 0x20 || uchar(c) > 0x7e)) return std::nullopt;  // also invalid UTF-8
   const QList<QByteArray> lines = Comment.split('\n');
-  if (lines.isEmpty() || lines.first() != kHeader) return std::nullopt;
-  RArchiveRecord r;
-  QString parent, ancestors, time;
-  QSet<QByteArray> seen;
+  if (lines.isEmpty() || lines.first() != Header) return std::nullopt;
+  QHash<QByteArray, QString> fields;
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QByteArray& line = lines[i];
     if (line.isEmpty()) continue;
     const qsizetype colon = line.indexOf(": ");
     if (colon <= 0) return std::nullopt;
     const QByteArray key = line.left(colon);
-    if (seen.contains(key)) return std::nullopt;
-    seen.insert(key);
-    const QString value = QString::fromLatin1(line.mid(colon + 2));
-    if (key == "id") r.Id = value;
-    else if (key == "computer") r.Computer = value;
-    else if (key == "time") time = value;
-    else if (key == "digest") r.Digest = value;
-    else if (key == "parent") parent = value;
-    else if (key == "ancestors") ancestors = value;
-    else if (key == "yielded-to") r.YieldedTo = value;
-    // Other keys: a later version's, ignored.
+    if (fields.contains(key)) return std::nullopt;
+    fields.insert(key, QString::fromLatin1(line.mid(colon + 2)));
   }
+  return fields;
+}
+
+bool IsContentDigest(const QString& Text) { return IsHex(Text, 64); }
+
+std::optional<RArchiveRecord> ParseArchiveRecord(const QByteArray& Comment) {
+  const auto fields = ParseRecordFields(Comment, kHeader);
+  if (!fields) return std::nullopt;
+  // Other keys are a later version's, ignored.
+  RArchiveRecord r;
+  r.Id = fields->value("id");
+  r.Computer = fields->value("computer");
+  const QString time = fields->value("time");
+  r.Digest = fields->value("digest");
+  const QString parent = fields->value("parent"), ancestors = fields->value("ancestors");
+  r.YieldedTo = fields->value("yielded-to");
   if (!IsArchiveId(r.Id) || !IsTag(r.Computer) || !IsHex(r.Digest, 64)) return std::nullopt;
   if (time.size() != 20 || !time.endsWith(u'Z')) return std::nullopt;
   r.Time = QDateTime::fromString(time, Qt::ISODate);

@@ -15,6 +15,7 @@
 // lines.
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,13 @@
 inline constexpr qsizetype kMaxRecordSize = 4096;
 // How many ids of a lineage (parent first) a record and a game keep.
 inline constexpr qsizetype kMaxLineage = 64;
+
+// The "key: value" lines of a comment whose first line is Header, each key once, printable ASCII
+// only, at most kMaxRecordSize bytes; nothing when any of that fails.
+std::optional<QHash<QByteArray, QString>> ParseRecordFields(const QByteArray& Comment, const QByteArray& Header);
+
+// Whether Text is a content digest as records carry it (64 lowercase hex digits).
+bool IsContentDigest(const QString& Text);
 
 struct RArchiveRecord {
   QString Id;

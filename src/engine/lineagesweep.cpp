@@ -90,7 +90,7 @@ qint32 SameGameAfterBackup(const AppState& State, qint32 Index, const RGameList&
              : -1;
 }
 
-void AskDivergence(AppState& State, UserPrompts& Prompts, qint32 Index, const QList<Found>& All, const Found& Other) {
+void AskDivergence(AppState& State, UserPrompts& Prompts, qint32 Index, const Found& Other) {
   const RGameList game = State.GameList[Index];
   const QString key = game.Process + u'|' + game.LastArchiveId + u'|' + Other.record.Id;
   if (State.AskedDivergences.contains(key)) return;
@@ -300,7 +300,7 @@ bool SweepGameByLineage(AppState& State, UserPrompts& Prompts, qint32 GameIndex,
   if (judged.Verdict == TLineageVerdict::Newer)
     RestoreGame(State, Prompts, GameIndex, qint32(game.Backups.indexOf(judged.Time)));
   else
-    AskDivergence(State, Prompts, GameIndex, all, {judged.Time, judged.Name, judged.Record});
+    AskDivergence(State, Prompts, GameIndex, {judged.Time, judged.Name, judged.Record});
   return true;
 }
 

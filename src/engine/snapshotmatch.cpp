@@ -8,12 +8,6 @@
 
 namespace {
 const QByteArray kHeader = "Sorvane safety copy 1";
-
-bool IsDigest(const QString& s) {
-  return s.size() == 64 && std::all_of(s.cbegin(), s.cend(), [](QChar c) {
-           return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-         });
-}
 }  // namespace
 
 RFolderMatch FolderMatchOf(const RGameList& Game) {
@@ -37,32 +31,14 @@ QByteArray FormatFolderMatch(const RFolderMatch& Match) {
 }
 
 std::optional<RFolderMatch> ParseFolderMatch(const QByteArray& Comment) {
-  if (Comment.size() > kMaxRecordSize) return std::nullopt;
-  for (const char c : Comment)
-    if (c != '\n' && (uchar(c) < 0x20 || uchar(c) > 0x7e)) return std::nullopt;
-  const QList<QByteArray> lines = Comment.split('\n');
-  if (lines.first() != kHeader) return std::nullopt;
+  const auto fields = ParseRecordFields(Comment, kHeader);
+  if (!fields) return std::nullopt;
   RFolderMatch m;
-  QString lineage;
-  QSet<QByteArray> seen;
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    const QByteArray& line = lines[i];
-    if (line.isEmpty()) continue;
-    const qsizetype colon = line.indexOf(": ");
-    if (colon <= 0) return std::nullopt;
-    const QByteArray key = line.left(colon);
-    if (seen.contains(key)) return std::nullopt;
-    seen.insert(key);
-    const QString value = QString::fromLatin1(line.mid(colon + 2));
-    if (key == "match")
-      m.Id = value;
-    else if (key == "digest")
-      m.Digest = value;
-    else if (key == "lineage")
-      lineage = value;
-  }
+  m.Id = fields->value("match");
+  m.Digest = fields->value("digest");
+  const QString lineage = fields->value("lineage");
   if (m.Id.isEmpty()) return m.Digest.isEmpty() && lineage.isEmpty() ? std::optional(m) : std::nullopt;
-  if (!IsArchiveId(m.Id) || (!m.Digest.isEmpty() && !IsDigest(m.Digest))) return std::nullopt;
+  if (!IsArchiveId(m.Id) || (!m.Digest.isEmpty() && !IsContentDigest(m.Digest))) return std::nullopt;
   if (!lineage.isEmpty()) m.Lineage = lineage.split(u' ');
   if (m.Lineage.size() > kMaxLineage) return std::nullopt;
   QSet<QString> ids{m.Id};
